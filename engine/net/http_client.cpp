@@ -1,0 +1,294 @@
+#include "engine/net/http_client.h"
+
+#include "engine/core/log.h"
+#include "engine/net/curl_handles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+// [SECTION] Checking requests
+// [SECTION] Transfers and their libcurl set-up
+// [SECTION] HttpClient
+
+namespace engine {
+
+// ---------------------------------------------------------------------------
+// [SECTION] Checking requests
+// ---------------------------------------------------------------------------
+namespace {
+
+constexpr const char* ALLOWED_PROTOCOLS = "http,https";
+constexpr long MAX_TIMEOUT_MS = 24L * 60 * 60 * 1000;
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+// A header name is an HTTP token: letters, digits and a few marks.
+bool is_token_char(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool has_line_break_or_nul(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// "Name: value" with a token name and no line breaks, so one line can never smuggle in another.
+bool is_valid_header_line(std::string_view line) {
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    const auto name = line.substr(0, colon);
+    return std::all_of(name.begin(), name.end(), is_token_char) && !has_line_break_or_nul(line.substr(colon + 1));
+}
+
+bool header_name_is(std::string_view line, std::string_view name) {
+    const auto colon = line.find(':');
+    return colon != std::string_view::npos && equals_ignoring_case(line.substr(0, colon), name);
+}
+
+bool is_valid_url(const std::string& url) {
+    if (url.empty() || has_line_break_or_nul(url)) return false;
+    if (!curl::ensure_global_init()) return false;
+    curl::Url parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+    char* scheme_raw = nullptr;
+    char* host_raw = nullptr;
+    const bool has_scheme = curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme_raw, 0) == CURLUE_OK;
+    curl::Text scheme(scheme_raw);
+    const bool has_host = curl_url_get(parsed.get(), CURLUPART_HOST, &host_raw, 0) == CURLUE_OK;
+    curl::Text host(host_raw);
+    if (!has_scheme || !has_host || host.get()[0] == '\0') return false;
+    return equals_ignoring_case(scheme.get(), "http") || equals_ignoring_case(scheme.get(), "https");
+}
+
+long timeout_ms(double seconds) {
+    if (!(seconds > 0.0)) return 0;  // no limit (also for NaN)
+    const double ms = std::ceil(seconds * 1000.0);
+    return ms >= static_cast<double>(MAX_TIMEOUT_MS) ? MAX_TIMEOUT_MS : static_cast<long>(ms);
+}
+
+HttpResultKind kind_for(CURLcode code) {
+    switch (code) {
+        case CURLE_OK: return HttpResultKind::success;
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return HttpResultKind::cannot_connect;
+        case CURLE_OPERATION_TIMEDOUT: return HttpResultKind::timeout;
+        default: return HttpResultKind::failure;
+    }
+}
+
+}  // namespace
+
+HttpError validate_http_request(const HttpRequestParams& params) {
+    if (!is_valid_url(params.url)) return HttpError::invalid_url;
+    if (!std::all_of(params.headers.begin(), params.headers.end(),
+                     [](const std::string& line) { return is_valid_header_line(line); })) {
+        return HttpError::invalid_header;
+    }
+    if (params.method == HttpMethod::get && !params.body.empty()) return HttpError::body_with_get;
+    return HttpError::none;
+}
+
+const char* http_error_text(HttpError error) {
+    switch (error) {
+        case HttpError::none: return "no error";
+        case HttpError::invalid_url: return "invalid address";
+        case HttpError::invalid_header: return "invalid header line";
+        case HttpError::body_with_get: return "a GET request cannot carry a body";
+        case HttpError::busy: return "a request is already in flight";
+        case HttpError::cannot_start: return "the request could not be started";
+    }
+    return "unknown error";
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Transfers and their libcurl set-up
+// ---------------------------------------------------------------------------
+namespace {
+
+struct Transfer {
+    std::uint64_t id = 0;
+    curl::Easy easy;
+    curl::Slist headers;
+    std::string response;
+    std::size_t max_body_bytes = 0;
+    bool in_multi = false;
+    HttpResult result;
+    HttpClient::Callback on_done;
+};
+
+// libcurl hands the answer over in pieces; a piece that would pass the limit aborts the transfer.
+std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+    auto* transfer = static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (bytes > transfer->max_body_bytes - std::min(transfer->max_body_bytes, transfer->response.size())) return 0;
+    try {
+        transfer->response.append(data, bytes);
+    } catch (...) {
+        return 0;  // out of memory: fail this transfer, not the game
+    }
+    return bytes;
+}
+
+// Fills in every option of one transfer. False if libcurl refused any of them.
+bool configure(Transfer& transfer, const HttpRequestParams& params) {
+    CURL* easy = transfer.easy.get();
+    bool ok = true;
+    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
+
+    set(CURLOPT_URL, params.url.c_str());
+    set(CURLOPT_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
+    set(CURLOPT_REDIR_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
+    set(CURLOPT_FOLLOWLOCATION, 0L);  // a redirect comes back as its own status; headers never follow it elsewhere
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_VERBOSE, 0L);  // headers carry keys; they are never printed
+    set(CURLOPT_TIMEOUT_MS, timeout_ms(params.timeout_seconds));
+    set(CURLOPT_ACCEPT_ENCODING, "");
+    set(CURLOPT_PRIVATE, static_cast<void*>(&transfer));
+    set(CURLOPT_WRITEFUNCTION, &write_body);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+
+    bool has_expect = false;
+    for (const auto& line : params.headers) {
+        curl_slist* head = curl_slist_append(transfer.headers.get(), line.c_str());
+        if (head == nullptr) return false;
+        if (!transfer.headers) transfer.headers.reset(head);
+        has_expect = has_expect || header_name_is(line, "Expect");
+    }
+
+    if (params.method == HttpMethod::post) {
+        // Without this, libcurl waits for "100 Continue" before sending a larger body.
+        if (!has_expect) {
+            curl_slist* head = curl_slist_append(transfer.headers.get(), "Expect:");
+            if (head == nullptr) return false;
+            if (!transfer.headers) transfer.headers.reset(head);
+        }
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(params.body.size()));
+        set(CURLOPT_COPYPOSTFIELDS, params.body.c_str());
+    } else {
+        set(CURLOPT_HTTPGET, 1L);
+    }
+    if (transfer.headers) set(CURLOPT_HTTPHEADER, transfer.headers.get());
+    return ok;
+}
+
+HttpResult result_of(Transfer& transfer, CURLcode code) {
+    HttpResult result;
+    result.kind = kind_for(code);
+    if (result.kind != HttpResultKind::success) return result;
+    long status = 0;
+    curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    result.status = static_cast<int>(status);
+    result.body = std::move(transfer.response);
+    return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// [SECTION] HttpClient
+// ---------------------------------------------------------------------------
+struct HttpClient::State {
+    curl::Multi multi;
+    std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
+    std::vector<std::uint64_t> finished;  // ids in the order they finished; filled and emptied by poll()
+    std::uint64_t next_id = 1;
+    bool polling = false;
+
+    void remove_from_multi(Transfer& transfer) {
+        if (transfer.in_multi) {
+            curl_multi_remove_handle(multi.get(), transfer.easy.get());
+            transfer.in_multi = false;
+        }
+    }
+};
+
+HttpClient::HttpClient() : state_(std::make_unique<State>()) {
+    if (curl::ensure_global_init()) state_->multi.reset(curl_multi_init());
+}
+
+HttpClient::~HttpClient() {
+    // Every easy handle leaves the multi handle before either is cleaned up.
+    for (auto& [id, transfer] : state_->transfers) state_->remove_from_multi(*transfer);
+    state_->transfers.clear();
+}
+
+HttpStart HttpClient::start(HttpRequestParams params, Callback on_done) {
+    if (const HttpError error = validate_http_request(params); error != HttpError::none) return {{}, error};
+    if (!state_->multi) return {{}, HttpError::cannot_start};
+
+    auto transfer = std::make_unique<Transfer>();
+    transfer->easy.reset(curl_easy_init());
+    if (!transfer->easy) return {{}, HttpError::cannot_start};
+    transfer->max_body_bytes = params.max_body_bytes;
+    transfer->on_done = std::move(on_done);
+    if (!configure(*transfer, params)) return {{}, HttpError::cannot_start};
+    if (curl_multi_add_handle(state_->multi.get(), transfer->easy.get()) != CURLM_OK) {
+        return {{}, HttpError::cannot_start};
+    }
+    transfer->in_multi = true;
+    transfer->id = state_->next_id++;
+    const HttpHandle handle{transfer->id};
+    state_->transfers.emplace(handle.id, std::move(transfer));
+    return {handle, HttpError::none};
+}
+
+void HttpClient::cancel(HttpHandle handle) {
+    const auto found = state_->transfers.find(handle.id);
+    if (found == state_->transfers.end()) return;
+    state_->remove_from_multi(*found->second);
+    state_->transfers.erase(found);
+}
+
+bool HttpClient::is_active(HttpHandle handle) const { return state_->transfers.contains(handle.id); }
+
+std::size_t HttpClient::active_count() const { return state_->transfers.size(); }
+
+void HttpClient::poll() {
+    if (state_->polling || state_->transfers.empty()) return;
+    state_->polling = true;
+    struct PollEnd {
+        State& state;
+        ~PollEnd() {
+            state.finished.clear();
+            state.polling = false;
+        }
+    } poll_end{*state_};
+
+    int running = 0;
+    curl_multi_perform(state_->multi.get(), &running);
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(state_->multi.get(), &queued)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        char* owner = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+        auto* transfer = reinterpret_cast<Transfer*>(owner);
+        const CURLcode code = message->data.result;  // read before the handle leaves: that frees the message
+        state_->remove_from_multi(*transfer);
+        transfer->result = result_of(*transfer, code);
+        state_->finished.push_back(transfer->id);
+    }
+
+    // A callback may cancel a transfer that is still waiting here, or start new ones;
+    // each is looked up afresh, and a transfer leaves the table before its callback runs.
+    for (const std::uint64_t id : state_->finished) {
+        const auto found = state_->transfers.find(id);
+        if (found == state_->transfers.end()) continue;
+        std::unique_ptr<Transfer> transfer = std::move(found->second);
+        state_->transfers.erase(found);
+        if (transfer->on_done) transfer->on_done(transfer->result);
+    }
+}
+
+}  // namespace engine
