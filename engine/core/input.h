@@ -1,0 +1,83 @@
+#pragma once
+// Input as the game sees it: events handed down the tree, and the keyboard state.
+// The platform layer (engine/input) turns SDL events into these.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/math/vec2.h"
+
+namespace engine {
+
+/// The keys the game knows. Anything else arrives as Key::unknown.
+enum class Key : std::uint8_t {
+    unknown, left, right, up, down, a, d, w, s, r, space, enter, escape, backspace, del, tab,
+    home, end, f1, f2, f3, f4, f11,
+    count
+};
+
+enum class InputEventType : std::uint8_t {
+    key,            ///< a key went down (`pressed`, `echo` for repeats) or up
+    text,           ///< typed text (UTF-8 in `text`)
+    pointer_motion, ///< mouse moved; `position` in 1280 × 720 coordinates
+    pointer_button, ///< mouse button `button` (1 = left) pressed or released at `position`
+    pointer_wheel,  ///< wheel moved by `wheel` (positive: away from the player)
+    touch,          ///< finger `finger` pressed or released at `position`
+    touch_drag,     ///< finger `finger` moved to `position`
+};
+
+struct InputEvent {
+    InputEventType type = InputEventType::key;
+    Key key = Key::unknown;
+    bool pressed = false;
+    bool echo = false;
+    int button = 0;
+    int finger = 0;  ///< touch index, 0 for the first finger down
+    Vec2 position;
+    Vec2 wheel;
+    std::string text;
+    bool handled = false;  ///< set by a receiver; the event then goes no further
+
+    void set_handled() { handled = true; }
+};
+
+/// Keyboard state for the current frame: held keys and the keys that went down this frame.
+class InputState {
+public:
+    bool is_pressed(Key k) const { return held_[index(k)]; }
+    bool is_just_pressed(Key k) const { return just_pressed_[index(k)]; }
+    bool is_just_released(Key k) const { return just_released_[index(k)]; }
+    Vec2 pointer_position() const { return pointer_; }
+
+    /// Called by the platform layer as events arrive.
+    void apply(const InputEvent& e) {
+        if (e.type == InputEventType::key && !e.echo) {
+            const auto i = index(e.key);
+            if (e.pressed && !held_[i]) just_pressed_[i] = true;
+            if (!e.pressed && held_[i]) just_released_[i] = true;
+            held_[i] = e.pressed;
+        } else if (e.type == InputEventType::pointer_motion || e.type == InputEventType::pointer_button) {
+            pointer_ = e.position;
+        }
+    }
+    /// Called once a frame, after the frame has run: "just pressed" lasts one frame.
+    void end_frame() {
+        just_pressed_.fill(false);
+        just_released_.fill(false);
+    }
+    /// Forgets every held key (focus lost, scene change in tests).
+    void release_all() {
+        held_.fill(false);
+        end_frame();
+    }
+
+private:
+    static std::size_t index(Key k) { return static_cast<std::size_t>(k); }
+    static constexpr std::size_t N = static_cast<std::size_t>(Key::count);
+    std::array<bool, N> held_{};
+    std::array<bool, N> just_pressed_{};
+    std::array<bool, N> just_released_{};
+    Vec2 pointer_;
+};
+
+}  // namespace engine
