@@ -1,0 +1,93 @@
+#!/usr/bin/python3
+"""Draws every picture of Korvania: Skyrend and writes the PNGs into assets/.
+
+    /usr/bin/python3 tools/art/generate.py               # everything
+    /usr/bin/python3 tools/art/generate.py --only turret  # one group
+    /usr/bin/python3 tools/art/generate.py --preview /tmp/art_preview
+
+The output is the same on every run: each picture draws from its own fixed seed.
+--preview also writes enlarged contact sheets on a neutral backdrop for review.
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import numpy as np  # noqa: E402
+
+from pixel import Canvas, save_array, sheet  # noqa: E402
+
+REPO = os.path.abspath(os.path.join(HERE, "..", ".."))
+DEFAULT_OUT = os.path.join(REPO, "assets")
+
+
+class Writer:
+    """Saves pictures under the output folder and, optionally, previews."""
+
+    def __init__(self, out: str, preview: str | None):
+        self.out = out
+        self.preview = preview
+        self.written: list[str] = []
+
+    def save(self, rel: str, canvas: Canvas, scale: int, preview_zoom: int = 0,
+             backdrop=(92, 96, 120)) -> None:
+        path = os.path.join(self.out, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        canvas.save(path, scale)
+        self.written.append(rel)
+        if self.preview and preview_zoom:
+            self._preview(rel, canvas, scale * preview_zoom, backdrop)
+
+    def _preview(self, rel: str, canvas: Canvas, zoom: int, backdrop) -> None:
+        os.makedirs(self.preview, exist_ok=True)
+        bg = Canvas(canvas.w, canvas.h, fill=backdrop)
+        # a checker under the picture shows its transparent parts
+        ys, xs = np.mgrid[0:canvas.h, 0:canvas.w]
+        checker = ((xs // 4 + ys // 4) % 2).astype(bool)
+        bg.a[checker] = (backdrop[0] + 12, backdrop[1] + 12, backdrop[2] + 12, 255)
+        bg.blit(canvas, 0, 0)
+        name = rel.replace("/", "__")
+        save_array(bg.upscaled(zoom), os.path.join(self.preview, name))
+
+
+def group_turret(w: Writer) -> None:
+    import turret
+    for stage in range(4):
+        name = "turret_base.png" if stage == 0 else f"turret_base_{stage + 1}.png"
+        w.save(f"sprites/{name}", turret.draw_base(stage), turret.SCALE, 3)
+    w.save("sprites/turret_barrel.png", turret.draw_barrel(0), turret.SCALE, 3)
+    w.save("sprites/turret_barrel_2.png", turret.draw_barrel(1), turret.SCALE, 3)
+    w.save("sprites/shell_casing_01.png", turret.draw_casing(0), 1, 12)
+    w.save("sprites/shell_casing_02.png", turret.draw_casing(1), 1, 12)
+    w.save("sprites/health_shield.png", turret.draw_shield(), turret.SCALE, 6)
+
+
+GROUPS = {
+    "turret": group_turret,
+}
+
+
+def main(argv: list[str]) -> int:
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--out", default=DEFAULT_OUT, help="assets folder to write into (default: the repo's assets/)")
+    ap.add_argument("--only", action="append", choices=sorted(GROUPS), help="draw only these groups")
+    ap.add_argument("--preview", help="also write enlarged previews into this folder")
+    args = ap.parse_args(argv)
+
+    w = Writer(os.path.abspath(args.out), args.preview)
+    for name in args.only or list(GROUPS):
+        t0 = time.time()
+        GROUPS[name](w)
+        print(f"{name}: done in {time.time() - t0:.1f} s")
+    print(f"{len(w.written)} pictures written under {w.out}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
