@@ -1,0 +1,124 @@
+#include "engine/input/sdl_input.h"
+
+#include <string>
+
+namespace engine {
+
+namespace {
+struct KeyName {
+    Key key;
+    SDL_Keycode code;
+    const char* name;
+};
+constexpr KeyName KEYS[] = {
+    {Key::left, SDLK_LEFT, "left"},       {Key::right, SDLK_RIGHT, "right"},
+    {Key::up, SDLK_UP, "up"},             {Key::down, SDLK_DOWN, "down"},
+    {Key::a, SDLK_a, "a"},                {Key::d, SDLK_d, "d"},
+    {Key::w, SDLK_w, "w"},                {Key::s, SDLK_s, "s"},
+    {Key::r, SDLK_r, "r"},                {Key::space, SDLK_SPACE, "space"},
+    {Key::enter, SDLK_RETURN, "enter"},   {Key::escape, SDLK_ESCAPE, "escape"},
+    {Key::backspace, SDLK_BACKSPACE, "backspace"}, {Key::del, SDLK_DELETE, "delete"},
+    {Key::tab, SDLK_TAB, "tab"},          {Key::home, SDLK_HOME, "home"},
+    {Key::end, SDLK_END, "end"},          {Key::f1, SDLK_F1, "f1"},
+    {Key::f2, SDLK_F2, "f2"},             {Key::f3, SDLK_F3, "f3"},
+    {Key::f4, SDLK_F4, "f4"},             {Key::f11, SDLK_F11, "f11"},
+};
+}  // namespace
+
+Key key_from_sdl(SDL_Keycode code) {
+    if (code == SDLK_KP_ENTER) return Key::enter;
+    for (const auto& k : KEYS)
+        if (k.code == code) return k.key;
+    return Key::unknown;
+}
+
+SDL_Keycode sdl_from_key(Key key) {
+    for (const auto& k : KEYS)
+        if (k.key == key) return k.code;
+    return SDLK_UNKNOWN;
+}
+
+std::optional<Key> key_from_name(std::string_view name) {
+    std::string lower(name);
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& k : KEYS)
+        if (lower == k.name) return k.key;
+    if (lower == "return") return Key::enter;
+    if (lower == "esc") return Key::escape;
+    return std::nullopt;
+}
+
+int SdlInputTranslator::finger_index(SDL_FingerID id, bool allocate) {
+    for (int i = 0; i < MAX_FINGERS; ++i)
+        if (fingers_[i] && *fingers_[i] == id) return i;
+    if (!allocate) return -1;
+    for (int i = 0; i < MAX_FINGERS; ++i)
+        if (!fingers_[i]) {
+            fingers_[i] = id;
+            return i;
+        }
+    return -1;
+}
+
+void SdlInputTranslator::release_finger(SDL_FingerID id) {
+    for (auto& f : fingers_)
+        if (f && *f == id) f.reset();
+}
+
+std::optional<InputEvent> SdlInputTranslator::translate(const SDL_Event& e) {
+    InputEvent out;
+    auto logical = [this](Vec2 p) { return to_logical_ ? to_logical_(p) : p; };
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            out.type = InputEventType::key;
+            out.key = key_from_sdl(e.key.keysym.sym);
+            out.pressed = e.type == SDL_KEYDOWN;
+            out.echo = e.key.repeat != 0;
+            return out;
+        case SDL_TEXTINPUT:
+            out.type = InputEventType::text;
+            out.text = e.text.text;
+            return out;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) return std::nullopt;  // touches arrive as touches
+            out.type = InputEventType::pointer_motion;
+            out.position = logical({static_cast<double>(e.motion.x), static_cast<double>(e.motion.y)});
+            return out;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID) return std::nullopt;
+            out.type = InputEventType::pointer_button;
+            out.button = e.button.button;
+            out.pressed = e.type == SDL_MOUSEBUTTONDOWN;
+            out.position = logical({static_cast<double>(e.button.x), static_cast<double>(e.button.y)});
+            return out;
+        case SDL_MOUSEWHEEL:
+            out.type = InputEventType::pointer_wheel;
+            out.wheel = {static_cast<double>(e.wheel.x), static_cast<double>(e.wheel.y)};
+            return out;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: {
+            const bool down = e.type == SDL_FINGERDOWN;
+            const int index = finger_index(e.tfinger.fingerId, down);
+            if (index < 0) return std::nullopt;
+            out.type = e.type == SDL_FINGERMOTION ? InputEventType::touch_drag : InputEventType::touch;
+            out.pressed = e.type != SDL_FINGERUP;
+            out.finger = index;
+            // Touch coordinates are 0..1 of the window: through window pixels to logical ones.
+            int w = 0, h = 0;
+            if (SDL_Window* win = SDL_GetWindowFromID(e.tfinger.windowID)) SDL_GetWindowSize(win, &w, &h);
+            if (w > 0 && h > 0)
+                out.position = logical({e.tfinger.x * w, e.tfinger.y * h});
+            else
+                out.position = {e.tfinger.x * logical_size_.x, e.tfinger.y * logical_size_.y};
+            if (e.type == SDL_FINGERUP) release_finger(e.tfinger.fingerId);
+            return out;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace engine

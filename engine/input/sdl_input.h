@@ -1,0 +1,43 @@
+#pragma once
+// Turns SDL's events into the engine's input events, in 1280 × 720 coordinates.
+#include <array>
+#include <functional>
+#include <optional>
+
+#include <SDL.h>
+
+#include "engine/core/input.h"
+
+namespace engine {
+
+/// The engine key for an SDL key code (Key::unknown for keys the game does not use).
+Key key_from_sdl(SDL_Keycode code);
+/// The SDL key code for an engine key (for scripted input and tests).
+SDL_Keycode sdl_from_key(Key key);
+/// The engine key named in a script ("left", "space", "f3", "escape"…); nothing for others.
+std::optional<Key> key_from_name(std::string_view name);
+
+/// Stateful: gives each finger down the lowest free index, so a second finger is 1 while the
+/// first is held, and a lifted index is reused.
+class SdlInputTranslator {
+public:
+    /// Maps a window point to logical coordinates (the renderer's letterbox); identity by default.
+    using ToLogical = std::function<Vec2(Vec2)>;
+    void set_to_logical(ToLogical fn) { to_logical_ = std::move(fn); }
+    /// The logical size touch coordinates (0..1) are scaled to.
+    void set_logical_size(Vec2 size) { logical_size_ = size; }
+
+    /// The engine event for an SDL event, or nothing for events the game ignores.
+    std::optional<InputEvent> translate(const SDL_Event& e);
+
+private:
+    int finger_index(SDL_FingerID id, bool allocate);
+    void release_finger(SDL_FingerID id);
+
+    static constexpr int MAX_FINGERS = 10;
+    std::array<std::optional<SDL_FingerID>, MAX_FINGERS> fingers_{};
+    ToLogical to_logical_;
+    Vec2 logical_size_{1280, 720};
+};
+
+}  // namespace engine

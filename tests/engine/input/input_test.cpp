@@ -1,0 +1,97 @@
+// Scripted input and the translation of SDL events.
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "engine/input/input_script.h"
+#include "engine/input/sdl_input.h"
+
+using namespace engine;
+
+TEST(InputScript, ParsesEveryActionInFrameOrder) {
+    const auto parsed = parse_input_script(
+        "# a short fight\n"
+        "20 release space\n"
+        "10 press space   # hold fire\n"
+        "\n"
+        "30 tap Escape\n"
+        "40 text Ada Lovelace\n"
+        "50 click 640 360\n"
+        "60 touch 1 100.5 650\n");
+    ASSERT_TRUE(std::holds_alternative<std::vector<ScriptedEvent>>(parsed));
+    const auto& events = std::get<std::vector<ScriptedEvent>>(parsed);
+    ASSERT_EQ(events.size(), 9u);
+    EXPECT_EQ(events[0].frame, 10u);
+    EXPECT_TRUE(events[0].event.pressed);
+    EXPECT_EQ(events[1].frame, 20u);
+    EXPECT_EQ(events[2].event.key, Key::escape);
+    EXPECT_EQ(events[3].frame, 31u) << "a tap releases on the next frame";
+    EXPECT_FALSE(events[3].event.pressed);
+    EXPECT_EQ(events[4].event.text, "Ada Lovelace");
+    EXPECT_EQ(events[5].event.type, InputEventType::pointer_motion);
+    EXPECT_EQ(events[7].event.type, InputEventType::pointer_button);
+    EXPECT_FALSE(events[7].event.pressed);
+    EXPECT_EQ(events[8].event.finger, 1);
+    EXPECT_DOUBLE_EQ(events[8].event.position.x, 100.5);
+
+    InputScriptPlayer player(events);
+    EXPECT_TRUE(player.take(9).empty());
+    EXPECT_EQ(player.take(10).size(), 1u);
+    EXPECT_EQ(player.take(35).size(), 3u) << "late frames catch up";
+}
+
+TEST(InputScript, ReportsTheFirstBadLine) {
+    struct Case { const char* text; int line; };
+    const Case cases[] = {
+        {"10 press nokey", 1},
+        {"\n0 press space", 2},
+        {"x press space", 1},
+        {"10 jump", 1},
+        {"10 click 5", 1},
+        {"10 touch -1 3 4", 1},
+        {"10 text", 1},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parse_input_script(c.text);
+        ASSERT_TRUE(std::holds_alternative<InputScriptError>(parsed)) << c.text;
+        EXPECT_EQ(std::get<InputScriptError>(parsed).line, c.line) << c.text;
+    }
+}
+
+TEST(SdlInput, FingersTakeTheLowestFreeIndex) {
+    SdlInputTranslator t;
+    auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        return e;
+    };
+    auto a = t.translate(finger(SDL_FINGERDOWN, 77, 0.5f, 0.5f));
+    auto b = t.translate(finger(SDL_FINGERDOWN, 12, 0.1f, 0.9f));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->finger, 0);
+    EXPECT_EQ(b->finger, 1);
+    EXPECT_NEAR(a->position.x, 640, 1e-3);
+    EXPECT_NEAR(b->position.y, 648, 1e-3);
+    auto drag = t.translate(finger(SDL_FINGERMOTION, 12, 0.2f, 0.9f));
+    ASSERT_TRUE(drag);
+    EXPECT_EQ(drag->type, InputEventType::touch_drag);
+    EXPECT_EQ(drag->finger, 1);
+    auto up = t.translate(finger(SDL_FINGERUP, 77, 0.5f, 0.5f));
+    ASSERT_TRUE(up);
+    EXPECT_FALSE(up->pressed);
+    EXPECT_EQ(up->finger, 0);
+    auto c = t.translate(finger(SDL_FINGERDOWN, 5, 0.0f, 0.0f));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->finger, 0) << "a lifted index is reused";
+    EXPECT_FALSE(t.translate(finger(SDL_FINGERMOTION, 999, 0, 0))) << "unknown fingers are ignored";
+}
+
+TEST(SdlInput, KeysMapBothWays) {
+    for (Key k : {Key::left, Key::right, Key::a, Key::d, Key::space, Key::r, Key::f3, Key::escape})
+        EXPECT_EQ(key_from_sdl(sdl_from_key(k)), k);
+    EXPECT_EQ(key_from_sdl(SDLK_z), Key::unknown);
+    EXPECT_EQ(key_from_name("F3"), Key::f3);
+}
