@@ -121,6 +121,7 @@ struct Transfer {
     std::string response;
     std::size_t max_body_bytes = 0;
     bool in_multi = false;
+    std::uint64_t first_poll = 0;  // the first poll() after start(); completions wait for a later one
     HttpResult result;
     HttpClient::Callback on_done;
 };
@@ -204,6 +205,7 @@ struct HttpClient::State {
     std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
     std::vector<std::uint64_t> finished;  // ids in the order they finished; filled and emptied by poll()
     std::uint64_t next_id = 1;
+    std::uint64_t polls = 0;  // poll() calls that did work
     bool polling = false;
 
     void remove_from_multi(Transfer& transfer) {
@@ -239,6 +241,7 @@ HttpStart HttpClient::start(HttpRequestParams params, Callback on_done) {
     }
     transfer->in_multi = true;
     transfer->id = state_->next_id++;
+    transfer->first_poll = state_->polls + 1;
     const HttpHandle handle{transfer->id};
     state_->transfers.emplace(handle.id, std::move(transfer));
     return {handle, HttpError::none};
@@ -258,10 +261,12 @@ std::size_t HttpClient::active_count() const { return state_->transfers.size(); 
 void HttpClient::poll() {
     if (state_->polling || state_->transfers.empty()) return;
     state_->polling = true;
+    ++state_->polls;
     struct PollEnd {
         State& state;
         ~PollEnd() {
-            state.finished.clear();
+            // Keep only the finished transfers still waiting for their turn.
+            std::erase_if(state.finished, [this](std::uint64_t id) { return !state.transfers.contains(id); });
             state.polling = false;
         }
     } poll_end{*state_};
@@ -282,9 +287,10 @@ void HttpClient::poll() {
 
     // A callback may cancel a transfer that is still waiting here, or start new ones;
     // each is looked up afresh, and a transfer leaves the table before its callback runs.
-    for (const std::uint64_t id : state_->finished) {
-        const auto found = state_->transfers.find(id);
+    for (std::size_t i = 0; i < state_->finished.size(); ++i) {
+        const auto found = state_->transfers.find(state_->finished[i]);
         if (found == state_->transfers.end()) continue;
+        if (state_->polls < found->second->first_poll + 1) continue;  // finished in its first poll: next time
         std::unique_ptr<Transfer> transfer = std::move(found->second);
         state_->transfers.erase(found);
         if (transfer->on_done) transfer->on_done(transfer->result);

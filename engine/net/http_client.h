@@ -2,7 +2,7 @@
 // HTTP client: asynchronous GET and POST over libcurl's multi interface, driven
 // by one poll() a frame on the main thread. Nothing blocks and nothing runs on
 // another thread; completions are handed to their callbacks inside poll(),
-// never inside start().
+// never inside start(), and at the earliest in the second poll() after start().
 //
 //   engine::HttpClient client;
 //   auto started = client.start({.method = engine::HttpMethod::post,
@@ -81,7 +81,8 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    /// Starts a transfer; its callback runs in a later poll(), never inside start().
+    /// Starts a transfer. Its callback runs in poll(), never inside start() and never in the first
+    /// poll() after it, so with one poll() a frame a request completes in a later frame than its own.
     HttpStart start(HttpRequestParams params, Callback on_done);
 
     /// Drops a transfer: its callback will not run. Unknown or finished handles are ignored.
