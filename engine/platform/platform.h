@@ -1,0 +1,100 @@
+#pragma once
+// Platform queries and services: which system we run on, the wall clock, opening an address,
+// vibration and the window mode. The only place in the code that reads the wall clock; gameplay
+// uses the scene tree's dt instead.
+//
+//   if (engine::platform_name() == "android") show_touch_controls();
+//   const engine::LocalDateTime now = engine::local_date_time();
+//   engine::vibrate(40, 0.5);                       // does nothing on a desktop without a rumble device
+//   engine::set_window_mode(engine::WindowMode::fullscreen);   // needs the app's window backend
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// ---------------------------------------------------------------------------------------------
+// System and clocks
+// ---------------------------------------------------------------------------------------------
+
+/// The system this build runs on, fixed at compile time: "web", "android", "ios", "windows",
+/// "macos", "linux", or "unknown".
+std::string_view platform_name();
+
+/// True on Android and iOS.
+bool is_mobile_platform();
+
+/// Seconds since 1970-01-01 UTC, with fractions.
+double unix_time();
+
+/// Whole seconds since 1970-01-01 UTC (cut toward zero).
+std::int64_t unix_time_seconds();
+
+/// A local calendar date and time of day; month 1-12, day 1-31, hour 0-23.
+struct LocalDateTime {
+    int year = 1970;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+/// The local date and time now, in the system's time zone.
+LocalDateTime local_date_time();
+
+/// The given Unix time (whole seconds) as a local date and time.
+LocalDateTime local_date_time_at(std::int64_t unix_seconds);
+
+/// "YYYY-MM-DD HH:MM:SS", zero-padded, 24-hour clock.
+std::string format_date_time(const LocalDateTime& when);
+
+/// Milliseconds of a monotonic clock since the first call in this process; never goes back.
+std::uint64_t ticks_msec();
+
+// ---------------------------------------------------------------------------------------------
+// Services
+// ---------------------------------------------------------------------------------------------
+
+/// Whether `url` may be handed to the system: an http://, https:// or mailto: address
+/// (scheme in any case) with no blanks or control characters.
+bool is_openable_address(std::string_view url);
+
+/// Opens `url` with the system's default handler. Refuses (with a warning) anything
+/// `is_openable_address` rejects; false when refused or when the system could not open it.
+bool open_address(std::string_view url);
+
+/// Rumbles the first haptic device for `duration_ms` milliseconds at `amplitude` 0..1
+/// (negative: the device's own strength). Does nothing where no device exists or for
+/// durations of 0 or less; never fails.
+void vibrate(int duration_ms, double amplitude);
+
+// ---------------------------------------------------------------------------------------------
+// Window mode
+// ---------------------------------------------------------------------------------------------
+
+enum class WindowMode { windowed, fullscreen };
+
+/// What the app's window implements so the rest of the game can switch its mode.
+class WindowModeBackend {
+public:
+    virtual ~WindowModeBackend() = default;
+    /// The window's current mode.
+    virtual WindowMode window_mode() const = 0;
+    /// Switches the window to `mode` (full screen or a window at the platform's default size).
+    virtual void set_window_mode(WindowMode mode) = 0;
+};
+
+/// Registers the window's backend; non-owning, it must stay alive until unregistered.
+void register_window_mode_backend(WindowModeBackend* backend);
+
+/// Removes `backend` if it is the registered one; afterwards window mode calls do nothing.
+void unregister_window_mode_backend(WindowModeBackend* backend);
+
+/// The window's mode; `WindowMode::windowed` while no backend is registered.
+WindowMode window_mode();
+
+/// Switches the window's mode; does nothing while no backend is registered.
+void set_window_mode(WindowMode mode);
+
+}  // namespace engine
