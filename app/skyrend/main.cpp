@@ -1,7 +1,26 @@
-// The game's executable. (The real main loop arrives with the engine's app module.)
+// Korvania: Skyrend — the game's executable.
 #include <cstdio>
+#include <string>
+#include <variant>
+#include <vector>
 
-int main() {
-    std::puts("Korvania: Skyrend");
-    return 0;
+#include "engine/app/application.h"
+#include "engine/app/command_line.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto parsed = engine::parse_command_line(args);
+    if (auto* err = std::get_if<engine::CommandLineError>(&parsed)) {
+        std::fprintf(stderr, "skyrend: %s\n", err->message.c_str());
+        return 2;
+    }
+    auto& options = std::get<engine::AppOptions>(parsed);
+    if (options.help) {
+        std::fputs(engine::command_line_help("skyrend").c_str(), stdout);
+        return 0;
+    }
+    engine::SceneTree::register_scene("Demo", [] { return std::make_unique<engine::Node>("Demo"); });
+    engine::Application app(options);
+    if (!app.start("Demo")) return app.exit_code();
+    return app.run();
 }

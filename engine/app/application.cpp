@@ -1,0 +1,213 @@
+#include "engine/app/application.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <variant>
+
+#include <SDL.h>
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/files/file_io.h"
+#include "engine/files/paths.h"
+#include "engine/platform/platform.h"
+
+namespace engine {
+
+namespace {
+Application* g_current = nullptr;
+constexpr double MAX_FRAME_DT = 0.1;  // a long stall (a dragged window) must not jump the game
+
+// Full screen or windowed for the platform layer.
+class SdlWindowMode : public WindowModeBackend {
+public:
+    explicit SdlWindowMode(SDL_Window* w) : window_(w) {}
+    WindowMode window_mode() const override {
+        const Uint32 flags = SDL_GetWindowFlags(window_);
+        return (flags & SDL_WINDOW_FULLSCREEN) ? WindowMode::fullscreen : WindowMode::windowed;
+    }
+    void set_window_mode(WindowMode mode) override {
+        SDL_SetWindowFullscreen(window_, mode == WindowMode::fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+
+private:
+    SDL_Window* window_;
+};
+std::unique_ptr<SdlWindowMode> g_window_mode;
+}  // namespace
+
+Application* Application::current() { return g_current; }
+
+Application::Application(AppOptions options) : options_(std::move(options)), previous_(g_current) {
+    g_current = this;
+}
+
+Application::~Application() {
+    tree_.reset();  // scenes first: their sounds and requests refer to the servers
+    http_.reset();
+    audio_.reset();
+    if (g_window_mode) {
+        unregister_window_mode_backend(g_window_mode.get());
+        g_window_mode.reset();
+    }
+    renderer_.reset();
+    window_.reset();
+    if (sdl_started_) SDL_Quit();
+    g_current = previous_;
+}
+
+bool Application::_init_display() {
+    if (options_.headless) {
+        renderer_ = Renderer::create_offscreen();
+        if (!renderer_) {
+            std::fprintf(stderr, "skyrend: cannot create the offscreen renderer\n");
+            return false;
+        }
+        return true;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "skyrend: no display available (%s); run with --headless to play without one\n",
+                     SDL_GetError());
+        return false;
+    }
+    // SDL falls back to its offscreen or dummy driver when there is no display; a player would
+    // see nothing, so that counts as no display unless asked for by name (SDL_VIDEODRIVER).
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+        std::fprintf(stderr, "skyrend: no display available; run with --headless to play without one\n");
+        return false;
+    }
+    WindowSettings ws;
+    ws.fullscreen = options_.fullscreen.value_or(false);
+    window_ = create_window(ws);
+    if (!window_) {
+        std::fprintf(stderr, "skyrend: cannot open a window (%s)\n", SDL_GetError());
+        return false;
+    }
+    renderer_ = Renderer::create_for_window(window_.get());
+    if (!renderer_) {
+        std::fprintf(stderr, "skyrend: cannot create a renderer (%s)\n", SDL_GetError());
+        return false;
+    }
+    g_window_mode = std::make_unique<SdlWindowMode>(window_.get());
+    register_window_mode_backend(g_window_mode.get());
+    translator_.set_to_logical([this](Vec2 p) { return renderer_->window_to_logical(p); });
+    SDL_StartTextInput();
+    return true;
+}
+
+bool Application::start(const std::string& default_scene) {
+    if (options_.seed) Rng::set_global_seed(*options_.seed);
+    if (!options_.pack_dir.empty()) set_pack_dir(options_.pack_dir);
+    if (!options_.save_dir.empty()) set_save_dir(options_.save_dir);
+
+    if (!options_.input_script.empty()) {
+        auto text = read_text_file(options_.input_script);
+        if (!text) {
+            std::fprintf(stderr, "skyrend: cannot read input script %s\n", options_.input_script.c_str());
+            exit_code_ = 2;
+            return false;
+        }
+        auto parsed = parse_input_script(*text);
+        if (auto* err = std::get_if<InputScriptError>(&parsed)) {
+            std::fprintf(stderr, "skyrend: %s:%d: %s\n", options_.input_script.c_str(), err->line,
+                         err->message.c_str());
+            exit_code_ = 2;
+            return false;
+        }
+        script_.emplace(std::move(std::get<std::vector<ScriptedEvent>>(parsed)));
+    }
+
+    // Headless runs need no SDL subsystem at all: the renderer draws in software on a surface.
+    if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        std::fprintf(stderr, "skyrend: cannot start SDL (%s)\n", SDL_GetError());
+        exit_code_ = 1;
+        return false;
+    }
+    sdl_started_ = true;
+    if (!_init_display()) {
+        exit_code_ = 1;
+        return false;
+    }
+    if (!options_.headless) {
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            log_warning(std::string("No audio device; playing silently: ") + SDL_GetError());
+    }
+    AudioServerSettings audio_settings;
+    audio_settings.use_device = !options_.headless && SDL_WasInit(SDL_INIT_AUDIO) != 0;
+    audio_ = std::make_unique<AudioServer>(audio_settings);
+    http_ = std::make_unique<HttpClient>();
+    tree_ = std::make_unique<SceneTree>();
+
+    const std::string first = options_.scene.empty() ? default_scene : options_.scene;
+    if (!SceneTree::has_scene(first)) {
+        std::fprintf(stderr, "skyrend: unknown scene '%s'\n", first.c_str());
+        exit_code_ = 2;
+        return false;
+    }
+    tree_->set_current_scene(SceneTree::instantiate(first), first);
+    return true;
+}
+
+void Application::_poll_events() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) {
+            window_closed_ = true;
+            continue;
+        }
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            tree_->input().release_all();
+            continue;
+        }
+        if (auto ev = translator_.translate(e)) tree_->push_input(*ev);
+    }
+    if (script_)
+        for (auto& ev : script_->take(frames_run_ + 1)) tree_->push_input(ev);
+}
+
+void Application::run_frame(double dt) {
+    _poll_events();
+    tree_->step(dt);
+    audio_->update(dt);
+    http_->poll();
+    ++frames_run_;
+}
+
+void Application::_draw() {
+    renderer_->clear(Color::black());
+}
+
+void Application::_save_screenshot() {
+    if (options_.screenshot.empty()) return;
+    if (!renderer_->save_screenshot(options_.screenshot))
+        log_error("Could not save screenshot: " + options_.screenshot);
+}
+
+int Application::run() {
+    const auto fixed = options_.frame_dt();
+    std::uint64_t last = SDL_GetPerformanceCounter();
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    while (!tree_->quit_requested() && !window_closed_) {
+        double dt;
+        if (fixed) {
+            dt = *fixed;
+        } else {
+            const std::uint64_t now = SDL_GetPerformanceCounter();
+            dt = std::min(MAX_FRAME_DT, static_cast<double>(now - last) / freq);
+            last = now;
+        }
+        run_frame(dt);
+        const bool last_frame = options_.frames && frames_run_ >= *options_.frames;
+        _draw();
+        // The last frame of a run (--frames, or the game quitting) is the screenshot.
+        if (last_frame || tree_->quit_requested() || window_closed_) _save_screenshot();
+        renderer_->present();
+        if (last_frame) break;
+    }
+    return exit_code_;
+}
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#pragma once
+// The application: brings up SDL, the window or the offscreen renderer, the audio server and
+// the HTTP client, then runs the scene tree frame after frame.
+//
+//   Application app(options);
+//   if (!app.start("MainMenu")) return app.exit_code();
+//   return app.run();
+//
+// Each frame: SDL and scripted input → tree.step(dt) → audio update → HTTP poll → UI layout →
+// draw → present (and the screenshot on the last frame).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/app/command_line.h"
+#include "engine/audio/audio_server.h"
+#include "engine/core/scene_tree.h"
+#include "engine/input/input_script.h"
+#include "engine/input/sdl_input.h"
+#include "engine/net/http_client.h"
+#include "engine/render/renderer.h"
+#include "engine/render/sdl_handles.h"
+
+namespace engine {
+
+class Application {
+public:
+    explicit Application(AppOptions options);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    /// Brings everything up and opens `default_scene` (or --scene). False, with the reason
+    /// printed, when the game cannot start (no display without --headless, a bad script).
+    bool start(const std::string& default_scene);
+    /// Runs frames until quit, the window closes or --frames is reached; the exit code.
+    int run();
+    /// Runs exactly one frame of dt seconds (tests and tools).
+    void run_frame(double dt);
+    int exit_code() const { return exit_code_; }
+
+    const AppOptions& options() const { return options_; }
+    SceneTree& tree() { return *tree_; }
+    Renderer& renderer() { return *renderer_; }
+    AudioServer& audio() { return *audio_; }
+    HttpClient& http() { return *http_; }
+
+    /// The running application, or null.
+    static Application* current();
+
+private:
+    bool _init_display();
+    void _poll_events();
+    void _draw();
+    void _save_screenshot();
+
+    AppOptions options_;
+    int exit_code_ = 0;
+    bool sdl_started_ = false;
+    WindowPtr window_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<AudioServer> audio_;
+    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<SceneTree> tree_;
+    SdlInputTranslator translator_;
+    std::optional<InputScriptPlayer> script_;
+    std::uint64_t frames_run_ = 0;
+    bool window_closed_ = false;
+    Application* previous_ = nullptr;
+};
+
+}  // namespace engine
