@@ -68,8 +68,21 @@ def group_turret(w: Writer) -> None:
     w.save("sprites/health_shield.png", turret.draw_shield(), turret.SCALE, 6)
 
 
+def group_effects(w: Writer) -> None:
+    import effects
+    w.save("sprites/projectile-sheet.png", effects.draw_projectile_sheet(), 2, 4)
+    for k in (1, 2, 3):
+        sh, _cols = effects.draw_explosion(k)
+        w.save(f"effects/explosion0{k}-sheet.png", sh, 2, 1, backdrop=(120, 150, 190))
+    w.save("sprites/trooper_landing_dust_sheet.png", effects.draw_landing_dust(), 2, 4, backdrop=(120, 150, 190))
+    w.save("sprites/paratrooper_shadow.png", effects.draw_shadow(), 2, 6, backdrop=(150, 140, 100))
+    w.save("sprites/star-sheet.png", effects.draw_star_sheet(), 2, 6)
+    w.save("sprites/medal.png", effects.draw_medal(), 2, 4)
+
+
 GROUPS = {
     "turret": group_turret,
+    "effects": group_effects,
 }
 
 
