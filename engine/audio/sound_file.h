@@ -1,0 +1,27 @@
+#pragma once
+// Loading sound files: WAV (through SDL) into memory, Ogg Vorbis as a stream decoded while it
+// plays. The kind is told by the file's first bytes, not its name. A file that does not load gives
+// null; the caller logs its own warning and goes on without the sound.
+//
+//   auto sfx = load_sound_file(resolved_path);
+//   if (!sfx) log_warning("Could not load turret fire SFX: " + path);
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+
+#include "engine/audio/audio_stream.h"
+#include "engine/audio/sample_stream.h"
+
+namespace engine {
+
+/// Decodes a RIFF WAV file held in memory into the mix format; null when it does not decode.
+[[nodiscard]] std::shared_ptr<SampleStream> decode_wav(std::span<const std::uint8_t> bytes);
+
+/// A WAV or Ogg Vorbis file held in memory, by its signature; null when it is neither or is broken.
+[[nodiscard]] std::shared_ptr<AudioStream> decode_sound(std::span<const std::uint8_t> bytes);
+
+/// Reads and decodes a sound file at a filesystem path; null when it is missing, unreadable or no sound.
+[[nodiscard]] std::shared_ptr<AudioStream> load_sound_file(const std::filesystem::path& path);
+
+}  // namespace engine

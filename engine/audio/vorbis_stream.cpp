@@ -1,0 +1,87 @@
+#include "engine/audio/vorbis_stream.h"
+
+#include <algorithm>
+#include <climits>
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
+
+namespace engine {
+
+namespace {
+
+struct VorbisDeleter {
+    void operator()(stb_vorbis* v) const { stb_vorbis_close(v); }
+};
+using VorbisHandle = std::unique_ptr<stb_vorbis, VorbisDeleter>;
+
+VorbisHandle open_vorbis(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+    int error = 0;
+    return VorbisHandle(stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &error, nullptr));
+}
+
+class VorbisCursor final : public StreamCursor {
+public:
+    VorbisCursor(VorbisHandle decoder, int channels) : decoder_(std::move(decoder)), mono_(channels == 1) {}
+
+    std::size_t read(float* out, std::size_t frames) override {
+        std::size_t done = 0;
+        while (done < frames && !ended_) {
+            const int want = static_cast<int>(std::min<std::size_t>(frames - done, MONO_CHUNK));
+            int got = 0;
+            if (mono_) {
+                got = stb_vorbis_get_samples_float_interleaved(decoder_.get(), 1, mono_buffer_, want);
+                for (int i = 0; i < got; ++i) {
+                    out[(done + static_cast<std::size_t>(i)) * 2] = mono_buffer_[i];
+                    out[(done + static_cast<std::size_t>(i)) * 2 + 1] = mono_buffer_[i];
+                }
+            } else {
+                got = stb_vorbis_get_samples_float_interleaved(decoder_.get(), 2, out + done * 2, want * 2);
+            }
+            if (got <= 0) ended_ = true;
+            done += static_cast<std::size_t>(std::max(got, 0));
+        }
+        return done;
+    }
+    bool finished() const override { return ended_; }
+    void rewind() override { ended_ = stb_vorbis_seek_start(decoder_.get()) == 0; }
+
+private:
+    static constexpr std::size_t MONO_CHUNK = 512;
+    VorbisHandle decoder_;
+    bool mono_;
+    bool ended_ = false;
+    float mono_buffer_[MONO_CHUNK];
+};
+
+/// Stands in for a cursor whose decoder could not be reopened (out of memory): plays nothing.
+class EmptyCursor final : public StreamCursor {
+public:
+    std::size_t read(float*, std::size_t) override { return 0; }
+    bool finished() const override { return true; }
+    void rewind() override {}
+};
+
+}  // namespace
+
+std::shared_ptr<VorbisStream> VorbisStream::from_bytes(std::span<const std::uint8_t> bytes) {
+    VorbisHandle decoder = open_vorbis(bytes);
+    if (!decoder) return nullptr;
+    const stb_vorbis_info info = stb_vorbis_get_info(decoder.get());
+    if (info.channels < 1 || info.sample_rate < 1) return nullptr;
+    std::shared_ptr<VorbisStream> stream(new VorbisStream());
+    stream->bytes_.assign(bytes.begin(), bytes.end());
+    stream->rate_ = static_cast<int>(info.sample_rate);
+    stream->channels_ = info.channels;
+    stream->length_frames_ = stb_vorbis_stream_length_in_samples(decoder.get());
+    return stream;
+}
+
+std::unique_ptr<StreamCursor> VorbisStream::open_cursor() const {
+    VorbisHandle decoder = open_vorbis(bytes_);
+    if (!decoder) return std::make_unique<EmptyCursor>();
+    return std::make_unique<VorbisCursor>(std::move(decoder), channels_);
+}
+
+}  // namespace engine

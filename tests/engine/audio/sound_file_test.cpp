@@ -1,0 +1,123 @@
+// Loading sounds: WAV and Ogg Vorbis files, and sounds built from 16-bit samples.
+#include "engine/audio/sound_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <vector>
+
+#include "engine/audio/audio_server.h"
+#include "engine/audio/vorbis_stream.h"
+
+namespace engine {
+namespace {
+
+const std::filesystem::path FIXTURES = std::filesystem::path(SKYREND_FIXTURES_DIR) / "audio";
+
+/// Plays a stream to its end through a null server and returns every mixed frame.
+std::vector<float> render(const std::shared_ptr<AudioStream>& stream, std::size_t max_frames = 44100) {
+    AudioServer audio({.use_device = false});
+    bool done = false;
+    audio.play(stream, {}, [&] { done = true; });
+    std::vector<float> out;
+    std::vector<float> block(256 * 2);
+    while (!done && out.size() < max_frames * 2) {
+        audio.mix(block.data(), 256);
+        out.insert(out.end(), block.begin(), block.end());
+        audio.deliver_events();
+    }
+    EXPECT_TRUE(done) << "the stream never ended";
+    return out;
+}
+
+float peak(const std::vector<float>& samples) {
+    float p = 0.0f;
+    for (float s : samples) p = std::max(p, std::abs(s));
+    return p;
+}
+
+TEST(SoundFile, HelloWavDecodesToTheMixFormat) {
+    // 0.1 s of a 440 Hz sine at half scale, 16-bit mono at 22 050 Hz.
+    auto stream = load_sound_file(FIXTURES / "tone_22050_mono.wav");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->rate(), MIX_RATE);
+    EXPECT_NEAR(stream->length_seconds(), 0.1, 0.002);
+
+    auto wav = std::dynamic_pointer_cast<SampleStream>(stream);
+    ASSERT_NE(wav, nullptr);
+    const auto samples = wav->samples();
+    EXPECT_NEAR(peak({samples.begin(), samples.end()}), 0.5f, 0.02f);
+    for (std::size_t i = 0; i < wav->frame_count(); i += 97) EXPECT_FLOAT_EQ(samples[i * 2], samples[i * 2 + 1]);
+}
+
+TEST(SoundFile, OggDecodesWhilePlaying) {
+    auto stream = load_sound_file(FIXTURES / "tone_44100_stereo.ogg");
+    ASSERT_NE(stream, nullptr);
+    auto ogg = std::dynamic_pointer_cast<VorbisStream>(stream);
+    ASSERT_NE(ogg, nullptr);
+    EXPECT_EQ(ogg->rate(), 44100);
+    EXPECT_EQ(ogg->channels(), 2);
+    EXPECT_EQ(ogg->length_frames(), 11025u);
+
+    const auto out = render(stream);
+    EXPECT_NEAR(static_cast<double>(out.size()) / 2.0, 11025.0, 256.0);
+    EXPECT_NEAR(peak(out), 0.5f, 0.05f);
+}
+
+TEST(SoundFile, MonoOggAtAnotherRateIsResampledOntoBothChannels) {
+    auto stream = load_sound_file(FIXTURES / "tone_48000_mono.ogg");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->rate(), 48000);
+    EXPECT_NEAR(stream->length_seconds(), 0.25, 0.001);
+
+    const auto out = render(stream);
+    EXPECT_NEAR(static_cast<double>(out.size()) / 2.0, 0.25 * 44100, 300.0);
+    EXPECT_NEAR(peak(out), 0.5f, 0.05f);
+    EXPECT_FLOAT_EQ(out[1000 * 2], out[1000 * 2 + 1]);
+
+    // Still 440 Hz after the rate change: count rising zero crossings over the first 0.2 s.
+    int crossings = 0;
+    for (std::size_t i = 1; i < 8820; ++i)
+        if (out[(i - 1) * 2] < 0.0f && out[i * 2] >= 0.0f) ++crossings;
+    EXPECT_NEAR(crossings, 88, 2);
+}
+
+TEST(SoundFile, BrokenOrMissingFilesGiveNoStream) {
+    const char* names[] = {"corrupt.wav", "corrupt.ogg", "does_not_exist.wav"};
+    for (const char* name : names) EXPECT_EQ(load_sound_file(FIXTURES / name), nullptr) << name;
+    EXPECT_EQ(load_sound_file(FIXTURES), nullptr);  // a folder
+
+    const std::vector<std::uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
+    EXPECT_EQ(decode_sound(text), nullptr);
+    EXPECT_EQ(decode_sound({}), nullptr);
+    const std::vector<std::uint8_t> riff_only = {'R', 'I', 'F', 'F'};
+    EXPECT_EQ(decode_sound(riff_only), nullptr);
+}
+
+TEST(SoundFile, Pcm16SoundIsResampledToTheMixRate) {
+    // 0.1 s of a square wave at 22 050 Hz, mono, at ±0.5.
+    std::vector<std::int16_t> pcm(2205);
+    for (std::size_t i = 0; i < pcm.size(); ++i) pcm[i] = (i / 50) % 2 == 0 ? 16384 : -16384;
+    auto stream = make_pcm16_stream(pcm, 1, 22050);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_NEAR(static_cast<double>(stream->frame_count()), 4410.0, 20.0);
+    const auto s = stream->samples();
+    EXPECT_NEAR(s[40 * 2], 0.5f, 0.02f);       // inside the first high half
+    EXPECT_NEAR(s[150 * 2 + 1], -0.5f, 0.02f);  // inside the first low half, right channel
+
+    const std::vector<std::int16_t> stereo = {32767, -32768, 0, 0};
+    auto two = make_pcm16_stream(stereo, 2, MIX_RATE);
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(two->frame_count(), 2u);
+    EXPECT_NEAR(two->samples()[0], 1.0f, 1e-4);
+    EXPECT_NEAR(two->samples()[1], -1.0f, 1e-4);
+
+    EXPECT_EQ(make_pcm16_stream(pcm, 3, 22050), nullptr);
+    EXPECT_EQ(make_pcm16_stream(pcm, 1, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace engine
