@@ -70,7 +70,7 @@ struct [[nodiscard]] HttpStart {
 const char* http_error_text(HttpError error);
 
 /// Owns every transfer in flight. Main thread only; not copyable. Destroying it drops its transfers
-/// without calling their callbacks.
+/// without calling their callbacks; it must not be destroyed from inside one of them.
 class HttpClient {
 public:
     /// Called once per finished transfer, from poll(), on the main thread. May start or cancel transfers.
