@@ -1,0 +1,221 @@
+#include "engine/render/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/geometry.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+
+namespace {
+
+SDL_FPoint to_point(Vec2 p) {
+    return {static_cast<float>(p.x), static_cast<float>(p.y)};
+}
+
+SDL_Color to_sdl(Color c) {
+    return {Color::to_byte(c.r), Color::to_byte(c.g), Color::to_byte(c.b), Color::to_byte(c.a)};
+}
+
+}  // namespace
+
+Canvas::Canvas(Renderer& renderer) : renderer_(renderer) {
+    vertices_.reserve(4096);
+    indices_.reserve(6144);
+}
+
+Canvas::~Canvas() {
+    flush();
+    if (!clips_.empty()) SDL_RenderSetClipRect(renderer_.sdl(), nullptr);
+}
+
+void Canvas::_begin(SDL_Texture* texture, const TextureRef& owner, SDL_BlendMode blend) {
+    if (texture == batch_texture_ && blend == batch_blend_) return;
+    flush();
+    batch_texture_ = texture;
+    batch_owner_ = owner;
+    batch_blend_ = blend;
+}
+
+void Canvas::flush() {
+    if (!indices_.empty()) {
+        if (batch_texture_) SDL_SetTextureBlendMode(batch_texture_, batch_blend_);
+        SDL_RenderGeometry(renderer_.sdl(), batch_texture_, vertices_.data(),
+                           static_cast<int>(vertices_.size()), indices_.data(),
+                           static_cast<int>(indices_.size()));
+        if (batch_texture_ && batch_blend_ != SDL_BLENDMODE_BLEND) {
+            SDL_SetTextureBlendMode(batch_texture_, SDL_BLENDMODE_BLEND);
+        }
+        ++draw_calls_;
+    }
+    vertices_.clear();
+    indices_.clear();
+    batch_texture_ = nullptr;
+    batch_owner_.reset();
+    batch_blend_ = SDL_BLENDMODE_BLEND;
+}
+
+SDL_Color Canvas::_vertex_color(Color color) const {
+    return to_sdl(color * modulate_);
+}
+
+void Canvas::_push_quad(const Vec2 corners[4], const float u[2], const float v[2], SDL_Color color) {
+    const int base = static_cast<int>(vertices_.size());
+    const float us[4] = {u[0], u[1], u[1], u[0]};
+    const float vs[4] = {v[0], v[0], v[1], v[1]};
+    for (int i = 0; i < 4; ++i) {
+        vertices_.push_back(SDL_Vertex{to_point(transform_.xform(corners[i])), color, {us[i], vs[i]}});
+    }
+    indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+void Canvas::draw_texture(const TextureRef& texture, Vec2 position, Color color) {
+    if (!texture) return;
+    draw_texture_rect(texture, Rect2{position, texture->size()}, std::nullopt, color);
+}
+
+void Canvas::draw_texture_rect(const TextureRef& texture, const Rect2& dest,
+                               std::optional<Rect2> source, Color color, bool flip_h, bool flip_v) {
+    if (!texture || texture->width() <= 0 || texture->height() <= 0) return;
+    SDL_Texture* gpu = renderer_.gpu_texture(*texture);
+    if (!gpu) return;
+    const Rect2 src = source.value_or(Rect2{{0.0, 0.0}, texture->size()});
+    const double tw = texture->width(), th = texture->height();
+    float u[2] = {static_cast<float>(src.position.x / tw),
+                  static_cast<float>((src.position.x + src.size.x) / tw)};
+    float v[2] = {static_cast<float>(src.position.y / th),
+                  static_cast<float>((src.position.y + src.size.y) / th)};
+    if (flip_h) std::swap(u[0], u[1]);
+    if (flip_v) std::swap(v[0], v[1]);
+    const Vec2 p = dest.position, s = dest.size;
+    const Vec2 corners[4] = {p, {p.x + s.x, p.y}, p + s, {p.x, p.y + s.y}};
+
+    const Color c = color * modulate_;
+    if (c.a <= 0.0) return;
+    _begin(gpu, texture, SDL_BLENDMODE_BLEND);
+    _push_quad(corners, u, v, to_sdl(c));
+    // A multiplier above 1 brightens: the picture is added again, scaled by what is left over.
+    double extra_r = c.r - 1.0, extra_g = c.g - 1.0, extra_b = c.b - 1.0;
+    while (extra_r > 0.0 || extra_g > 0.0 || extra_b > 0.0) {
+        const Color add{std::clamp(extra_r, 0.0, 1.0), std::clamp(extra_g, 0.0, 1.0),
+                        std::clamp(extra_b, 0.0, 1.0), c.a};
+        _begin(gpu, texture, SDL_BLENDMODE_ADD);
+        _push_quad(corners, u, v, to_sdl(add));
+        extra_r -= 1.0;
+        extra_g -= 1.0;
+        extra_b -= 1.0;
+    }
+}
+
+void Canvas::draw_rect(const Rect2& rect, Color color, bool filled, double width) {
+    const Vec2 p = rect.position, s = rect.size;
+    const Vec2 corners[4] = {p, {p.x + s.x, p.y}, p + s, {p.x, p.y + s.y}};
+    if (!filled) {
+        draw_polyline(corners, color, width, true);
+        return;
+    }
+    const SDL_Color c = _vertex_color(color);
+    if (c.a == 0) return;
+    _begin(nullptr, nullptr, SDL_BLENDMODE_BLEND);
+    const float zero[2] = {0.0f, 0.0f};
+    _push_quad(corners, zero, zero, c);
+}
+
+void Canvas::draw_polygon(std::span<const Vec2> points, Color color) {
+    scratch_indices_.clear();
+    if (!triangulate_polygon(points, scratch_indices_)) return;
+    draw_triangles(points, scratch_indices_, color);
+}
+
+void Canvas::draw_triangles(std::span<const Vec2> points, std::span<const int> indices, Color color) {
+    const SDL_Color c = _vertex_color(color);
+    if (c.a == 0 || points.empty() || indices.size() < 3) return;
+    _begin(nullptr, nullptr, SDL_BLENDMODE_BLEND);
+    const int base = static_cast<int>(vertices_.size());
+    for (const Vec2 p : points) {
+        vertices_.push_back(SDL_Vertex{to_point(transform_.xform(p)), c, {0.0f, 0.0f}});
+    }
+    const int count = static_cast<int>(points.size());
+    const std::size_t whole = indices.size() - indices.size() % 3;
+    for (std::size_t i = 0; i < whole; i += 3) {
+        const int a = indices[i], b = indices[i + 1], d = indices[i + 2];
+        if (a < 0 || b < 0 || d < 0 || a >= count || b >= count || d >= count) continue;
+        indices_.insert(indices_.end(), {base + a, base + b, base + d});
+    }
+}
+
+void Canvas::draw_polyline(std::span<const Vec2> points, Color color, double width, bool closed) {
+    scratch_points_.clear();
+    scratch_indices_.clear();
+    if (!stroke_polyline(points, width, closed, scratch_points_, scratch_indices_)) return;
+    draw_triangles(scratch_points_, scratch_indices_, color);
+}
+
+void Canvas::draw_text(std::string_view text, Vec2 position, const TextStyle& style, Color color) {
+    if (text.empty()) return;
+    const FontRef face = font_or_default(style.font);
+    if (!face) return;
+    if (style.shadow_color.a > 0.0) {
+        const RenderedText shadow = render_text(text, *face, style.size, style.shadow_color,
+                                                style.outline_size, style.shadow_color);
+        if (shadow.texture) {
+            draw_texture(shadow.texture, position + style.shadow_offset + shadow.offset,
+                         Color{1.0, 1.0, 1.0, style.shadow_color.a} * Color{1.0, 1.0, 1.0, color.a});
+        }
+    }
+    const RenderedText run = render_text(text, *face, style.size, style.color, style.outline_size,
+                                         style.outline_color);
+    if (run.texture) {
+        draw_texture(run.texture, position + run.offset,
+                     Color{color.r, color.g, color.b, color.a * style.color.a});
+    }
+}
+
+void Canvas::push_clip(const Rect2& rect) {
+    const Vec2 p = rect.position, s = rect.size;
+    const Vec2 corners[4] = {p, {p.x + s.x, p.y}, p + s, {p.x, p.y + s.y}};
+    double min_x = 1e18, min_y = 1e18, max_x = -1e18, max_y = -1e18;
+    for (const Vec2 c : corners) {
+        const Vec2 q = transform_.xform(c);
+        min_x = std::min(min_x, q.x);
+        min_y = std::min(min_y, q.y);
+        max_x = std::max(max_x, q.x);
+        max_y = std::max(max_y, q.y);
+    }
+    SDL_Rect clip{static_cast<int>(std::floor(min_x)), static_cast<int>(std::floor(min_y)), 0, 0};
+    clip.w = std::max(0, static_cast<int>(std::ceil(max_x)) - clip.x);
+    clip.h = std::max(0, static_cast<int>(std::ceil(max_y)) - clip.y);
+    if (!clips_.empty()) {
+        SDL_Rect inner;
+        if (!SDL_IntersectRect(&clip, &clips_.back(), &inner)) inner = SDL_Rect{0, 0, 0, 0};
+        clip = inner;
+    }
+    flush();
+    clips_.push_back(clip);
+    _apply_clip();
+}
+
+void Canvas::pop_clip() {
+    if (clips_.empty()) return;
+    flush();
+    clips_.pop_back();
+    _apply_clip();
+}
+
+void Canvas::_apply_clip() {
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_.sdl(), nullptr);
+        return;
+    }
+    const SDL_Rect& clip = clips_.back();
+    if (clip.w <= 0 || clip.h <= 0) {
+        // An empty clip shows nothing: a one-pixel rectangle outside the target does that.
+        const SDL_Rect nowhere{-2, -2, 1, 1};
+        SDL_RenderSetClipRect(renderer_.sdl(), &nowhere);
+        return;
+    }
+    SDL_RenderSetClipRect(renderer_.sdl(), &clip);
+}
+
+}  // namespace engine

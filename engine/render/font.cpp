@@ -1,0 +1,171 @@
+#include "engine/render/font.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include <SDL.h>
+
+#include "engine/core/log.h"
+#include "engine/render/asset_path.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int MIN_FONT_SIZE = 1;
+constexpr int MAX_FONT_SIZE = 1000;
+constexpr int PROBE_SIZE = 16;
+
+// SDL_ttf stays initialised for the whole process: fonts may be closed at any time, even by
+// objects destroyed after main returns, so it is never shut down.
+bool ensure_ttf() {
+    static const bool ready = TTF_WasInit() > 0 || TTF_Init() == 0;
+    return ready;
+}
+
+struct FontLibrary {
+    std::unordered_map<std::string, FontRef> faces;
+    std::string default_path;
+    FontRef default_face;
+    bool default_tried = false;
+    std::uint64_t next_id = 1;
+};
+
+FontLibrary& library() {
+    static FontLibrary lib;
+    return lib;
+}
+
+std::vector<unsigned char> read_file(const std::string& file) {
+    std::vector<unsigned char> data;
+    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+    if (!rw) return data;
+    const Sint64 size = SDL_RWsize(rw);
+    if (size > 0) {
+        data.resize(static_cast<std::size_t>(size));
+        if (SDL_RWread(rw, data.data(), 1, data.size()) != data.size()) data.clear();
+    }
+    SDL_RWclose(rw);
+    return data;
+}
+
+TtfFontPtr open_from_memory(const std::vector<unsigned char>& data, int size) {
+    SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
+    if (!rw) return nullptr;
+    return TtfFontPtr(TTF_OpenFontRW(rw, 1, size));  // closes the RWops with the font
+}
+
+int clamp_size(int size) {
+    return std::clamp(size, MIN_FONT_SIZE, MAX_FONT_SIZE);
+}
+
+}  // namespace
+
+FontRef FontFace::load(std::string_view path) {
+    const std::string file = resolve_render_asset_path(path);
+    if (file.empty() || !ensure_ttf()) return nullptr;
+    auto& lib = library();
+    if (auto found = lib.faces.find(file); found != lib.faces.end()) return found->second;
+    auto face = FontRef(new FontFace());
+    face->path_ = std::string(path);
+    face->data_ = read_file(file);
+    if (face->data_.empty()) return nullptr;
+    // A file that does not open as a font at all is no font.
+    TtfFontPtr probe = open_from_memory(face->data_, PROBE_SIZE);
+    if (!probe) return nullptr;
+    face->sized_.emplace(std::pair{PROBE_SIZE, 0}, std::move(probe));
+    face->id_ = lib.next_id++;
+    lib.faces.emplace(file, face);
+    return face;
+}
+
+FontFace::~FontFace() = default;
+
+TTF_Font* FontFace::sized(int size, int outline) const {
+    size = clamp_size(size);
+    outline = std::max(outline, 0);
+    const auto key = std::pair{size, outline};
+    if (auto found = sized_.find(key); found != sized_.end()) return found->second.get();
+    TtfFontPtr font = open_from_memory(data_, size);
+    if (!font) return nullptr;
+    if (outline > 0) TTF_SetFontOutline(font.get(), outline);
+    TTF_Font* raw = font.get();
+    sized_.emplace(key, std::move(font));
+    return raw;
+}
+
+Vec2 FontFace::measure(std::string_view text, int size) const {
+    TTF_Font* font = sized(size);
+    if (!font || text.empty()) return {};
+    int widest = 0;
+    int lines = 0;
+    thread_local std::string line;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        line.assign(text.substr(start, end - start));
+        int w = 0, h = 0;
+        if (!line.empty() && TTF_SizeUTF8(font, line.c_str(), &w, &h) == 0) widest = std::max(widest, w);
+        ++lines;
+        start = end + 1;
+    }
+    const int line_skip = TTF_FontLineSkip(font);
+    const int height = TTF_FontHeight(font) + (lines - 1) * line_skip;
+    return {static_cast<double>(widest), static_cast<double>(height)};
+}
+
+double FontFace::glyph_advance(char32_t character, int size) const {
+    TTF_Font* font = sized(size);
+    if (!font) return 0.0;
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+    if (TTF_GlyphMetrics32(font, static_cast<Uint32>(character), &minx, &maxx, &miny, &maxy,
+                           &advance) != 0) {
+        return 0.0;
+    }
+    return static_cast<double>(advance);
+}
+
+double FontFace::line_height(int size) const {
+    TTF_Font* font = sized(size);
+    return font ? static_cast<double>(TTF_FontLineSkip(font)) : 0.0;
+}
+
+double FontFace::ascent(int size) const {
+    TTF_Font* font = sized(size);
+    return font ? static_cast<double>(TTF_FontAscent(font)) : 0.0;
+}
+
+void set_default_font_path(std::string_view path) {
+    auto& lib = library();
+    if (lib.default_path == path && lib.default_tried) return;
+    lib.default_path = std::string(path);
+    lib.default_face.reset();
+    lib.default_tried = false;
+}
+
+FontRef default_font() {
+    auto& lib = library();
+    if (!lib.default_tried) {
+        lib.default_tried = true;
+        if (!lib.default_path.empty()) {
+            lib.default_face = FontFace::load(lib.default_path);
+            if (!lib.default_face) log_warning("Could not load default font: " + lib.default_path);
+        }
+    }
+    return lib.default_face;
+}
+
+FontRef font_or_default(const FontRef& font) {
+    return font ? font : default_font();
+}
+
+void clear_font_cache() {
+    auto& lib = library();
+    lib.faces.clear();
+    lib.default_face.reset();
+    lib.default_tried = false;
+}
+
+}  // namespace engine

@@ -1,0 +1,76 @@
+#pragma once
+// Fonts over SDL_ttf. A FontFace is one font file (TTF, OTF, WOFF, WOFF2), read once and cached by
+// path; it opens sized instances on demand, cached by pixel size and outline width.
+//
+//   FontRef ui = FontFace::load("pack://assets/fonts/ui.woff");   // null: the caller warns
+//   FontRef face = ui ? ui : default_font();                        // the engine's fallback
+//   double w = face->glyph_advance(U'K', 96);                       // title letter widths
+//   Vec2 box = face->measure("SCORE 120", 20);
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <SDL_ttf.h>
+
+#include "engine/math/vec2.h"
+#include "engine/render/sdl_handles.h"
+
+namespace engine {
+
+class FontFace;
+/// Shared ownership of a font; null stands for "no font".
+using FontRef = std::shared_ptr<FontFace>;
+
+class FontFace {
+public:
+    /// Reads and checks a font file, cached by path; null (nothing logged) when it is not a font.
+    [[nodiscard]] static FontRef load(std::string_view path);
+
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+    ~FontFace();
+
+    /// The path it was loaded from, as the game named it.
+    const std::string& path() const { return path_; }
+    /// A number unique to this face for the life of the process.
+    std::uint64_t id() const { return id_; }
+
+    /// The SDL_ttf font at a pixel size (clamped to 1..1000) and outline width in pixels, opened
+    /// on first use and owned by this face; null when SDL_ttf cannot open it.
+    TTF_Font* sized(int size, int outline = 0) const;
+
+    /// Width and height in pixels of UTF-8 text at a size, without outline; "\n" starts a line.
+    Vec2 measure(std::string_view text, int size) const;
+    /// The advance width in pixels of one character at a size; 0 when the font cannot say.
+    double glyph_advance(char32_t character, int size) const;
+    /// Distance in pixels from one baseline to the next at a size.
+    double line_height(int size) const;
+    /// Height above the baseline in pixels at a size.
+    double ascent(int size) const;
+
+private:
+    FontFace() = default;
+
+    std::string path_;
+    std::uint64_t id_ = 0;
+    std::vector<unsigned char> data_;  ///< the file, kept for SDL_ttf to read from
+    mutable std::map<std::pair<int, int>, TtfFontPtr> sized_;
+};
+
+/// Sets the font drawn when none is given or a given one is missing (a game path). The first
+/// use after a change loads it; when it does not load, "Could not load default font: %s" is
+/// logged once for that path.
+void set_default_font_path(std::string_view path);
+/// The default font, or null when none is set or it does not load.
+[[nodiscard]] FontRef default_font();
+/// `font` when given, else the default font (null when there is none).
+[[nodiscard]] FontRef font_or_default(const FontRef& font);
+
+/// Forgets every cached font face (faces still in use stay alive with their users).
+void clear_font_cache();
+
+}  // namespace engine

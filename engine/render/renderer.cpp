@@ -1,0 +1,203 @@
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <SDL_image.h>
+
+#include "engine/core/log.h"
+#include "engine/render/asset_path.h"
+
+namespace engine {
+
+namespace {
+
+constexpr Uint32 SURFACE_FORMAT = SDL_PIXELFORMAT_ARGB8888;
+
+bool same_owner(const std::weak_ptr<void>& a, const std::shared_ptr<int>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+}  // namespace
+
+WindowPtr create_window(const WindowSettings& settings) {
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    WindowPtr window(SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                      SDL_WINDOWPOS_CENTERED, settings.width, settings.height,
+                                      flags));
+    if (!window) log_error(std::string("Could not open the window: ") + SDL_GetError());
+    return window;
+}
+
+std::unique_ptr<Renderer> Renderer::create_for_window(SDL_Window* window,
+                                                      const RendererSettings& settings) {
+    if (!window) return nullptr;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+    if (settings.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
+    RendererPtr sdl_renderer(SDL_CreateRenderer(window, -1, flags));
+    if (!sdl_renderer) {
+        // No accelerated driver: whatever SDL can give, software included.
+        sdl_renderer.reset(SDL_CreateRenderer(window, -1, 0));
+    }
+    if (!sdl_renderer) {
+        log_error(std::string("Could not create the renderer: ") + SDL_GetError());
+        return nullptr;
+    }
+    auto renderer = std::unique_ptr<Renderer>(new Renderer());
+    renderer->renderer_ = std::move(sdl_renderer);
+    renderer->width_ = settings.logical_width;
+    renderer->height_ = settings.logical_height;
+    // Letterboxed: SDL keeps the aspect and centres the logical area in any window size.
+    SDL_RenderSetLogicalSize(renderer->sdl(), settings.logical_width, settings.logical_height);
+    renderer->_setup_common();
+    return renderer;
+}
+
+std::unique_ptr<Renderer> Renderer::create_offscreen(int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SURFACE_FORMAT));
+    if (!surface) return nullptr;
+    RendererPtr sdl_renderer(SDL_CreateSoftwareRenderer(surface.get()));
+    if (!sdl_renderer) {
+        log_error(std::string("Could not create the offscreen renderer: ") + SDL_GetError());
+        return nullptr;
+    }
+    auto renderer = std::unique_ptr<Renderer>(new Renderer());
+    renderer->surface_ = std::move(surface);
+    renderer->renderer_ = std::move(sdl_renderer);
+    renderer->width_ = width;
+    renderer->height_ = height;
+    renderer->_setup_common();
+    return renderer;
+}
+
+void Renderer::_setup_common() {
+    SDL_SetRenderDrawBlendMode(sdl(), SDL_BLENDMODE_BLEND);
+}
+
+Renderer::~Renderer() {
+    if (renderer_ && current_target_) SDL_SetRenderTarget(renderer_.get(), nullptr);
+    current_target_.reset();
+    // SDL_DestroyRenderer frees every texture still uploaded; textures that outlive us see the
+    // token expire and leave their (already freed) copy alone.
+    renderer_.reset();
+    life_token_.reset();
+}
+
+void Renderer::clear(Color color) {
+    SDL_SetRenderDrawColor(sdl(), Color::to_byte(color.r), Color::to_byte(color.g),
+                           Color::to_byte(color.b), Color::to_byte(color.a));
+    // Clearing replaces the pixels, whatever the blend mode.
+    SDL_RenderClear(sdl());
+}
+
+void Renderer::present() {
+    if (is_offscreen()) {
+        SDL_RenderFlush(sdl());
+    } else {
+        SDL_RenderPresent(sdl());
+    }
+}
+
+std::optional<PixelImage> Renderer::read_pixels() {
+    // SDL reads the whole viewport in output pixels; size the buffer for the largest case.
+    int buffer_w = width_, buffer_h = height_;
+    int w = width_, h = height_;
+    if (current_target_) {
+        buffer_w = w = current_target_->width();
+        buffer_h = h = current_target_->height();
+    } else if (!is_offscreen()) {
+        SDL_GetRendererOutputSize(sdl(), &buffer_w, &buffer_h);
+        SDL_Rect viewport;
+        SDL_RenderGetViewport(sdl(), &viewport);
+        float sx = 1.0f, sy = 1.0f;
+        SDL_RenderGetScale(sdl(), &sx, &sy);
+        w = SDL_min(static_cast<int>(viewport.w * sx), buffer_w);
+        h = SDL_min(static_cast<int>(viewport.h * sy), buffer_h);
+    }
+    if (w <= 0 || h <= 0) return std::nullopt;
+    const std::size_t pitch = static_cast<std::size_t>(buffer_w) * 4;
+    std::vector<std::uint8_t> buffer(pitch * static_cast<std::size_t>(buffer_h));
+    if (SDL_RenderReadPixels(sdl(), nullptr, SDL_PIXELFORMAT_RGBA32, buffer.data(),
+                             static_cast<int>(pitch)) != 0) {
+        return std::nullopt;
+    }
+    PixelImage image;
+    image.width = w;
+    image.height = h;
+    if (w == buffer_w) {
+        buffer.resize(pitch * static_cast<std::size_t>(h));
+        image.rgba = std::move(buffer);
+    } else {
+        image.rgba.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        for (int row = 0; row < h; ++row) {
+            std::copy_n(buffer.begin() + static_cast<std::ptrdiff_t>(pitch * row),
+                        static_cast<std::ptrdiff_t>(w) * 4,
+                        image.rgba.begin() + static_cast<std::ptrdiff_t>(w) * 4 * row);
+        }
+    }
+    return image;
+}
+
+bool Renderer::save_screenshot(std::string_view path) {
+    const std::string file = resolve_render_asset_path(path);
+    if (file.empty()) return false;
+    const auto image = read_pixels();
+    return image && save_png(*image, file);
+}
+
+TextureRef Renderer::create_render_target(int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    SDL_Texture* handle = SDL_CreateTexture(sdl(), SURFACE_FORMAT, SDL_TEXTUREACCESS_TARGET,
+                                            width, height);
+    if (!handle) return nullptr;
+    SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(handle, SDL_ScaleModeNearest);
+    auto target = TextureRef(new Texture());
+    target->width_ = width;
+    target->height_ = height;
+    target->gpu_ = handle;
+    target->gpu_owner_ = life_token_;
+    return target;
+}
+
+void Renderer::begin_target(const TextureRef& target) {
+    if (!target || !target->is_render_target() || !same_owner(target->gpu_owner_, life_token_)) return;
+    if (SDL_SetRenderTarget(sdl(), target->gpu_) == 0) current_target_ = target;
+}
+
+void Renderer::end_target() {
+    if (!current_target_) return;
+    SDL_SetRenderTarget(sdl(), nullptr);
+    current_target_.reset();
+}
+
+Vec2 Renderer::window_to_logical(Vec2 window_point) const {
+    if (is_offscreen()) return window_point;
+    float x = 0.0f, y = 0.0f;
+    SDL_RenderWindowToLogical(sdl(), static_cast<int>(window_point.x),
+                              static_cast<int>(window_point.y), &x, &y);
+    return {x, y};
+}
+
+SDL_Texture* Renderer::gpu_texture(const Texture& texture) {
+    if (texture.gpu_ && same_owner(texture.gpu_owner_, life_token_)) return texture.gpu_;
+    if (!texture.surface_) return nullptr;  // a render target of another renderer
+    if (texture.gpu_ && !texture.gpu_owner_.expired()) SDL_DestroyTexture(texture.gpu_);
+    texture.gpu_ = nullptr;
+    SDL_Texture* handle = SDL_CreateTexture(sdl(), SURFACE_FORMAT, SDL_TEXTUREACCESS_STATIC,
+                                            texture.width_, texture.height_);
+    if (!handle) return nullptr;
+    SDL_UpdateTexture(handle, nullptr, texture.surface_->pixels, texture.surface_->pitch);
+    SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(handle, SDL_ScaleModeNearest);
+    texture.gpu_ = handle;
+    texture.gpu_owner_ = life_token_;
+    return handle;
+}
+
+}  // namespace engine

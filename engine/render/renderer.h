@@ -1,0 +1,106 @@
+#pragma once
+// The one renderer, over SDL_Renderer. Two ways to start it:
+//
+//   // a window the app created: vsync, 1280 × 720 letterboxed into any window size
+//   auto renderer = Renderer::create_for_window(window.get());
+//   // offscreen, for tests and the capture tools: a software renderer on a surface,
+//   // no display and no SDL video needed
+//   auto renderer = Renderer::create_offscreen();
+//
+//   renderer->clear(Color::black());
+//   Canvas canvas(*renderer);  ... draw ...  canvas.flush();
+//   renderer->save_screenshot("shot.png");   // before present: a window's back buffer is gone after
+//   renderer->present();
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <SDL.h>
+
+#include "engine/math/color.h"
+#include "engine/math/vec2.h"
+#include "engine/render/pixel_image.h"
+#include "engine/render/sdl_handles.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+
+/// The game's fixed drawing size, in logical pixels.
+inline constexpr int LOGICAL_WIDTH = 1280;
+inline constexpr int LOGICAL_HEIGHT = 720;
+
+/// How the app's window is opened (see create_window).
+struct WindowSettings {
+    std::string title = "Korvania: Skyrend";
+    int width = LOGICAL_WIDTH;   ///< window pixels
+    int height = LOGICAL_HEIGHT; ///< window pixels
+    bool resizable = true;
+    bool fullscreen = false;     ///< desktop full screen
+};
+
+/// Opens a window (SDL video must be initialised); null, with SDL's error in the log, on failure.
+[[nodiscard]] WindowPtr create_window(const WindowSettings& settings = {});
+
+/// How a window renderer draws.
+struct RendererSettings {
+    int logical_width = LOGICAL_WIDTH;
+    int logical_height = LOGICAL_HEIGHT;
+    bool vsync = true;
+};
+
+class Renderer {
+public:
+    /// A renderer for a window the caller keeps alive longer than the renderer; null on failure.
+    [[nodiscard]] static std::unique_ptr<Renderer> create_for_window(
+        SDL_Window* window, const RendererSettings& settings = {});
+    /// A software renderer on a surface of the given size; works without any video driver.
+    [[nodiscard]] static std::unique_ptr<Renderer> create_offscreen(int width = LOGICAL_WIDTH,
+                                                                    int height = LOGICAL_HEIGHT);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// The drawing size in logical pixels (1280 × 720 unless created otherwise).
+    Vec2 logical_size() const { return {static_cast<double>(width_), static_cast<double>(height_)}; }
+    bool is_offscreen() const { return surface_ != nullptr; }
+
+    /// Fills the current target with a colour.
+    void clear(Color color);
+    /// Shows the frame (window) or finishes pending drawing (offscreen).
+    void present();
+
+    /// The current target's pixels in RGBA; nothing when SDL cannot read them.
+    [[nodiscard]] std::optional<PixelImage> read_pixels();
+    /// Saves the current target as a PNG at a game path; false when it cannot be written.
+    [[nodiscard]] bool save_screenshot(std::string_view path);
+
+    /// A picture of w × h pixels to draw into and then draw like any texture; null on failure.
+    [[nodiscard]] TextureRef create_render_target(int width, int height);
+    /// Sends drawing to a render target until end_target; flush any Canvas first.
+    void begin_target(const TextureRef& target);
+    /// Sends drawing back to the screen.
+    void end_target();
+
+    /// A window point (e.g. from a touch) in logical coordinates; unchanged offscreen.
+    Vec2 window_to_logical(Vec2 window_point) const;
+
+    /// The SDL renderer, for code that draws with SDL directly. Owned by this object.
+    SDL_Renderer* sdl() const { return renderer_.get(); }
+    /// The texture's uploaded copy for this renderer, created on first use; null on failure.
+    SDL_Texture* gpu_texture(const Texture& texture);
+
+private:
+    Renderer() = default;
+    void _setup_common();
+
+    // Declared first so it is released last: textures check it before destroying their copy.
+    std::shared_ptr<int> life_token_ = std::make_shared<int>(0);
+    SurfacePtr surface_;   ///< offscreen only; outlives the renderer drawing on it
+    RendererPtr renderer_;
+    int width_ = 0;
+    int height_ = 0;
+    TextureRef current_target_;
+};
+
+}  // namespace engine

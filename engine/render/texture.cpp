@@ -1,0 +1,96 @@
+#include "engine/render/texture.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include <SDL_image.h>
+
+#include "engine/render/asset_path.h"
+
+namespace engine {
+
+namespace {
+
+constexpr Uint32 TEXTURE_FORMAT = SDL_PIXELFORMAT_ARGB8888;
+
+std::unordered_map<std::string, TextureRef>& texture_cache() {
+    static std::unordered_map<std::string, TextureRef> cache;
+    return cache;
+}
+
+}  // namespace
+
+TextureRef Texture::from_surface(SurfacePtr surface) {
+    if (!surface) return nullptr;
+    if (surface->format->format != TEXTURE_FORMAT) {
+        surface.reset(SDL_ConvertSurfaceFormat(surface.get(), TEXTURE_FORMAT, 0));
+        if (!surface) return nullptr;
+    }
+    auto texture = TextureRef(new Texture());
+    texture->width_ = surface->w;
+    texture->height_ = surface->h;
+    texture->surface_ = std::move(surface);
+    return texture;
+}
+
+TextureRef Texture::from_rgba(int width, int height, std::span<const std::uint8_t> rgba) {
+    if (width <= 0 || height <= 0) return nullptr;
+    const std::size_t needed = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (rgba.size() < needed) return nullptr;
+    SurfacePtr source(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()),
+                                                         width, height, 32, width * 4,
+                                                         SDL_PIXELFORMAT_RGBA32));
+    if (!source) return nullptr;
+    // Convert into a surface of our own so the caller's bytes are not referenced afterwards.
+    return from_surface(SurfacePtr(SDL_ConvertSurfaceFormat(source.get(), TEXTURE_FORMAT, 0)));
+}
+
+Texture::~Texture() {
+    if (gpu_ && !gpu_owner_.expired()) SDL_DestroyTexture(gpu_);
+}
+
+TextureRef Texture::copy_region(int x, int y, int w, int h) const {
+    if (!surface_) return nullptr;
+    SDL_Rect wanted{x, y, w, h};
+    const SDL_Rect whole{0, 0, width_, height_};
+    SDL_Rect clipped;
+    if (!SDL_IntersectRect(&wanted, &whole, &clipped)) return nullptr;
+    SurfacePtr part(SDL_CreateRGBSurfaceWithFormat(0, clipped.w, clipped.h, 32, TEXTURE_FORMAT));
+    if (!part) return nullptr;
+    const int row_bytes = clipped.w * 4;
+    for (int row = 0; row < clipped.h; ++row) {
+        const auto* src = static_cast<const std::uint8_t*>(surface_->pixels) +
+                          (clipped.y + row) * surface_->pitch + clipped.x * 4;
+        auto* dst = static_cast<std::uint8_t*>(part->pixels) + row * part->pitch;
+        std::memcpy(dst, src, static_cast<std::size_t>(row_bytes));
+    }
+    return from_surface(std::move(part));
+}
+
+PixelImage Texture::pixels() const {
+    PixelImage image;
+    if (!surface_) return image;
+    image.width = width_;
+    image.height = height_;
+    image.rgba.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
+    SDL_ConvertPixels(width_, height_, TEXTURE_FORMAT, surface_->pixels, surface_->pitch,
+                      SDL_PIXELFORMAT_RGBA32, image.rgba.data(), width_ * 4);
+    return image;
+}
+
+TextureRef load_texture(std::string_view path) {
+    const std::string file = resolve_render_asset_path(path);
+    if (file.empty()) return nullptr;
+    auto& cache = texture_cache();
+    if (auto found = cache.find(file); found != cache.end()) return found->second;
+    TextureRef texture = Texture::from_surface(SurfacePtr(IMG_Load(file.c_str())));
+    if (texture) cache.emplace(file, texture);
+    return texture;
+}
+
+void clear_texture_cache() {
+    texture_cache().clear();
+}
+
+}  // namespace engine

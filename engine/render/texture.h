@@ -1,0 +1,75 @@
+#pragma once
+// Pictures. A texture keeps its pixels in memory and is uploaded to the renderer the first time
+// it is drawn, so pictures can be loaded (and measured) before any renderer exists. Loads are
+// cached by path for the life of the process; filtering is always nearest-neighbour.
+//
+//   TextureRef sheet = load_texture("pack://assets/sprites/helicopter.png");
+//   if (!sheet) log_warning("Could not load ...");          // the caller owns the warning
+//   TextureRef frame = sheet->copy_region(0, 0, 32, 32);      // a new picture of one frame
+//   TextureRef glow = Texture::from_rgba(w, h, pixels);       // built in code
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include <SDL.h>
+
+#include "engine/math/vec2.h"
+#include "engine/render/pixel_image.h"
+#include "engine/render/sdl_handles.h"
+
+namespace engine {
+
+class Renderer;
+class Texture;
+
+/// Shared ownership of a picture; null stands for "no picture".
+using TextureRef = std::shared_ptr<Texture>;
+
+class Texture {
+public:
+    /// From RGBA bytes (row by row from the top-left, 4 a pixel); null for a bad size or too few bytes.
+    [[nodiscard]] static TextureRef from_rgba(int width, int height,
+                                              std::span<const std::uint8_t> rgba);
+    /// Takes over any SDL surface (converted to the texture format); null for a null surface.
+    [[nodiscard]] static TextureRef from_surface(SurfacePtr surface);
+
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    /// Width in pixels.
+    int width() const { return width_; }
+    /// Height in pixels.
+    int height() const { return height_; }
+    /// Size in pixels.
+    Vec2 size() const { return {static_cast<double>(width_), static_cast<double>(height_)}; }
+
+    /// A new picture copied from the rectangle (x, y, w, h), clipped to this one; null when the
+    /// clipped rectangle is empty or this is a render target (its pixels live in the renderer).
+    [[nodiscard]] TextureRef copy_region(int x, int y, int w, int h) const;
+    /// The pixels in memory; empty for a render target.
+    [[nodiscard]] PixelImage pixels() const;
+    /// True for a picture that a renderer draws into (see Renderer::create_render_target).
+    bool is_render_target() const { return !surface_; }
+
+private:
+    friend class Renderer;
+    Texture() = default;
+
+    SurfacePtr surface_;  ///< ARGB8888 pixels; null for a render target
+    int width_ = 0;
+    int height_ = 0;
+    // The uploaded copy, valid while `gpu_owner_` (the renderer's life token) is alive.
+    mutable SDL_Texture* gpu_ = nullptr;
+    mutable std::weak_ptr<void> gpu_owner_;
+};
+
+/// Loads a picture (PNG and the other formats SDL_image reads), cached by path; null when it
+/// does not load (nothing is logged: the caller warns with its own text).
+[[nodiscard]] TextureRef load_texture(std::string_view path);
+
+/// Forgets every cached picture (pictures still in use stay alive with their users).
+void clear_texture_cache();
+
+}  // namespace engine

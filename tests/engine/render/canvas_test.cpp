@@ -1,0 +1,219 @@
+// The drawing API: transformed sprites, sheet frames, polygons, polylines, text, colour
+// multipliers, clipping and batching, probed on offscreen frames.
+#include "engine/render/canvas.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/math/vec2.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+namespace {
+
+const std::string FIXTURES = std::string(SKYREND_FIXTURES_DIR) + "/render/";
+
+constexpr Rgba8 RED{255, 0, 0, 255};
+constexpr Rgba8 GREEN{0, 255, 0, 255};
+constexpr Rgba8 BLUE{0, 0, 255, 255};
+constexpr Rgba8 WHITE{255, 255, 255, 255};
+constexpr Rgba8 YELLOW{255, 255, 0, 255};
+constexpr Rgba8 BLACK{0, 0, 0, 255};
+
+class CanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        renderer = Renderer::create_offscreen(320, 240);
+        ASSERT_NE(renderer, nullptr);
+        renderer->clear(Color::black());
+        canvas = std::make_unique<Canvas>(*renderer);
+    }
+    PixelImage frame() {
+        canvas->flush();
+        auto image = renderer->read_pixels();
+        EXPECT_TRUE(image.has_value());
+        return image ? *image : PixelImage{};
+    }
+
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<Canvas> canvas;
+};
+
+// Frame 0 of the fixture sheet, 64 × 64 around the origin, under a transform and flips: each
+// screen quadrant shows the colour the mirror or turn sends there.
+struct SpriteCase {
+    const char* name;
+    double rotation;
+    Vec2 scale;
+    bool flip_h, flip_v;
+    Rgba8 top_left, top_right, bottom_left, bottom_right;
+};
+
+TEST_F(CanvasTest, SheetFrameFollowsRotationMirroringAndFlips) {
+    TextureRef sheet = load_texture(FIXTURES + "quad_sheet.png");
+    ASSERT_NE(sheet, nullptr);
+    const SpriteCase cases[] = {
+        {"plain", 0.0, {1, 1}, false, false, RED, BLUE, GREEN, WHITE},
+        {"negative scale x mirrors", 0.0, {-1, 1}, false, false, BLUE, RED, WHITE, GREEN},
+        {"negative scale y mirrors", 0.0, {1, -1}, false, false, GREEN, WHITE, RED, BLUE},
+        {"quarter turn clockwise", PI / 2, {1, 1}, false, false, GREEN, RED, WHITE, BLUE},
+        {"half turn", PI, {1, 1}, false, false, WHITE, GREEN, BLUE, RED},
+        {"flip_h", 0.0, {1, 1}, true, false, BLUE, RED, WHITE, GREEN},
+        {"flip_v", 0.0, {1, 1}, false, true, GREEN, WHITE, RED, BLUE},
+        {"mirror and flip cancel", 0.0, {-1, 1}, true, false, RED, BLUE, GREEN, WHITE},
+        {"half size", 0.0, {0.5, 0.5}, false, false, RED, BLUE, GREEN, WHITE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer->clear(Color::black());
+        canvas->set_transform(Transform2D::make({160, 120}, c.rotation, c.scale));
+        canvas->draw_texture_rect(sheet, {-32, -32, 64, 64}, Rect2{0, 0, 4, 4}, Color::white(),
+                                  c.flip_h, c.flip_v);
+        const PixelImage image = frame();
+        const int d = c.scale.x == 0.5 ? 8 : 16;
+        EXPECT_EQ(image.pixel(160 - d, 120 - d), c.top_left);
+        EXPECT_EQ(image.pixel(160 + d, 120 - d), c.top_right);
+        EXPECT_EQ(image.pixel(160 - d, 120 + d), c.bottom_left);
+        EXPECT_EQ(image.pixel(160 + d, 120 + d), c.bottom_right);
+        EXPECT_EQ(image.pixel(160 + 2 * d + 4, 120), BLACK);
+    }
+}
+
+TEST_F(CanvasTest, SourceRectPicksTheFrameAndTheColourMultiplies) {
+    TextureRef sheet = load_texture(FIXTURES + "quad_sheet.png");
+    ASSERT_NE(sheet, nullptr);
+    canvas->draw_texture_rect(sheet, {0, 0, 40, 40}, Rect2{4, 0, 4, 4});
+    canvas->draw_texture_rect(sheet, {50, 0, 40, 40}, Rect2{4, 0, 4, 4}, Color(1, 0, 0));
+    canvas->set_modulate(Color(0, 1, 1));
+    canvas->draw_texture_rect(sheet, {100, 0, 40, 40}, Rect2{4, 0, 4, 4});
+    canvas->set_modulate(Color(1, 1, 1, 0.5));
+    canvas->draw_texture_rect(sheet, {150, 0, 40, 40}, Rect2{4, 0, 4, 4});
+    const PixelImage image = frame();
+    EXPECT_EQ(image.pixel(20, 20), YELLOW);
+    EXPECT_EQ(image.pixel(70, 20), RED);
+    EXPECT_EQ(image.pixel(120, 20), GREEN);
+    const Rgba8 half = image.pixel(170, 20);
+    EXPECT_NEAR(half.r, 128, 2);
+    EXPECT_NEAR(half.g, 128, 2);
+    EXPECT_EQ(half.b, 0);
+}
+
+TEST_F(CanvasTest, MultipliersAboveOneBrightenTextures) {
+    TextureRef grey = Texture::from_rgba(1, 1, std::vector<std::uint8_t>{100, 100, 50, 255});
+    ASSERT_NE(grey, nullptr);
+    canvas->draw_texture_rect(grey, {0, 0, 20, 20});
+    canvas->draw_texture_rect(grey, {30, 0, 20, 20}, std::nullopt, Color(2.0, 2.0, 2.0));
+    canvas->set_modulate(Color(2.2, 2.2, 1.8));
+    canvas->draw_texture_rect(grey, {60, 0, 20, 20});
+    const PixelImage image = frame();
+    EXPECT_EQ(image.pixel(10, 10), (Rgba8{100, 100, 50, 255}));
+    const Rgba8 doubled = image.pixel(40, 10);
+    EXPECT_NEAR(doubled.r, 200, 2);
+    EXPECT_NEAR(doubled.b, 100, 2);
+    const Rgba8 glow = image.pixel(70, 10);
+    EXPECT_NEAR(glow.r, 220, 3);
+    EXPECT_NEAR(glow.b, 90, 3);
+}
+
+TEST_F(CanvasTest, ConcavePolygonsFillOnlyTheirInsideInEitherWinding) {
+    // A "U": two legs joined by a bar along the top, the notch open at the bottom.
+    std::vector<Vec2> u_shape = {{0, 0}, {60, 0}, {60, 60}, {40, 60}, {40, 20}, {20, 20}, {20, 60}, {0, 60}};
+    for (int winding = 0; winding < 2; ++winding) {
+        SCOPED_TRACE(winding == 0 ? "clockwise on screen" : "counter-clockwise");
+        renderer->clear(Color::black());
+        canvas->set_transform(Transform2D::make({100, 100}, 0.0, {1, 1}));
+        canvas->draw_polygon(u_shape, Color(0, 0, 1));
+        const PixelImage image = frame();
+        EXPECT_EQ(image.pixel(110, 150), BLUE);  // left leg
+        EXPECT_EQ(image.pixel(150, 150), BLUE);  // right leg
+        EXPECT_EQ(image.pixel(130, 110), BLUE);  // bar
+        EXPECT_EQ(image.pixel(130, 150), BLACK); // the notch
+        EXPECT_EQ(image.pixel(170, 110), BLACK);
+        std::reverse(u_shape.begin(), u_shape.end());
+    }
+}
+
+TEST_F(CanvasTest, PolylinesHaveWidthSharpJointsAndNoClosingEdgeUnlessClosed) {
+    const std::vector<Vec2> square = {{100, 100}, {160, 100}, {160, 160}, {100, 160}};
+    canvas->draw_polyline(square, Color(0, 1, 0), 4.0, /*closed=*/true);
+    PixelImage image = frame();
+    EXPECT_EQ(image.pixel(130, 99), GREEN);   // top edge, either side of the line
+    EXPECT_EQ(image.pixel(130, 101), GREEN);
+    EXPECT_EQ(image.pixel(99, 130), GREEN);   // the closing edge
+    EXPECT_EQ(image.pixel(130, 96), BLACK);   // beyond half the width
+    EXPECT_EQ(image.pixel(130, 130), BLACK);  // the inside stays empty
+    EXPECT_EQ(image.pixel(98, 98), GREEN);    // a mitred corner, not bevelled
+    EXPECT_EQ(image.pixel(161, 98), GREEN);
+
+    renderer->clear(Color::black());
+    canvas->draw_polyline(square, Color(0, 1, 0), 4.0, /*closed=*/false);
+    image = frame();
+    EXPECT_EQ(image.pixel(161, 98), GREEN);   // inner joint still sharp
+    EXPECT_EQ(image.pixel(99, 130), BLACK);   // no closing edge
+    EXPECT_EQ(image.pixel(97, 100), BLACK);   // no end cap beyond the first point
+}
+
+TEST_F(CanvasTest, RectanglesFilledAndOutlinedUnderATransform) {
+    canvas->set_transform(Transform2D::make({100, 100}, PI / 4, {1, 1}));
+    canvas->draw_rect({-20, -20, 40, 40}, Color(1, 0, 0));
+    canvas->set_transform(Transform2D());
+    canvas->draw_rect({200, 50, 60, 60}, Color(1, 1, 1), /*filled=*/false, 2.0);
+    const PixelImage image = frame();
+    EXPECT_EQ(image.pixel(100, 74), RED);   // a turned square reaches 28 px up
+    EXPECT_EQ(image.pixel(80, 80), BLACK);  // and not into its old corner
+    EXPECT_EQ(image.pixel(230, 50), WHITE);
+    EXPECT_EQ(image.pixel(230, 80), BLACK);
+}
+
+TEST_F(CanvasTest, ClipLimitsDrawingUntilPopped) {
+    canvas->push_clip({10, 10, 20, 20});
+    canvas->push_clip({20, 0, 100, 100});  // nested: only the overlap
+    canvas->draw_rect({0, 0, 320, 240}, Color(1, 0, 0));
+    canvas->pop_clip();
+    canvas->pop_clip();
+    canvas->draw_rect({100, 100, 10, 10}, Color(0, 1, 0));
+    const PixelImage image = frame();
+    EXPECT_EQ(image.pixel(25, 25), RED);
+    EXPECT_EQ(image.pixel(15, 25), BLACK);
+    EXPECT_EQ(image.pixel(35, 25), BLACK);
+    EXPECT_EQ(image.pixel(105, 105), GREEN);
+}
+
+TEST_F(CanvasTest, OneTextureDrawsInOneCallAndChangesSplitBatches) {
+    TextureRef sheet = load_texture(FIXTURES + "quad_sheet.png");
+    TextureRef other = Texture::from_rgba(1, 1, std::vector<std::uint8_t>{9, 9, 9, 255});
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(other, nullptr);
+    for (int i = 0; i < 500; ++i) {
+        canvas->set_transform(Transform2D::make({i * 0.5, 10.0}, i * 0.1, {1, 1}));
+        canvas->draw_texture_rect(sheet, {-2, -2, 4, 4}, Rect2{(i % 2) * 4.0, 0, 4, 4});
+    }
+    canvas->flush();
+    EXPECT_EQ(canvas->draw_calls(), 1u);
+    canvas->draw_texture(sheet);
+    canvas->draw_texture(other);
+    canvas->draw_rect({0, 0, 1, 1}, Color::white());
+    canvas->draw_polygon(std::vector<Vec2>{{0, 0}, {4, 0}, {0, 4}}, Color::white());
+    canvas->draw_texture(sheet);
+    canvas->flush();
+    EXPECT_EQ(canvas->draw_calls(), 1u + 4u);  // sheet, other, solids together, sheet
+}
+
+TEST_F(CanvasTest, MissingTexturesAndDegenerateShapesDrawNothing) {
+    canvas->draw_texture(nullptr);
+    canvas->draw_texture_rect(load_texture(FIXTURES + "no_such_picture.png"), {0, 0, 10, 10});
+    canvas->draw_polygon(std::vector<Vec2>{{0, 0}, {10, 10}}, Color::white());
+    canvas->draw_polygon(std::vector<Vec2>{{0, 0}, {10, 10}, {20, 20}}, Color::white());
+    canvas->draw_polyline(std::vector<Vec2>{{5, 5}, {5, 5}}, Color::white(), 3.0);
+    canvas->draw_polyline(std::vector<Vec2>{{5, 5}, {50, 5}}, Color::white(), 0.0);
+    canvas->draw_triangles(std::vector<Vec2>{{0, 0}, {9, 0}, {0, 9}}, std::vector<int>{0, 1, 7},
+                           Color::white());
+    const PixelImage image = frame();
+    EXPECT_EQ(image.count_differing(BLACK), 0u);
+    EXPECT_EQ(canvas->draw_calls(), 0u);
+}
+
+}  // namespace
+}  // namespace engine
