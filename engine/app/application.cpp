@@ -44,7 +44,6 @@ Application::Application(AppOptions options) : options_(std::move(options)), pre
 
 Application::~Application() {
     tree_.reset();  // scenes first: their sounds and requests refer to the servers
-    http_.reset();
     audio_.reset();
     if (g_window_mode) {
         unregister_window_mode_backend(g_window_mode.get());
@@ -138,7 +137,6 @@ bool Application::start(const std::string& default_scene) {
     AudioServerSettings audio_settings;
     audio_settings.use_device = !options_.headless && SDL_WasInit(SDL_INIT_AUDIO) != 0;
     audio_ = std::make_unique<AudioServer>(audio_settings);
-    http_ = std::make_unique<HttpClient>();
     tree_ = std::make_unique<SceneTree>();
 
     const std::string first = options_.scene.empty() ? default_scene : options_.scene;
@@ -172,7 +170,6 @@ void Application::run_frame(double dt) {
     _poll_events();
     tree_->step(dt);
     audio_->update(dt);
-    http_->poll();
     ++frames_run_;
 }
 

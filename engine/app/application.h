@@ -1,13 +1,13 @@
 #pragma once
 // The application: brings up SDL, the window or the offscreen renderer, the audio server and
-// the HTTP client, then runs the scene tree frame after frame.
+// then runs the scene tree frame after frame.
 //
 //   Application app(options);
 //   if (!app.start("MainMenu")) return app.exit_code();
 //   return app.run();
 //
-// Each frame: SDL and scripted input → tree.step(dt) → audio update → HTTP poll → UI layout →
-// draw → present (and the screenshot on the last frame).
+// Each frame: SDL and scripted input → tree.step(dt) (HTTP requests are polled by the tree
+// itself) → audio update → draw → present (and the screenshot on the last frame).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,7 +18,6 @@
 #include "engine/core/scene_tree.h"
 #include "engine/input/input_script.h"
 #include "engine/input/sdl_input.h"
-#include "engine/net/http_client.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sdl_handles.h"
 
@@ -44,7 +43,6 @@ public:
     SceneTree& tree() { return *tree_; }
     Renderer& renderer() { return *renderer_; }
     AudioServer& audio() { return *audio_; }
-    HttpClient& http() { return *http_; }
 
     /// The running application, or null.
     static Application* current();
@@ -61,7 +59,6 @@ private:
     WindowPtr window_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioServer> audio_;
-    std::unique_ptr<HttpClient> http_;
     std::unique_ptr<SceneTree> tree_;
     SdlInputTranslator translator_;
     std::optional<InputScriptPlayer> script_;
