@@ -80,9 +80,23 @@ def group_effects(w: Writer) -> None:
     w.save("sprites/medal.png", effects.draw_medal(), 2, 4)
 
 
+def group_aircraft(w: Writer) -> None:
+    import aircraft
+    w.save("sprites/helicopter-sheet.png", aircraft.draw_helicopter(), aircraft.SCALE, 2, backdrop=(120, 150, 190))
+    w.save("sprites/bomber-sheet.png", aircraft.draw_bomber(), aircraft.SCALE, 2, backdrop=(120, 150, 190))
+    w.save("sprites/drone-sheet.png", aircraft.draw_drone(), aircraft.SCALE, 3, backdrop=(120, 150, 190))
+
+
+def group_trooper(w: Writer) -> None:
+    import trooper
+    w.save("sprites/paratrooper-sheet.png", trooper.draw_trooper_sheet(), trooper.SCALE, 2, backdrop=(120, 150, 190))
+
+
 GROUPS = {
     "turret": group_turret,
     "effects": group_effects,
+    "aircraft": group_aircraft,
+    "trooper": group_trooper,
 }
 
 
