@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/audio/audio_device.h"
 #include "engine/audio/decibels.h"
@@ -14,8 +15,15 @@ namespace engine {
 
 // --- set-up ------------------------------------------------------------------------------
 
+namespace {
+AudioServer* g_instance = nullptr;
+}
+
+AudioServer* AudioServer::instance() { return g_instance; }
+
 AudioServer::AudioServer(AudioServerSettings settings)
-    : voice_buffer_(BLOCK_FRAMES * 2, 0.0f), discard_buffer_(BLOCK_FRAMES * 2, 0.0f) {
+    : voice_buffer_(BLOCK_FRAMES * 2, 0.0f), discard_buffer_(BLOCK_FRAMES * 2, 0.0f), previous_instance_(g_instance) {
+    g_instance = this;
     buses_.push_back(Bus{.name = std::string(MASTER_BUS), .buffer = std::vector<float>(BLOCK_FRAMES * 2, 0.0f)});
     if (settings.use_device) {
         std::string error;
@@ -29,6 +37,7 @@ AudioServer::AudioServer(AudioServerSettings settings)
 
 AudioServer::~AudioServer() {
     device_.reset();  // no callback runs after this
+    if (g_instance == this) g_instance = previous_instance_;
 }
 
 void AudioServer::_device_mix(void* self, float* out, std::size_t frames) {
@@ -123,7 +132,7 @@ VoiceId AudioServer::play(std::shared_ptr<AudioStream> stream, const VoiceSettin
     while (slot < voices_.size() && voices_[slot].state != VoiceState::free) ++slot;
     if (slot == voices_.size()) {
         voices_.emplace_back();
-        finished_callbacks_.emplace_back();
+        hooks_.emplace_back();
     }
     Voice& v = voices_[slot];
     v.stream = std::move(stream);
@@ -134,31 +143,30 @@ VoiceId AudioServer::play(std::shared_ptr<AudioStream> stream, const VoiceSettin
     v.pan = static_cast<float>(std::clamp(settings.pan, -1.0, 1.0));
     v.loop = settings.loop;
     v.paused = settings.paused;
-    finished_callbacks_[slot] = std::move(on_finished);
+    v.held = false;
+    hooks_[slot] = VoiceHooks{std::move(on_finished), nullptr};
     return VoiceId{static_cast<std::uint32_t>(slot), v.generation};
 }
 
 void AudioServer::stop(VoiceId voice) {
-    VoiceFinished dropped;  // destroyed outside the lock: it may own arbitrary captures
+    VoiceHooks dropped;  // destroyed outside the lock: it may own arbitrary captures
     {
         std::lock_guard lock(mutex_);
         Voice* v = _voice(voice);
         if (!v) return;
         _release(*v);
-        dropped = std::move(finished_callbacks_[voice.slot]);
-        finished_callbacks_[voice.slot] = nullptr;
+        dropped = std::exchange(hooks_[voice.slot], VoiceHooks{});
     }
 }
 
 void AudioServer::stop_all() {
-    std::vector<VoiceFinished> dropped;
+    std::vector<VoiceHooks> dropped;
     {
         std::lock_guard lock(mutex_);
         for (std::size_t i = 0; i < voices_.size(); ++i) {
             if (voices_[i].state == VoiceState::free) continue;
             _release(voices_[i]);
-            if (finished_callbacks_[i]) dropped.push_back(std::move(finished_callbacks_[i]));
-            finished_callbacks_[i] = nullptr;
+            dropped.push_back(std::exchange(hooks_[i], VoiceHooks{}));
         }
     }
 }
@@ -184,6 +192,16 @@ void AudioServer::set_voice_paused(VoiceId voice, bool paused) {
     if (Voice* v = _voice(voice)) v->paused = paused;
 }
 
+void AudioServer::set_voice_hold(VoiceId voice, VoiceHold hold) {
+    const bool held_now = hold && hold();
+    VoiceHold dropped;
+    std::lock_guard lock(mutex_);
+    Voice* v = _voice(voice);
+    if (!v) return;
+    dropped = std::exchange(hooks_[voice.slot].hold, std::move(hold));
+    v->held = held_now;
+}
+
 void AudioServer::set_voice_bus(VoiceId voice, std::string_view bus) {
     std::lock_guard lock(mutex_);
     if (Voice* v = _voice(voice)) v->bus = _bus_index(bus).value_or(0);
@@ -198,8 +216,19 @@ std::size_t AudioServer::voice_count() const {
 // --- the frame hook ----------------------------------------------------------------------
 
 void AudioServer::update(double dt) {
+    _apply_holds();
     advance(dt);
     deliver_events();
+}
+
+void AudioServer::_apply_holds() {
+    // Asked without the lock (only this thread changes the hooks), applied under it.
+    hold_scratch_.resize(hooks_.size());
+    for (std::size_t i = 0; i < hooks_.size(); ++i)
+        hold_scratch_[i] = hooks_[i].hold ? static_cast<signed char>(hooks_[i].hold() ? 1 : 0) : -1;
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < hold_scratch_.size() && i < voices_.size(); ++i)
+        if (hold_scratch_[i] >= 0 && voices_[i].state != VoiceState::free) voices_[i].held = hold_scratch_[i] == 1;
 }
 
 void AudioServer::advance(double dt) {
@@ -224,8 +253,8 @@ void AudioServer::deliver_events() {
         for (std::size_t i = 0; i < voices_.size(); ++i) {
             if (voices_[i].state != VoiceState::ended) continue;
             _release(voices_[i]);
-            if (finished_callbacks_[i]) ready.push_back(std::move(finished_callbacks_[i]));
-            finished_callbacks_[i] = nullptr;
+            VoiceHooks hooks = std::exchange(hooks_[i], VoiceHooks{});
+            if (hooks.finished) ready.push_back(std::move(hooks.finished));
         }
     }
     for (auto& callback : ready) callback();
@@ -269,7 +298,7 @@ void AudioServer::_mix_block(float* out, std::size_t frames) {
     for (auto& bus : buses_) std::fill_n(bus.buffer.begin(), samples, 0.0f);
 
     for (auto& voice : voices_) {
-        if (voice.state != VoiceState::playing || voice.paused) continue;
+        if (voice.state != VoiceState::playing || voice.paused || voice.held) continue;
         const std::size_t n = _read_voice(voice, voice_buffer_.data(), frames);
         // Balance: centre leaves both channels alone; towards one side the other one fades out.
         const float left = voice.gain * std::min(1.0f, 1.0f - voice.pan);

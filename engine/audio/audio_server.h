@@ -61,6 +61,9 @@ struct AudioServerSettings {
 
 /// Called on the game thread, from `deliver_events`, when a voice has played its stream to the end.
 using VoiceFinished = std::function<void()>;
+/// Asked on the game thread at each `update`: true holds the voice like a paused one. It must not
+/// call the server.
+using VoiceHold = std::function<bool()>;
 
 /// Owns the output, the buses and every voice. Create one per process on the game thread; all
 /// its operations are for that thread (the device's thread only calls the mix).
@@ -70,6 +73,11 @@ public:
     ~AudioServer();
     AudioServer(const AudioServer&) = delete;
     AudioServer& operator=(const AudioServer&) = delete;
+
+    /// The server most recently created that still exists, or null (the game has one).
+    static AudioServer* instance();
+    /// Expires when this server is destroyed; for objects that may outlive it.
+    std::weak_ptr<const void> life() const { return life_; }
 
     /// True when a real device plays the mix; false on the null output.
     bool has_device() const { return device_ != nullptr; }
@@ -105,13 +113,17 @@ public:
     void set_voice_pan(VoiceId voice, double pan);
     /// Holds a voice where it is (nothing is read from its stream) or lets it go on.
     void set_voice_paused(VoiceId voice, bool paused);
+    /// Also holds the voice whenever `hold` answers true at an update (sound players use it to
+    /// follow the world pause); the hold goes with the voice. Null removes it.
+    void set_voice_hold(VoiceId voice, VoiceHold hold);
     void set_voice_bus(VoiceId voice, std::string_view bus);
     /// Voices that have not been released yet (playing, or ended with the event pending).
     std::size_t voice_count() const;
 
     // --- the frame hook ------------------------------------------------------------------
-    /// Once a frame on the game thread, with the frame's real dt in seconds (not frozen by the
-    /// world pause): advances the null output's clock, then delivers finished events.
+    /// Once a frame on the game thread, after the scene tree's step, with the frame's real dt in
+    /// seconds (not frozen by the world pause): applies voice holds, advances the null output's
+    /// clock, then delivers finished events. The application calls it; nothing else needs to.
     void update(double dt);
     /// Null output only: mixes dt × MIX_RATE frames (fractions carry over) into nowhere.
     void advance(double dt);
@@ -143,6 +155,11 @@ private:
         float pan = 0.0f;
         bool loop = false;
         bool paused = false;
+        bool held = false;
+    };
+    struct VoiceHooks {  // game thread only
+        VoiceFinished finished;
+        VoiceHold hold;
     };
 
     static constexpr std::size_t BLOCK_FRAMES = 512;
@@ -152,16 +169,20 @@ private:
     Voice* _voice(VoiceId id);
     const Voice* _voice(VoiceId id) const;
     static void _release(Voice& voice);
+    void _apply_holds();
     void _mix_block(float* out, std::size_t frames);
     std::size_t _read_voice(Voice& voice, float* out, std::size_t frames);
 
     mutable std::mutex mutex_;
     std::vector<Bus> buses_;
     std::vector<Voice> voices_;
-    std::vector<VoiceFinished> finished_callbacks_;  // by slot; game thread only
+    std::vector<VoiceHooks> hooks_;  // by slot; game thread only
+    std::vector<signed char> hold_scratch_;  // by slot: −1 no hold, 0 free to play, 1 held
     std::vector<float> voice_buffer_;
     std::vector<float> discard_buffer_;
     double clock_frames_ = 0.0;
+    std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
+    AudioServer* previous_instance_ = nullptr;
     std::unique_ptr<AudioDevice> device_;  // last: closed first, before the state it mixes
 };
 

@@ -7,9 +7,12 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "engine/audio/vorbis_stream.h"
+#include "engine/files/paths.h"
 
 namespace engine {
 
@@ -18,6 +21,11 @@ namespace {
 struct WavBufferDeleter {
     void operator()(Uint8* p) const { SDL_FreeWAV(p); }
 };
+
+std::map<std::string, std::shared_ptr<AudioStream>, std::less<>>& sound_cache() {
+    static std::map<std::string, std::shared_ptr<AudioStream>, std::less<>> cache;
+    return cache;
+}
 
 bool starts_with(std::span<const std::uint8_t> bytes, const char* tag, std::size_t at = 0) {
     const std::size_t n = std::strlen(tag);
@@ -60,5 +68,17 @@ std::shared_ptr<AudioStream> load_sound_file(const std::filesystem::path& path) 
     }
     return decode_sound(bytes);
 }
+
+std::shared_ptr<AudioStream> load_sound(std::string_view path) {
+    auto& cache = sound_cache();
+    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    const auto file = resolve_path(path);
+    if (!file) return nullptr;
+    auto sound = load_sound_file(*file);
+    if (sound) cache.emplace(std::string(path), sound);
+    return sound;
+}
+
+void clear_sound_cache() { sound_cache().clear(); }
 
 }  // namespace engine

@@ -3,12 +3,13 @@
 // plays. The kind is told by the file's first bytes, not its name. A file that does not load gives
 // null; the caller logs its own warning and goes on without the sound.
 //
-//   auto sfx = load_sound_file(resolved_path);
+//   auto sfx = load_sound("pack://assets/sfx/shot.wav");          // cached by path
 //   if (!sfx) log_warning("Could not load turret fire SFX: " + path);
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "engine/audio/audio_stream.h"
 #include "engine/audio/sample_stream.h"
@@ -23,5 +24,13 @@ namespace engine {
 
 /// Reads and decodes a sound file at a filesystem path; null when it is missing, unreadable or no sound.
 [[nodiscard]] std::shared_ptr<AudioStream> load_sound_file(const std::filesystem::path& path);
+
+/// A sound by the game's path (pack://, save:// or a plain file path), decoded once and then
+/// shared from a cache keyed by the path text; null (nothing cached) when it does not load.
+[[nodiscard]] std::shared_ptr<AudioStream> load_sound(std::string_view path);
+
+/// Forgets every cached sound (sounds still held by players stay alive with them); for a changed
+/// pack folder and for tests.
+void clear_sound_cache();
 
 }  // namespace engine

@@ -11,6 +11,8 @@
 
 #include "engine/audio/audio_server.h"
 #include "engine/audio/vorbis_stream.h"
+#include "engine/core/log.h"
+#include "engine/files/paths.h"
 
 namespace engine {
 namespace {
@@ -117,6 +119,26 @@ TEST(SoundFile, Pcm16SoundIsResampledToTheMixRate) {
 
     EXPECT_EQ(make_pcm16_stream(pcm, 3, 22050), nullptr);
     EXPECT_EQ(make_pcm16_stream(pcm, 1, 0), nullptr);
+}
+
+TEST(SoundFile, LoadSoundResolvesGamePathsAndSharesOneDecodedCopy) {
+    set_pack_dir(SKYREND_FIXTURES_DIR);
+    clear_sound_cache();
+    LogCapture log;
+
+    auto first = load_sound("pack://audio/tone_22050_mono.wav");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(load_sound("pack://audio/tone_22050_mono.wav"), first);
+    EXPECT_EQ(load_sound((FIXTURES / "tone_22050_mono.wav").string())->length_seconds(), first->length_seconds());
+
+    EXPECT_EQ(load_sound("pack://audio/missing.ogg"), nullptr);
+    EXPECT_EQ(load_sound("pack://../audio/tone_22050_mono.wav"), nullptr);
+    EXPECT_EQ(load_sound(""), nullptr);
+
+    clear_sound_cache();
+    EXPECT_NE(load_sound("pack://audio/tone_22050_mono.wav"), first);
+    set_pack_dir({});
+    clear_sound_cache();
 }
 
 }  // namespace
