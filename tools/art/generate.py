@@ -44,6 +44,11 @@ class Writer:
         if self.preview and preview_zoom:
             self._preview(rel, canvas, scale * preview_zoom, backdrop)
 
+    def preview_only(self, name: str, canvas: Canvas, zoom: int, backdrop=(92, 96, 120)) -> None:
+        """A review picture that is not part of the pack."""
+        if self.preview:
+            self._preview(name, canvas, zoom, backdrop)
+
     def _preview(self, rel: str, canvas: Canvas, zoom: int, backdrop) -> None:
         os.makedirs(self.preview, exist_ok=True)
         bg = Canvas(canvas.w, canvas.h, fill=backdrop)
@@ -92,11 +97,19 @@ def group_trooper(w: Writer) -> None:
     w.save("sprites/paratrooper-sheet.png", trooper.draw_trooper_sheet(), trooper.SCALE, 2, backdrop=(120, 150, 190))
 
 
+def group_menu(w: Writer) -> None:
+    import menu_art
+    w.save("sprites/kv-flag-sheet.png", menu_art.draw_flag_sheet(), menu_art.FLAG_SCALE, 0)
+    w.preview_only("flag_frames.png", menu_art.draw_flag_sheet(), 2)
+    w.save("menu/main_menu_barrel.png", menu_art.draw_menu_barrel(), 2, 2, backdrop=(60, 60, 90))
+
+
 GROUPS = {
     "turret": group_turret,
     "effects": group_effects,
     "aircraft": group_aircraft,
     "trooper": group_trooper,
+    "menu": group_menu,
 }
 
 
