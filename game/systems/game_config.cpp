@@ -1,0 +1,123 @@
+#include "game/systems/game_config.h"
+
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/core/log.h"
+#include "engine/files/file_io.h"
+
+namespace skyrend {
+
+namespace {
+
+using NameSet = std::unordered_set<std::string, engine::IniNameHash, std::equal_to<>>;
+
+struct ConfigState {
+    engine::IniFile table;
+    bool loaded = false;
+    std::int64_t last_modification_time = 0;
+    // Keys already warned about in this load: section -> keys.
+    std::unordered_map<std::string, NameSet, engine::IniNameHash, std::equal_to<>> warned;
+};
+
+ConfigState& state() {
+    static ConfigState s;
+    return s;
+}
+
+std::int64_t current_modification_time() {
+    return engine::modification_time(GameConfig::CONFIG_PATH).value_or(0);
+}
+
+}  // namespace
+
+void GameConfig::_load(std::int64_t modification_time) {
+    ConfigState& s = state();
+    s.table.clear();
+    s.warned.clear();
+    engine::IniLoadResult loaded = engine::load_ini_file(CONFIG_PATH);
+    if (loaded) {
+        s.table = std::move(*loaded.file);
+    } else {
+        engine::log_warning("Could not load " + std::string(CONFIG_PATH) + "; using script defaults.");
+        if (loaded.status == engine::IniLoadStatus::malformed)
+            engine::log_info("game.ini line " + std::to_string(loaded.error.line) + ": " + loaded.error.message);
+    }
+    s.last_modification_time = modification_time;
+    s.loaded = true;
+}
+
+void GameConfig::_ensure_loaded() {
+    if (!state().loaded) _load(current_modification_time());
+}
+
+void GameConfig::_warn_missing(std::string_view section, std::string_view key, const engine::IniValue& default_value) {
+    auto& warned = state().warned;
+    auto it = warned.find(section);
+    if (it == warned.end()) it = warned.emplace(std::string(section), NameSet{}).first;
+    if (it->second.find(key) != it->second.end()) return;
+    it->second.emplace(key);
+    engine::log_warning("Missing game.ini value [" + std::string(section) + "] " + std::string(key) +
+                        "; using default " + engine::ini_value_text(default_value) + ".");
+}
+
+engine::IniValue GameConfig::value(std::string_view section, std::string_view key, const engine::IniValue& default_value) {
+    _ensure_loaded();
+    if (const engine::IniValue* stored = state().table.find(section, key)) return *stored;
+    _warn_missing(section, key, default_value);
+    return default_value;
+}
+
+double GameConfig::float_value(std::string_view section, std::string_view key, double default_value) {
+    _ensure_loaded();
+    if (const engine::IniValue* stored = state().table.find(section, key))
+        return engine::ini_to_real(*stored, default_value);
+    _warn_missing(section, key, engine::IniValue(default_value));
+    return default_value;
+}
+
+std::int64_t GameConfig::int_value(std::string_view section, std::string_view key, std::int64_t default_value) {
+    _ensure_loaded();
+    if (const engine::IniValue* stored = state().table.find(section, key))
+        return engine::ini_to_int(*stored, default_value);
+    _warn_missing(section, key, engine::IniValue(default_value));
+    return default_value;
+}
+
+std::string GameConfig::text_value(std::string_view section, std::string_view key, std::string_view default_value) {
+    _ensure_loaded();
+    if (const engine::IniValue* stored = state().table.find(section, key)) return engine::ini_to_text(*stored);
+    const std::string fallback(default_value);
+    _warn_missing(section, key, engine::IniValue(fallback));
+    return fallback;
+}
+
+bool GameConfig::bool_value(std::string_view section, std::string_view key, bool default_value) {
+    _ensure_loaded();
+    if (const engine::IniValue* stored = state().table.find(section, key))
+        return engine::ini_to_bool(*stored, default_value);
+    _warn_missing(section, key, engine::IniValue(default_value));
+    return default_value;
+}
+
+engine::Color GameConfig::color_value(std::string_view section, std::string_view key, std::string_view default_text,
+                                      const engine::Color& fallback) {
+    return engine::ini_to_color(value(section, key, engine::IniValue(std::string(default_text))), fallback);
+}
+
+bool GameConfig::has_value(std::string_view section, std::string_view key) {
+    _ensure_loaded();
+    return state().table.has(section, key);
+}
+
+bool GameConfig::reload_if_changed() {
+    const std::int64_t modification_time = current_modification_time();
+    if (state().loaded && modification_time == state().last_modification_time) return false;
+    _load(modification_time);
+    return true;
+}
+
+void GameConfig::reset() { state() = ConfigState{}; }
+
+}  // namespace skyrend

@@ -1,0 +1,67 @@
+#pragma once
+// The game's tuning and content, read from pack://game.ini by section and key. Every caller
+// passes the default that applies where it reads; a key the file lacks is warned about once
+// per load and answered with that default.
+//
+//   const double speed = GameConfig::float_value("turret", "rotation_speed_degrees", 90.0);
+//   const int health = static_cast<int>(GameConfig::int_value("turret", "max_health", 5));
+//   const engine::Color ink = GameConfig::color_value("ui", "ink_color", "#1b1b1b", engine::Color::black());
+//   if (GameConfig::has_value("aircraft_bomber", "speed")) ...   // asks without a warning
+//   if (GameConfig::reload_if_changed()) retune();              // the battle polls this
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/files/ini.h"
+#include "engine/math/color.h"
+
+namespace skyrend {
+
+/// Process-wide store of game.ini. Static operations only; main thread only.
+class GameConfig {
+public:
+    GameConfig() = delete;
+
+    /// Where the configuration lives.
+    static constexpr std::string_view CONFIG_PATH = "pack://game.ini";
+
+    /// The stored value with its own type, or `default_value` (warning once per key per load).
+    /// Loads the file on first use.
+    static engine::IniValue value(std::string_view section, std::string_view key, const engine::IniValue& default_value);
+
+    /// `value` converted to a real (an integer becomes the equal real; an unconvertible value
+    /// gives the default).
+    static double float_value(std::string_view section, std::string_view key, double default_value);
+
+    /// `value` converted to an integer (reals cut toward zero; unconvertible: the default).
+    static std::int64_t int_value(std::string_view section, std::string_view key, std::int64_t default_value);
+
+    /// `value` as text (numbers and booleans in their plain text form).
+    static std::string text_value(std::string_view section, std::string_view key, std::string_view default_value);
+
+    /// `value` converted to a boolean (unconvertible: the default).
+    static bool bool_value(std::string_view section, std::string_view key, bool default_value);
+
+    /// A "#rrggbb" text read with `default_text` as the default; `fallback` when the text
+    /// (stored or default) is empty or does not parse.
+    static engine::Color color_value(std::string_view section, std::string_view key, std::string_view default_text,
+                                     const engine::Color& fallback);
+
+    /// Whether the file holds the key. Loads the file on first use; never warns.
+    static bool has_value(std::string_view section, std::string_view key);
+
+    /// Loads the file if nothing was loaded yet (true); otherwise reloads it when its
+    /// modification time (whole seconds) differs from the one read before the last load (true),
+    /// and does nothing when it is the same (false).
+    static bool reload_if_changed();
+
+    /// Forgets everything, as at process start (tests, a changed pack folder).
+    static void reset();
+
+private:
+    static void _ensure_loaded();
+    static void _load(std::int64_t modification_time);
+    static void _warn_missing(std::string_view section, std::string_view key, const engine::IniValue& default_value);
+};
+
+}  // namespace skyrend

@@ -1,0 +1,124 @@
+#include "game/systems/game_config.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "tests/game/systems/store_fixture.h"
+
+namespace {
+
+using skyrend::GameConfig;
+using engine::IniValue;
+
+class GameConfigTest : public skyrend_test::StoreTest {
+protected:
+    // Sets game.ini's modification time to `seconds` past the epoch plus `millis`.
+    void set_mtime(std::int64_t seconds, int millis = 0) {
+        const auto when = std::chrono::sys_seconds(std::chrono::seconds(seconds)) + std::chrono::milliseconds(millis);
+        std::filesystem::last_write_time(game_ini_path(), std::chrono::file_clock::from_sys(when));
+    }
+};
+
+TEST_F(GameConfigTest, LooksUpTypedValuesWithTheCallersDefaults) {
+    write_game_ini(
+        "[turret]\n"
+        "rotation_speed_degrees = 180.0\n"
+        "max_health = 5\n"
+        "[ui]\n"
+        "gold = \"#ffcc00\"\n"
+        "title = \"Skyrend\"\n"
+        "[haptics]\n"
+        "enabled = false\n");
+    EXPECT_EQ(GameConfig::value("turret", "max_health", std::int64_t{3}), IniValue(std::int64_t{5}));
+    EXPECT_EQ(GameConfig::value("ui", "title", std::string("x")), IniValue(std::string("Skyrend")));
+    EXPECT_EQ(GameConfig::float_value("turret", "rotation_speed_degrees", 1.0), 180.0);
+    EXPECT_EQ(GameConfig::float_value("turret", "max_health", 1.0), 5.0);  // an integer as the equal real
+    EXPECT_EQ(GameConfig::int_value("turret", "rotation_speed_degrees", 1), 180);
+    EXPECT_EQ(GameConfig::text_value("turret", "max_health", ""), "5");
+    EXPECT_FALSE(GameConfig::bool_value("haptics", "enabled", true));
+    EXPECT_EQ(GameConfig::color_value("ui", "gold", "#000000", engine::Color::white()), engine::Color::from_bytes(255, 204, 0));
+    EXPECT_EQ(GameConfig::color_value("ui", "title", "#000000", engine::Color::white()), engine::Color::white());
+    EXPECT_EQ(log.warning_count(), 0u);
+}
+
+TEST_F(GameConfigTest, FirstReloadLoadsAndReturnsTrue) {
+    write_game_ini("[turret]\nmax_health = 5\n");
+    EXPECT_TRUE(GameConfig::reload_if_changed());
+    EXPECT_FALSE(GameConfig::reload_if_changed());
+    EXPECT_EQ(GameConfig::int_value("turret", "max_health", 1), 5);
+}
+
+TEST_F(GameConfigTest, ChangesAreSeenInWholeSeconds) {
+    write_game_ini("[turret]\nmax_health = 5\n");
+    set_mtime(1700000000, 100);
+    EXPECT_TRUE(GameConfig::reload_if_changed());
+
+    // A second edit within the same second is not noticed ...
+    write(game_ini_path(), "[turret]\nmax_health = 7\n");
+    set_mtime(1700000000, 900);
+    EXPECT_FALSE(GameConfig::reload_if_changed());
+    EXPECT_EQ(GameConfig::int_value("turret", "max_health", 1), 5);
+
+    // ... until the time changes, in either direction.
+    set_mtime(1699999000);
+    EXPECT_TRUE(GameConfig::reload_if_changed());
+    EXPECT_EQ(GameConfig::int_value("turret", "max_health", 1), 7);
+}
+
+TEST_F(GameConfigTest, AMissingKeyWarnsOncePerLoad) {
+    write_game_ini("[turret]\nmax_health = 5\n");
+    set_mtime(1700000000);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(GameConfig::float_value("turret", "rotation_speed_degrees", 180.0), 180.0);
+        EXPECT_EQ(GameConfig::value("bullet", "sprite", std::string("pack://assets/x.png")),
+                  IniValue(std::string("pack://assets/x.png")));
+        EXPECT_TRUE(GameConfig::bool_value("haptics", "enabled", true));
+    }
+    EXPECT_EQ(log.warning_count(), 3u);
+    EXPECT_EQ(log.count_containing("Missing game.ini value [turret] rotation_speed_degrees; using default 180.0."), 1u);
+    EXPECT_EQ(log.count_containing("Missing game.ini value [bullet] sprite; using default pack://assets/x.png."), 1u);
+    EXPECT_EQ(log.count_containing("Missing game.ini value [haptics] enabled; using default true."), 1u);
+
+    set_mtime(1700000005);  // reloaded and still missing: one more warning each
+    ASSERT_TRUE(GameConfig::reload_if_changed());
+    GameConfig::float_value("turret", "rotation_speed_degrees", 180.0);
+    GameConfig::float_value("turret", "rotation_speed_degrees", 180.0);
+    EXPECT_EQ(log.count_containing("[turret] rotation_speed_degrees"), 2u);
+}
+
+TEST_F(GameConfigTest, HasValueNeverWarns) {
+    write_game_ini("[turret]\nmax_health = 5\n");
+    EXPECT_TRUE(GameConfig::has_value("turret", "max_health"));
+    EXPECT_FALSE(GameConfig::has_value("aircraft_bomber", "speed"));
+    EXPECT_FALSE(GameConfig::has_value("aircraft_bomber", "speed"));
+    EXPECT_EQ(log.warning_count(), 0u);
+    GameConfig::int_value("aircraft_bomber", "speed", 200);
+    EXPECT_EQ(log.count_containing("Missing game.ini value [aircraft_bomber] speed; using default 200."), 1u);
+}
+
+TEST_F(GameConfigTest, AnUnreadableFileGivesDefaultsUntilItIsFixed) {
+    // No file at all: one warning per load attempt, and the callers' defaults.
+    EXPECT_EQ(GameConfig::int_value("turret", "max_health", 4), 4);
+    EXPECT_EQ(log.count_containing("Could not load pack://game.ini; using script defaults."), 1u);
+
+    write_game_ini("[turret]\nmax_health = 5\n");
+    set_mtime(1700000000);
+    EXPECT_EQ(GameConfig::int_value("turret", "max_health", 4), 5);
+
+    // A reload of a broken file empties the table.
+    write(game_ini_path(), "[turret]\nmax_health = 6\nnot a line\n");
+    set_mtime(1700000001);
+    log.clear();
+    EXPECT_TRUE(GameConfig::reload_if_changed());
+    EXPECT_EQ(log.count_containing("Could not load pack://game.ini; using script defaults."), 1u);
+    EXPECT_EQ(GameConfig::int_value("turret", "max_health", 4), 4);
+    EXPECT_FALSE(GameConfig::has_value("turret", "max_health"));
+
+    write(game_ini_path(), "[turret]\nmax_health = 6\n");
+    set_mtime(1700000002);
+    EXPECT_TRUE(GameConfig::reload_if_changed());
+    EXPECT_EQ(GameConfig::int_value("turret", "max_health", 4), 6);
+}
+
+}  // namespace

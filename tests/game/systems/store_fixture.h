@@ -1,0 +1,65 @@
+#pragma once
+// A fresh pack folder (for game.ini) and save folder per test, with every store reset and the
+// log captured.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/files/paths.h"
+#include "game/systems/campaign_state.h"
+#include "game/systems/game_config.h"
+#include "game/systems/score_store.h"
+#include "tests/engine/files/temp_dir.h"
+
+namespace skyrend_test {
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::set_pack_dir(pack_.path());
+        engine::set_save_dir(save_.path());
+        reset_stores();
+        skyrend::CampaignState::on_new_game_data_version = nullptr;
+    }
+    void TearDown() override {
+        reset_stores();
+        skyrend::CampaignState::on_new_game_data_version = nullptr;
+        engine::set_pack_dir({});
+        engine::set_save_dir({});
+    }
+
+    static void reset_stores() {
+        skyrend::GameConfig::reset();
+        skyrend::CampaignState::reset();
+        skyrend::ScoreStore::reset();
+    }
+
+    /// Writes game.ini and makes the next lookup read it.
+    void write_game_ini(const std::string& text) {
+        write(game_ini_path(), text);
+        skyrend::GameConfig::reset();
+    }
+    std::filesystem::path game_ini_path() const { return pack_.path() / "game.ini"; }
+
+    void write_save(const std::string& name, const std::string& text) { write(save_.path() / name, text); }
+    std::string read_save(const std::string& name) const {
+        std::ifstream in(save_.path() / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    bool save_exists(const std::string& name) const { return std::filesystem::exists(save_.path() / name); }
+    const std::filesystem::path& save_dir() const { return save_.path(); }
+
+    static void write(const std::filesystem::path& file, const std::string& text) {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+
+    TempDir pack_;
+    TempDir save_;
+    engine::LogCapture log;
+};
+
+}  // namespace skyrend_test
