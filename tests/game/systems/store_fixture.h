@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -22,11 +23,13 @@ protected:
         engine::set_pack_dir(pack_.path());
         engine::set_save_dir(save_.path());
         reset_stores();
+        // Tests here watch the hook themselves; whatever the program registered comes back after.
+        saved_hook_ = std::move(skyrend::CampaignState::on_new_game_data_version);
         skyrend::CampaignState::on_new_game_data_version = nullptr;
     }
     void TearDown() override {
         reset_stores();
-        skyrend::CampaignState::on_new_game_data_version = nullptr;
+        skyrend::CampaignState::on_new_game_data_version = std::move(saved_hook_);
         engine::set_pack_dir({});
         engine::set_save_dir({});
     }
@@ -57,6 +60,7 @@ protected:
         out << text;
     }
 
+    std::function<void(int)> saved_hook_;
     TempDir pack_;
     TempDir save_;
     engine::LogCapture log;
