@@ -7,6 +7,7 @@
 #include <SDL_image.h>
 
 #include "engine/core/log.h"
+#include "engine/render/canvas.h"
 #include "engine/render/asset_path.h"
 
 namespace engine {
@@ -79,7 +80,19 @@ void Renderer::_setup_common() {
     SDL_SetRenderDrawBlendMode(sdl(), SDL_BLENDMODE_BLEND);
 }
 
+Renderer::Renderer() = default;
+
+Canvas& Renderer::canvas() {
+    if (!canvas_) canvas_ = std::make_unique<Canvas>(*this);
+    return *canvas_;
+}
+
+void Renderer::_flush_own_canvas() {
+    if (canvas_) canvas_->flush();
+}
+
 Renderer::~Renderer() {
+    canvas_.reset();
     if (renderer_ && current_target_) SDL_SetRenderTarget(renderer_.get(), nullptr);
     current_target_.reset();
     // SDL_DestroyRenderer frees every texture still uploaded; textures that outlive us see the
@@ -89,6 +102,7 @@ Renderer::~Renderer() {
 }
 
 void Renderer::clear(Color color) {
+    _flush_own_canvas();
     SDL_SetRenderDrawColor(sdl(), Color::to_byte(color.r), Color::to_byte(color.g),
                            Color::to_byte(color.b), Color::to_byte(color.a));
     // Clearing replaces the pixels, whatever the blend mode.
@@ -96,6 +110,7 @@ void Renderer::clear(Color color) {
 }
 
 void Renderer::present() {
+    _flush_own_canvas();
     if (is_offscreen()) {
         SDL_RenderFlush(sdl());
     } else {
@@ -104,6 +119,7 @@ void Renderer::present() {
 }
 
 std::optional<PixelImage> Renderer::read_pixels() {
+    _flush_own_canvas();
     // SDL reads the whole viewport in output pixels; size the buffer for the largest case.
     int buffer_w = width_, buffer_h = height_;
     int w = width_, h = height_;
@@ -167,10 +183,12 @@ TextureRef Renderer::create_render_target(int width, int height) {
 
 void Renderer::begin_target(const TextureRef& target) {
     if (!target || !target->is_render_target() || !same_owner(target->gpu_owner_, life_token_)) return;
+    _flush_own_canvas();
     if (SDL_SetRenderTarget(sdl(), target->gpu_) == 0) current_target_ = target;
 }
 
 void Renderer::end_target() {
+    _flush_own_canvas();
     if (!current_target_) return;
     SDL_SetRenderTarget(sdl(), nullptr);
     current_target_.reset();

@@ -49,6 +49,8 @@ struct RendererSettings {
     bool vsync = true;
 };
 
+class Canvas;
+
 class Renderer {
 public:
     /// A renderer for a window the caller keeps alive longer than the renderer; null on failure.
@@ -64,6 +66,8 @@ public:
     /// The drawing size in logical pixels (1280 × 720 unless created otherwise).
     Vec2 logical_size() const { return {static_cast<double>(width_), static_cast<double>(height_)}; }
     bool is_offscreen() const { return surface_ != nullptr; }
+
+    // clear, present, read_pixels and the target changes first flush the renderer's own canvas.
 
     /// Fills the current target with a colour.
     void clear(Color color);
@@ -85,19 +89,24 @@ public:
     /// A window point (e.g. from a touch) in logical coordinates; unchanged offscreen.
     Vec2 window_to_logical(Vec2 window_point) const;
 
+    /// The renderer's own canvas, kept from frame to frame (the draw pass uses it).
+    Canvas& canvas();
+
     /// The SDL renderer, for code that draws with SDL directly. Owned by this object.
     SDL_Renderer* sdl() const { return renderer_.get(); }
     /// The texture's uploaded copy for this renderer, created on first use; null on failure.
     SDL_Texture* gpu_texture(const Texture& texture);
 
 private:
-    Renderer() = default;
+    Renderer();
     void _setup_common();
+    void _flush_own_canvas();
 
     // Declared first so it is released last: textures check it before destroying their copy.
     std::shared_ptr<int> life_token_ = std::make_shared<int>(0);
     SurfacePtr surface_;   ///< offscreen only; outlives the renderer drawing on it
     RendererPtr renderer_;
+    std::unique_ptr<Canvas> canvas_;  ///< after renderer_: flushed and gone before it
     int width_ = 0;
     int height_ = 0;
     TextureRef current_target_;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
+#include "engine/files/paths.h"
 #include "engine/render/canvas.h"
 #include "engine/render/texture.h"
 
@@ -183,6 +185,15 @@ TEST(Texture, LoadsAreCachedByPathAndFailuresGiveNothing) {
     TextureRef b = load_texture(FIXTURES + "quad_sheet.png");
     ASSERT_NE(b, nullptr);
     EXPECT_NE(b, a);
+
+    // Pack paths resolve through the pack folder, and one that climbs out of it loads nothing.
+    set_pack_dir(std::string(SKYREND_FIXTURES_DIR));
+    EXPECT_EQ(load_texture("pack://render/quad_sheet.png"), b);
+    {
+        LogCapture log;
+        EXPECT_EQ(load_texture("pack://../fixtures/render/quad_sheet.png"), nullptr);
+    }
+    set_pack_dir({});
     clear_texture_cache();
 }
 
