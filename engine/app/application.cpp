@@ -11,6 +11,7 @@
 #include "engine/files/file_io.h"
 #include "engine/files/paths.h"
 #include "engine/platform/platform.h"
+#include "engine/render/draw_tree.h"
 
 namespace engine {
 
@@ -175,6 +176,7 @@ void Application::run_frame(double dt) {
 
 void Application::_draw() {
     renderer_->clear(Color::black());
+    draw_tree(*tree_, *renderer_);
 }
 
 void Application::_save_screenshot() {
