@@ -104,12 +104,19 @@ def group_menu(w: Writer) -> None:
     w.save("menu/main_menu_barrel.png", menu_art.draw_menu_barrel(), 2, 2, backdrop=(60, 60, 90))
 
 
+def group_backgrounds(w: Writer) -> None:
+    import backgrounds
+    for (stem, _name), build in zip(backgrounds.LOCATIONS, backgrounds.BUILDERS):
+        w.save(f"backgrounds/{stem}.png", build(), 2, 1)
+
+
 GROUPS = {
     "turret": group_turret,
     "effects": group_effects,
     "aircraft": group_aircraft,
     "trooper": group_trooper,
     "menu": group_menu,
+    "backgrounds": group_backgrounds,
 }
 
 
