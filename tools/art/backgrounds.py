@@ -496,3 +496,59 @@ def korvan_city() -> Canvas:
 
 BUILDERS = [zelenka_fields, brodno_crossing, vrana_forest, tarsk_pass, kovengrad_works, port_selvo, stary_hrad,
             mirsk_refinery, belogor_steppe, korvan_city]
+
+
+# --------------------------------------------------------------------------- menus
+
+
+def main_menu() -> Canvas:
+    """Twilight over Korvan: the menu and campaign-complete backdrop.
+
+    Left open for the decorations: a rise at the far left where the flag can stand
+    (pole foot near screen (130, 660)) and a sandbagged spot at the right for the
+    big gun (its foot near screen (1090, 690)).
+    """
+    s = S.Scene(sky=["#0e1030", "#241a4c", "#4a2a62", "#9a4a62", "#e88a5a"], horizon_y=300,
+                haze=hexc("#8a4a68"), sun_side=1, seed=201)
+    S.sky_gradient(s, bands=12)
+    S.stars(s, 220, 170, hexc("#e8e6ff"))
+    S.clouds(s, 150, 215, 0.3, [hexc("#3a2456"), hexc("#6a3460"), hexc("#c86a66")], seed=202, scale=60, stretch=4)
+    S.peaks(s, 280, 12, 40, 80, hexc("#3e2a58"), hexc("#46305e"), hexc("#6e4070"), seed=203,
+            snow=hexc("#c89ab0"), snow_shadow=hexc("#8a5a82"), snow_depth=0.25, haze_to=0.45, spread=1.6)
+    c = s.canvas
+    rng = np.random.default_rng(204)
+    # searchlights and the far city
+    for (x, ang) in [(150, -1.2), (470, -1.75)]:
+        S.searchlight(c, x, 300, ang, 280, hexc("#ffd8c8", 50))
+    S.skyline(c, rng, 0, S.W, 298, 8, 26, hexc("#2e2048"), hexc("#241a3c"), 0.2, lit_colour=hexc("#ffc070"))
+    # the castle on its hill at the left, the cathedral and the tower at the right
+    c.poly([(0, 300), (0, 262), (40, 252), (110, 258), (150, 280), (170, 300)], hexc("#22183a"))
+    c.line(0, 262, 40, 252, hexc("#5a3a62"))
+    c.line(40, 252, 110, 258, hexc("#5a3a62"))
+    S.castle(c, 22, 256, 1.2, hexc("#2a1e44"), hexc("#6a4266"), hexc("#1a1230"), hexc("#1e1636"), hexc("#ffc070"))
+    cx, base = 420, 304
+    c.rect(cx, base - 30, 50, 30, hexc("#1e163a"))
+    for (dx, r, ht) in [(8, 5, 38), (25, 8, 48), (42, 5, 38)]:
+        c.rect(cx + dx - r + 2, base - ht, 2 * r - 4, ht - 30, hexc("#1e163a"))
+        c.fill_mask(S.ellipse_mask(S.H, S.W, cx + dx, base - ht - 2, r, r * 0.8), hexc("#b0843a"))
+        c.fill_mask(S.ellipse_mask(S.H, S.W, cx + dx - r * 0.35, base - ht - r * 0.55, r * 0.35, r * 0.25),
+                    hexc("#ffe08a"))
+        c.vline(cx + dx, base - ht - int(r * 0.8) - 6, base - ht - int(r * 0.8) - 1, hexc("#ffd65a"))
+    for wx in range(cx + 4, cx + 48, 6):
+        c.rect(wx, base - 20, 2, 4, hexc("#ffc860"))
+    tx = 560
+    c.poly([(tx - 3, 304), (tx - 1, 196), (tx + 1, 196), (tx + 3, 304)], hexc("#2e2450"))
+    c.fill_mask(S.ellipse_mask(S.H, S.W, tx, 216, 6, 3.5), hexc("#2e2450"))
+    for wx in range(tx - 5, tx + 6, 2):
+        c.put(wx, 217, hexc("#ffd880"))
+    c.put(tx, 180, hexc("#ff4a3a"))
+    c.vline(tx, 181, 196, hexc("#3a2e5a"))
+    S.skyline(c, rng, 0, S.W, 312, 10, 30, hexc("#160f2c"), hexc("#120c24"), 0.3, lit_colour=hexc("#ffd070"))
+    # a river under the city walls catching the last light
+    S.water(s, 312, 320, hexc("#6a3a5e"), hexc("#2a1a3e"), hexc("#ffb080"), seed=205, glint_x=470)
+    # the rise for the flag and the emplacement for the gun
+    c.poly([(0, 320), (0, 312), (30, 308), (90, 310), (130, 320)], hexc("#2a2436"))
+    c.line(0, 312, 30, 308, hexc("#5a4a5a"))
+    S.ground(s, hexc("#4a3e4a"), hexc("#362c3a"), hexc("#221a28"), hexc("#6a5a62"), hexc("#161020"), 206,
+             tufts=hexc("#3e3a3a"), stones=[hexc("#1e1828"), hexc("#6a5a66")])
+    return c

@@ -102,6 +102,10 @@ def group_menu(w: Writer) -> None:
     w.save("sprites/kv-flag-sheet.png", menu_art.draw_flag_sheet(), menu_art.FLAG_SCALE, 0)
     w.preview_only("flag_frames.png", menu_art.draw_flag_sheet(), 2)
     w.save("menu/main_menu_barrel.png", menu_art.draw_menu_barrel(), 2, 2, backdrop=(60, 60, 90))
+    import backgrounds
+    w.save("menu/main_menu_background.png", backgrounds.main_menu(), 2, 1)
+    import map_art
+    w.save("menu/map_background.png", map_art.draw_map(), 2, 1)
 
 
 def group_backgrounds(w: Writer) -> None:
