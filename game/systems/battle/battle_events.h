@@ -49,6 +49,10 @@ class Damageable {
 public:
     virtual ~Damageable() = default;
     virtual void take_damage(double amount) = 0;
+    /// Whether `amount` would destroy it now; a target that cannot tell counts as surviving.
+    virtual bool will_be_destroyed_by_damage(double /*amount*/) const { return false; }
+    /// The sound of a bomb striking it without destroying it; silent unless it has one.
+    virtual void play_impact_sfx() {}
 };
 
 /// Re-reads its settings after `game.ini` changed (the turret, paratroopers).
