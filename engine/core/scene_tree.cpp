@@ -125,7 +125,7 @@ std::shared_ptr<Tween> SceneTree::create_tween(Node& owner, RunsDuringPause duri
     tween->owner = owner.life();
     tween->runs_during_pause = during_pause == RunsDuringPause::yes;
     // A tween started by a late timer starts that much earlier, so chained waits add up exactly.
-    if (overshoot_ > 0.0) tween->advance(overshoot_);
+    tween->head_start = overshoot_;
     tweens_.push_back(tween);
     return tween;
 }

@@ -106,6 +106,8 @@ bool Tween::run_step(Step& s, double time) {
 
 void Tween::advance(double dt) {
     if (!is_running()) return;
+    dt += head_start;
+    head_start = 0.0;
     if (steps_.empty()) {
         finished_ = true;
         for (auto& fn : on_finished_) fn();

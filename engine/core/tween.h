@@ -54,6 +54,8 @@ public:
     // Set by the tree.
     std::shared_ptr<NodeLife> owner;
     bool runs_during_pause = false;
+    /// Seconds added to the first advance (a tween started by a timer that fired late).
+    double head_start = 0.0;
 
 private:
     struct Tweener {

@@ -222,3 +222,22 @@ TEST(Random, FixedSeedReproducesAndRangesAreInclusive) {
     }
     EXPECT_TRUE(saw_lo && saw_hi);
 }
+
+TEST(Routine, TweenBuiltAfterALateTimerKeepsItsSteps) {
+    // A routine resumed by a timer that fired late builds a tween: it must still play in full.
+    SceneTree tree;
+    struct Shower : Node {
+        double alpha = -1.0;
+        Routine run() {
+            co_await wait_seconds(0.05);  // fires late at 1/60 s frames
+            auto tw = create_tween();
+            tw->value(0.0, 1.0, 0.1, [this](double a) { alpha = a; });
+        }
+    };
+    auto& s = tree.root().create_child<Shower>();
+    s.start_routine(s.run());
+    run_for(tree, 0.1);
+    EXPECT_GT(s.alpha, 0.0);
+    run_for(tree, 0.2);
+    EXPECT_DOUBLE_EQ(s.alpha, 1.0);
+}
