@@ -1,0 +1,110 @@
+#pragma once
+// The UI's per-tree service: hands pointer, touch and keyboard events to controls, keeps track
+// of hover, the pressed control and the keyboard focus, and lays controls out once a frame.
+//
+//   SceneTree tree;
+//   Gui& gui = Gui::install(tree);    // lives as long as the tree
+//   ... build controls under the current scene ...
+//   tree.step(dt);                    // the layout pass runs at the end of every frame
+//   gui.layout();                     // or at once, e.g. in a test right after building
+//
+// Pointer events go to the top-most visible control under the pointer that does not ignore
+// it (screen layers above the battlefield, later-drawn above earlier), and up through the
+// controls it sits in while they let them pass. A press makes that control the pressed one:
+// motion and the release go to it wherever the pointer is. The first finger of a touch screen
+// acts as the pointer. Keys and typed text go to the focused control. A handled event goes no
+// further (the game's unhandled-input hooks never see it).
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/input.h"
+#include "engine/core/weak_ref.h"
+#include "engine/math/vec2.h"
+
+namespace engine {
+
+class Control;
+class Label;
+class Node;
+class SceneTree;
+class CanvasLayer;
+
+class Gui {
+public:
+    /// The UI of `tree`, created on first call: becomes the tree's UI input handler and adds the
+    /// layout pass (and tool tips) to the end of every frame. Lives as long as the tree.
+    static Gui& install(SceneTree& tree);
+    /// The UI installed on a tree, or null.
+    static Gui* of(const SceneTree* tree);
+
+    ~Gui();
+    Gui(const Gui&) = delete;
+    Gui& operator=(const Gui&) = delete;
+
+    /// Delivers one event to the controls; sets `handled` when one took it.
+    void handle_input(InputEvent& event);
+    /// Sizes and places every control in the tree now (then updates hover and focus).
+    void layout();
+
+    /// The top-most control at a screen point that takes the pointer, or null.
+    Control* control_at(Vec2 screen_point) const;
+    /// Non-owning; null when nothing is hovered.
+    Control* hovered() const;
+    /// The control that took the last press while its button is held; null otherwise.
+    Control* pressed_control() const;
+    /// The control with the keyboard focus, or null.
+    Control* focused() const;
+    /// Moves the focus (null clears it); controls with focus mode none are refused.
+    void set_focus(Control* control);
+
+    /// Size of the area top-level controls anchor to, pixels (1280 × 720 at start).
+    Vec2 screen_size() const { return screen_size_; }
+    void set_screen_size(Vec2 size) { screen_size_ = size; }
+
+    /// Called with true when a control that takes typed text gets the focus and false when it
+    /// loses it (the platform shows or hides an on-screen keyboard).
+    void set_text_input_hook(std::function<void(bool)> hook) { text_input_hook_ = std::move(hook); }
+
+    /// Seconds the pointer must rest on a control before its tool tip shows (0.5 at start).
+    void set_tooltip_delay(double seconds) { tooltip_delay_ = seconds; }
+    /// The label showing the current tool tip, or null when none is shown.
+    const Label* tooltip_label() const;
+
+private:
+    explicit Gui(SceneTree& tree);
+    struct Hit;
+    void _pointer_motion(InputEvent& e);
+    void _pointer_button(InputEvent& e);
+    void _pointer_wheel(InputEvent& e);
+    void _touch(InputEvent& e);
+    void _key_or_text(InputEvent& e);
+    void _deliver(Control& target, InputEvent& e);
+    void _set_hovered(Control* control);
+    void _refresh_hover();
+    void _check_focus();
+    void _update_tooltip(double dt);
+    void _hide_tooltip();
+
+    SceneTree& tree_;
+    Vec2 screen_size_;
+    Vec2 pointer_;
+    bool pointer_known_ = false;
+    WeakRef<Control> hovered_;
+    WeakRef<Control> pressed_;
+    int pressed_button_ = 0;
+    WeakRef<Control> focused_;
+    std::function<void(bool)> text_input_hook_;
+    bool text_input_on_ = false;
+    // Tool tips.
+    double tooltip_delay_ = 0.5;
+    double rest_time_ = 0.0;
+    WeakRef<CanvasLayer> tooltip_layer_;
+    WeakRef<Control> tooltip_owner_;
+};
+
+/// The size top-level controls anchor to in this tree: its UI's screen size, or 1280 × 720.
+Vec2 ui_screen_size(const SceneTree* tree);
+
+}  // namespace engine
