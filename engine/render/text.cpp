@@ -6,6 +6,7 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -94,30 +95,95 @@ SDL_Color opaque(Color c) {
     return {Color::to_byte(c.r), Color::to_byte(c.g), Color::to_byte(c.b), 255};
 }
 
-SurfacePtr render_run(TTF_Font* font, const std::string& text, SDL_Color color) {
-    if (text.find('\n') != std::string::npos) {
-        return SurfacePtr(TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), color, 0));
+// Lays `src` over `dst` at (x, y) with straight (not premultiplied) alpha on both sides, so
+// half-covered edge pixels keep their colour over transparent ground. Both ARGB8888.
+void composite_over(SDL_Surface* src, SDL_Surface* dst, int x, int y) {
+    for (int row = 0; row < src->h; ++row) {
+        const int dy = y + row;
+        if (dy < 0 || dy >= dst->h) continue;
+        const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + row * src->pitch);
+        auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + dy * dst->pitch);
+        for (int col = 0; col < src->w; ++col) {
+            const int dx = x + col;
+            if (dx < 0 || dx >= dst->w) continue;
+            const Uint32 sp = s[col], dp = d[dx];
+            const double sa = (sp >> 24) / 255.0, da = (dp >> 24) / 255.0;
+            const double oa = sa + da * (1.0 - sa);
+            if (oa <= 0.0) continue;
+            Uint32 out = static_cast<Uint32>(oa * 255.0 + 0.5) << 24;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const double sc = ((sp >> shift) & 0xFF), dc = ((dp >> shift) & 0xFF);
+                const double oc = (sc * sa + dc * da * (1.0 - sa)) / oa;
+                out |= static_cast<Uint32>(oc + 0.5) << shift;
+            }
+            d[dx] = out;
+        }
     }
-    return SurfacePtr(TTF_RenderUTF8_Blended(font, text.c_str(), color));
+}
+
+// One line: the fill glyphs over the outlined glyphs (the fill grown by `outline` on every
+// side), so the fill's top-left lies at (pad, pad) in the picture.
+struct Line {
+    SurfacePtr surface;
+    int pad = 0;
+};
+
+Line render_line(const FontFace& face, int size, const std::string& text, Color color, int outline,
+                 Color outline_color) {
+    TTF_Font* fill_font = face.sized(size);
+    if (!fill_font || text.empty()) return {};
+    SurfacePtr fill(TTF_RenderUTF8_Blended(fill_font, text.c_str(), opaque(color)));
+    if (!fill || outline <= 0) return {std::move(fill), 0};
+    TTF_Font* outline_font = face.sized(size, outline);
+    SurfacePtr around(outline_font ? TTF_RenderUTF8_Blended(outline_font, text.c_str(), opaque(outline_color))
+                                   : nullptr);
+    if (!around) return {std::move(fill), 0};
+    SDL_SetSurfaceBlendMode(fill.get(), SDL_BLENDMODE_BLEND);
+    SDL_Rect at{outline, outline, fill->w, fill->h};
+    SDL_BlitSurface(fill.get(), nullptr, around.get(), &at);
+    return {std::move(around), outline};
 }
 
 RenderedText render_uncached(const std::string& text, const FontFace& face, int size, Color color,
                              int outline, Color outline_color) {
+    if (text.find('\n') == std::string::npos) {
+        Line line = render_line(face, size, text, color, outline, outline_color);
+        if (!line.surface) return {};
+        const double pad = line.pad;
+        return {Texture::from_surface(std::move(line.surface)), {-pad, -pad}};
+    }
+    // Several lines: each rendered alone and stacked one line height apart, as measured.
     TTF_Font* fill_font = face.sized(size);
     if (!fill_font) return {};
-    SurfacePtr fill = render_run(fill_font, text, opaque(color));
-    if (!fill) return {};
-    if (outline <= 0) return {Texture::from_surface(std::move(fill)), {}};
-
-    TTF_Font* outline_font = face.sized(size, outline);
-    SurfacePtr around = outline_font ? render_run(outline_font, text, opaque(outline_color)) : nullptr;
-    if (!around) return {Texture::from_surface(std::move(fill)), {}};
-    // The outlined glyphs are the fill glyphs grown by `outline` on every side.
-    SDL_SetSurfaceBlendMode(fill.get(), SDL_BLENDMODE_BLEND);
-    SDL_Rect at{outline, outline, fill->w, fill->h};
-    SDL_BlitSurface(fill.get(), nullptr, around.get(), &at);
-    const double o = static_cast<double>(outline);
-    return {Texture::from_surface(std::move(around)), {-o, -o}};
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(render_line(face, size, text.substr(start, end - start), color, outline, outline_color));
+        start = end + 1;
+    }
+    const int skip = TTF_FontLineSkip(fill_font);
+    const int font_height = TTF_FontHeight(fill_font);
+    int pad = 0, width = 0;
+    for (const auto& line : lines) pad = std::max(pad, line.pad);
+    for (const auto& line : lines) {
+        if (line.surface) width = std::max(width, line.surface->w + 2 * (pad - line.pad));
+    }
+    const int height = font_height + static_cast<int>(lines.size() - 1) * skip + 2 * pad;
+    if (width <= 0 || height <= 0) return {};
+    SurfacePtr block(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+    if (!block) return {};
+    SDL_FillRect(block.get(), nullptr, 0);
+    // Outlines of neighbouring lines may overlap: each line is laid over the ones above it.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SDL_Surface* surface = lines[i].surface.get();
+        if (!surface || surface->format->format != SDL_PIXELFORMAT_ARGB8888) continue;
+        const int inset = pad - lines[i].pad;
+        composite_over(surface, block.get(), inset, static_cast<int>(i) * skip + inset);
+    }
+    const double p = pad;
+    return {Texture::from_surface(std::move(block)), {-p, -p}};
 }
 
 }  // namespace

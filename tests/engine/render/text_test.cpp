@@ -111,6 +111,24 @@ TEST_F(TextTest, MeasuresAdvancesAndLines) {
     EXPECT_EQ(font->measure("", 20), Vec2());
 }
 
+TEST_F(TextTest, LinesStackOneLineHeightApartWithTheirOutlines) {
+    FontRef font = FontFace::load(FONT);
+    ASSERT_NE(font, nullptr);
+    const TextStyle style{.font = font, .size = 16, .color = Color(1, 1, 0), .outline_size = 2,
+                          .outline_color = Color(0, 0, 1)};
+    const PixelImage block = draw("SKY 1\nAB", {20, 20}, style);
+
+    renderer->clear(Color::black());
+    {
+        Canvas canvas(*renderer);
+        canvas.draw_text("SKY 1", {20, 20}, style);
+        canvas.draw_text("AB", {20, 20 + font->line_height(16)}, style);
+    }
+    const PixelImage separate = renderer->read_pixels().value_or(PixelImage{});
+    ASSERT_GT(block.count_differing(BLACK), 100u);
+    EXPECT_EQ(block.rgba, separate.rgba);
+}
+
 TEST_F(TextTest, MissingFontsGiveNothingAndTheDefaultFillsIn) {
     LogCapture log;
     EXPECT_EQ(FontFace::load(FIXTURES + "no_such_font.ttf"), nullptr);
