@@ -1,0 +1,184 @@
+#pragma once
+// The options and audio service: the one game object that outlives every scene.
+//
+// It owns the player's options (sound-effect and music volume, full screen, touch controls) and
+// their file save://options.cfg, the "SFX" bus, the music player with its playlists and fades, the
+// one-shot sound-effect players and the buttons' hover sound. It runs during the world pause, so
+// fades and sounds go on through pauses and scene changes.
+//
+//   install_options_manager(tree);                                   // once, before the first scene
+//   if (auto* options = OptionsManager::instance()) {                // call it only if it is there
+//       options->play_sfx(engine::load_sound(path), -3.0);
+//       options->play_music_from_config("main_menu_music");
+//   }
+//
+// Contents: hover sound recipe · volume helpers · the service · installing it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/audio/audio_stream.h"
+#include "engine/audio/sound_player.h"
+#include "engine/core/node.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_tree.h"
+#include "engine/core/tween.h"
+
+namespace skyrend {
+
+// ---------------------------------------------------------------------------------------------
+// The hover sound recipe
+// ---------------------------------------------------------------------------------------------
+
+/// Sample rate of the hover sound, samples per second.
+inline constexpr int HOVER_SOUND_RATE = 22050;
+
+/// What shapes the hover sound: `[audio] button_hover_sfx_*`.
+struct HoverSoundRecipe {
+    double seconds = 0.055;           ///< length
+    double start_frequency = 520.0;   ///< first of the four pitch steps, hertz
+    double end_frequency = 880.0;     ///< last of the four pitch steps, hertz
+};
+
+/// The hover sound as 16-bit signed mono samples at HOVER_SOUND_RATE: four rising pitch steps of
+/// a square wave with buzz and noise (noise drawn from `rng`), quantised to fifteen levels.
+std::vector<std::int16_t> make_button_hover_samples(const HoverSoundRecipe& recipe, engine::Rng& rng);
+
+// ---------------------------------------------------------------------------------------------
+// Volume helpers
+// ---------------------------------------------------------------------------------------------
+
+/// Sets a bus on `AudioServer::instance()` from a volume in percent: muted at 0 or below,
+/// otherwise unmuted at 20 × log10(percent / 100) dB (percent clamped to 100). Unknown bus or no
+/// server: nothing.
+void apply_bus_volume_percent(std::string_view bus, double percent);
+
+/// The music player's gain for a music volume in percent: −80 dB at 0 or below, else
+/// 20 × log10(percent / 100) with percent clamped to 100.
+double music_volume_db_from_percent(double percent);
+
+/// Gain the music fades from and to, decibels.
+inline constexpr double MUSIC_SILENT_DB = -80.0;
+
+// ---------------------------------------------------------------------------------------------
+// The service
+// ---------------------------------------------------------------------------------------------
+
+/// The options and audio service. One per process, a child of the tree's root beside the current
+/// scene; always running. Plays on `AudioServer::instance()` (silently without one).
+class OptionsManager : public engine::Node {
+public:
+    /// The options file.
+    static constexpr std::string_view OPTIONS_PATH = "save://options.cfg";
+    /// The bus of every sound effect; other sound players route to it by this name.
+    static constexpr std::string_view SFX_BUS = "SFX";
+    /// The bus of the music player: the master output, kept at full volume.
+    static constexpr std::string_view MUSIC_BUS = "Master";
+    /// Window mode when no options file says otherwise.
+    static constexpr bool DEFAULT_FULLSCREEN_ENABLED = true;
+
+    /// A millisecond clock for the hover cooldown (the platform's monotonic clock by default).
+    using MsecClock = std::function<std::uint64_t()>;
+
+    OptionsManager();
+    ~OptionsManager() override;
+
+    /// The service while it is in a tree, else null: callers use it only if it is there.
+    static OptionsManager* instance();
+
+    // --- options, read directly; change them through the setters ------------------------
+    double sfx_volume_percent = 100.0;     ///< 0 to 100 (a hand-edited file may hold more)
+    double music_volume_percent = 100.0;   ///< 0 to 100 (a hand-edited file may hold more)
+    bool fullscreen_enabled = DEFAULT_FULLSCREEN_ENABLED;
+    bool touch_controls_enabled = false;   ///< on-screen touch controls in battle
+
+    /// Reads options.cfg over the defaults and applies volumes and window mode; runs at start.
+    void load_options();
+    /// Stores the value clamped to [0, 100], sets the SFX bus and saves.
+    void set_sfx_volume_percent(double value);
+    /// Stores the value clamped to [0, 100], sets a playing track's gain unless a fade runs, saves.
+    void set_music_volume_percent(double value);
+    /// Stores it, switches the window mode and saves.
+    void set_fullscreen_enabled(bool value);
+    /// Stores it and saves; the battle reads `touch_controls_enabled` when it shows its controls.
+    void set_touch_controls_enabled(bool value);
+
+    // --- sound effects -------------------------------------------------------------------
+    /// Plays a sound once on the SFX bus at `volume_db_offset` dB through a player owned by this
+    /// service (so it outlives scene changes and pauses). Null stream or SFX volume 0: nothing.
+    void play_sfx(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset = 0.0);
+    /// Plays the generated hover sound, at most once per `[audio] button_hover_sfx_cooldown`.
+    void play_button_hover_sfx();
+    /// The hover sound (built on first use, then kept); for tests and tools.
+    const std::shared_ptr<engine::AudioStream>& button_hover_sound();
+
+    // --- music ---------------------------------------------------------------------------
+    /// Plays a track of the comma-separated playlist under `[audio] key`; an empty list stops
+    /// the music. Called again while one of its tracks plays: a one-track list keeps it, a longer
+    /// one changes to another of its tracks.
+    void play_music_from_config(std::string_view key);
+    /// Fades the current track out and this one in; the same path while it plays goes on
+    /// uninterrupted. Null stream: stops the music.
+    void play_music(std::shared_ptr<engine::AudioStream> stream, std::string_view music_path = "");
+    /// Fades the music out and stops it.
+    void stop_music();
+
+    /// Path of the track playing or fading in; empty when stopped.
+    const std::string& current_music_path() const { return current_music_path_; }
+    /// The `[audio]` key of the current playlist; empty when stopped.
+    const std::string& current_music_key() const { return current_music_key_; }
+    /// The current playlist's resolved paths.
+    const std::vector<std::string>& current_music_pool() const { return current_music_pool_; }
+    /// The track waiting for the fade-out to end; empty when none.
+    const std::string& pending_music_path() const { return pending_music_path_; }
+    /// True while a fade of the music's gain runs.
+    bool is_music_fading() const;
+    /// The child `MusicPlayer`; lives as long as the service.
+    engine::SoundPlayer& music_player() { return *music_player_; }
+
+    /// Replaces the hover cooldown's clock (tests); null restores the platform clock.
+    void set_msec_clock(MsecClock clock);
+
+    void _ready() override;
+    void _exit_tree() override;
+
+private:
+    void _start();
+    void _ensure_sfx_bus() const;
+    void _save_options() const;
+    void _apply_window_mode() const;
+    double _fade_seconds() const;
+    std::string _pick_track(const std::vector<std::string>& pool);
+    void _play_picked_track(const std::string& path);
+    void _fade_music_to(double target_db, std::function<void()> then);
+    void _switch_to_pending();
+    void _stop_player();
+    void _on_track_finished();
+
+    engine::SoundPlayer* music_player_ = nullptr;   // owned as the child MusicPlayer
+    std::shared_ptr<engine::Tween> music_fade_;
+    std::string current_music_path_;
+    std::string pending_music_path_;
+    std::shared_ptr<engine::AudioStream> pending_music_stream_;
+    std::string current_music_key_;
+    std::vector<std::string> current_music_pool_;
+    engine::Rng rng_;
+    std::shared_ptr<engine::AudioStream> hover_sound_;
+    std::optional<std::uint64_t> last_hover_msec_;  // none until the first hover sound
+    MsecClock msec_clock_;
+    bool started_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Installing it
+// ---------------------------------------------------------------------------------------------
+
+/// Creates the service under the tree's root (before the first scene) and starts it; returns the
+/// existing one when the tree has it already. Owned by the root.
+OptionsManager& install_options_manager(engine::SceneTree& tree);
+
+}  // namespace skyrend
