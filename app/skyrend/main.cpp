@@ -6,6 +6,7 @@
 
 #include "engine/app/application.h"
 #include "engine/app/command_line.h"
+#include "game/game_setup.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -19,8 +20,8 @@ int main(int argc, char** argv) {
         std::fputs(engine::command_line_help("skyrend").c_str(), stdout);
         return 0;
     }
-    engine::SceneTree::register_scene("Demo", [] { return std::make_unique<engine::Node>("Demo"); });
+    skyrend::register_game_scenes();
     engine::Application app(options);
-    if (!app.start("Demo")) return app.exit_code();
+    if (!app.start("Main", skyrend::install_game_services)) return app.exit_code();
     return app.run();
 }

@@ -97,7 +97,8 @@ bool Application::_init_display() {
     return true;
 }
 
-bool Application::start(const std::string& default_scene) {
+bool Application::start(const std::string& default_scene,
+                        const std::function<void(SceneTree&)>& install_services) {
     if (options_.seed) Rng::set_global_seed(*options_.seed);
     if (!options_.pack_dir.empty()) set_pack_dir(options_.pack_dir);
     if (!options_.save_dir.empty()) set_save_dir(options_.save_dir);
@@ -139,6 +140,7 @@ bool Application::start(const std::string& default_scene) {
     audio_settings.use_device = !options_.headless && SDL_WasInit(SDL_INIT_AUDIO) != 0;
     audio_ = std::make_unique<AudioServer>(audio_settings);
     tree_ = std::make_unique<SceneTree>();
+    if (install_services) install_services(*tree_);
 
     const std::string first = options_.scene.empty() ? default_scene : options_.scene;
     if (!SceneTree::has_scene(first)) {

@@ -3,12 +3,13 @@
 // then runs the scene tree frame after frame.
 //
 //   Application app(options);
-//   if (!app.start("MainMenu")) return app.exit_code();
+//   if (!app.start("MainMenu", install_services)) return app.exit_code();  // services before the scene
 //   return app.run();
 //
 // Each frame: SDL and scripted input → tree.step(dt) (HTTP requests are polled by the tree
 // itself) → audio update → draw → present (and the screenshot on the last frame).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,7 +33,8 @@ public:
 
     /// Brings everything up and opens `default_scene` (or --scene). False, with the reason
     /// printed, when the game cannot start (no display without --headless, a bad script).
-    bool start(const std::string& default_scene);
+    bool start(const std::string& default_scene,
+               const std::function<void(SceneTree&)>& install_services = nullptr);
     /// Runs frames until quit, the window closes or --frames is reached; the exit code.
     int run();
     /// Runs exactly one frame of dt seconds (tests and tools).

@@ -1,0 +1,25 @@
+#include "game/game_setup.h"
+
+#include "engine/core/scene_tree.h"
+#include "engine/render/font.h"
+#include "engine/ui/gui.h"
+#include "game/scenes/battle_scene.h"
+#include "game/systems/game_config.h"
+#include "game/systems/options_manager.h"
+
+namespace skyrend {
+
+void register_game_scenes() { register_battle_scene(); }
+
+namespace {
+// The font any text falls back to when it names none or its own does not load.
+constexpr const char* DEFAULT_FONT = "pack://assets/fonts/jersey_10.ttf";
+}  // namespace
+
+void install_game_services(engine::SceneTree& tree) {
+    engine::set_default_font_path(DEFAULT_FONT);
+    engine::Gui::install(tree);
+    install_options_manager(tree);
+}
+
+}  // namespace skyrend

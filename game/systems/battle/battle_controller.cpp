@@ -1,0 +1,435 @@
+#include "game/systems/battle/battle_controller.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
+#include "engine/files/paths.h"
+#include "engine/render/sprite.h"
+#include "engine/render/texture.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/panel.h"
+#include "game/systems/campaign_state.h"
+#include "game/systems/debug_shapes.h"
+#include "game/systems/game_config.h"
+#include "game/systems/options_manager.h"
+
+namespace skyrend {
+
+// [SECTION] set-up
+
+namespace {
+struct CountdownStep {
+    const char* text;
+    int font_size;
+    double beep_hz;
+    double seconds;
+};
+constexpr CountdownStep COUNTDOWN_STEPS[] = {
+    {"3", 128, 420.0, 0.78},
+    {"2", 128, 480.0, 0.78},
+    {"1", 128, 540.0, 0.78},
+    {"DEFEND", 96, 720.0, 0.72},
+};
+constexpr engine::Vec2 VIEWPORT{1280.0, 720.0};
+
+std::string upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+template <class T>
+void show_node(T* node, bool visible) {
+    if (node) node->set_visible(visible);
+}
+}  // namespace
+
+std::string format_banner(const std::string& pattern, const std::string& value) {
+    const auto at = pattern.find("%s");
+    if (at == std::string::npos) return pattern;
+    return pattern.substr(0, at) + value + pattern.substr(at + 2);
+}
+
+BattleController::BattleController()
+    : engine::Node2D("Main"),
+      rng(engine::Rng::fresh()),
+      spawning(*this),
+      stats(*this),
+      summary(*this),
+      feedback(*this),
+      touch(*this) {}
+
+BattleController::~BattleController() = default;
+
+void BattleController::_find_scene_objects() {
+    background = get_node_as<engine::Sprite>("Background");
+    aircraft_container = get_node_as<engine::Node2D>("AircraftContainer");
+    paratrooper_container = get_node_as<engine::Node2D>("ParatrooperContainer");
+    turret = get_node_as<engine::Node2D>("Turret");
+    hud = get_node_as<engine::CanvasLayer>("Hud");
+    score_label = get_node_as<engine::Label>("Hud/ScoreLabel");
+    location_name_label = get_node_as<engine::Label>("Hud/LocationNameLabel");
+    timer_label = get_node_as<engine::Label>("Hud/TimerLabel");
+    high_score_label = get_node_as<engine::Label>("Hud/HighScoreLabel");
+    total_score_label = get_node_as<engine::Label>("Hud/TotalScoreLabel");
+    landed_left_label = get_node_as<engine::Label>("Hud/LandedLeftLabel");
+    landed_right_label = get_node_as<engine::Label>("Hud/LandedRightLabel");
+    overlay = get_node_as<engine::CanvasLayer>("Overlay");
+    overlay_panel = get_node_as<engine::Panel>("Overlay/Panel");
+    game_over_label = get_node_as<engine::Label>("Overlay/GameOverLabel");
+    score_summary_label = get_node_as<engine::Label>("Overlay/ScoreSummaryLabel");
+    restart_label = get_node_as<engine::Label>("Overlay/RestartLabel");
+    restart_button = get_node_as<engine::Button>("Overlay/RestartButton");
+    main_menu_button = get_node_as<engine::Button>("Overlay/MainMenuButton");
+    continue_button = get_node_as<engine::Button>("Overlay/ContinueButton");
+    exit_button = get_node_as<engine::Button>("Overlay/ExitButton");
+    pause_overlay = get_node_as<engine::CanvasLayer>("PauseOverlay");
+    pause_panel = get_node_as<engine::Panel>("PauseOverlay/Panel");
+    pause_title_label = get_node_as<engine::Label>("PauseOverlay/PauseTitleLabel");
+    pause_continue_button = get_node_as<engine::Button>("PauseOverlay/ContinueButton");
+    pause_main_menu_button = get_node_as<engine::Button>("PauseOverlay/MainMenuButton");
+    pause_exit_button = get_node_as<engine::Button>("PauseOverlay/ExitButton");
+}
+
+void BattleController::_connect_buttons() {
+    auto on = [this](engine::Button* b, void (BattleController::*fn)()) {
+        if (b) b->pressed.connect(*this, [this, fn] { (this->*fn)(); });
+    };
+    on(restart_button, &BattleController::_on_restart_pressed);
+    on(main_menu_button, &BattleController::_on_main_menu_pressed);
+    on(continue_button, &BattleController::_on_continue_pressed);
+    on(exit_button, &BattleController::_on_exit_pressed);
+    on(pause_main_menu_button, &BattleController::_on_main_menu_pressed);
+    on(pause_exit_button, &BattleController::_on_exit_pressed);
+    if (pause_continue_button)
+        pause_continue_button->pressed.connect(*this, [this] { start_routine(_close_pause_menu()); });
+}
+
+void BattleController::_set_gameplay_nodes_pausable() {
+    for (engine::Node* n : {static_cast<engine::Node*>(turret), static_cast<engine::Node*>(aircraft_container),
+                            static_cast<engine::Node*>(paratrooper_container)})
+        if (n) n->set_process_mode(engine::ProcessMode::pausable);
+}
+
+void BattleController::_set_world_paused(bool paused) {
+    if (tree()) tree()->set_paused(paused);
+}
+
+void BattleController::_ready() {
+    _find_scene_objects();
+    _connect_buttons();
+
+    set_process_mode(engine::ProcessMode::always);
+    if (auto* options = OptionsManager::instance()) options->play_music_from_config("level_music");
+    _set_gameplay_nodes_pausable();
+
+    spawning._load_balance();
+    _load_location_background();
+
+    feedback._setup();
+    touch._setup();
+    summary._setup();
+
+    location_time_remaining = location_duration_seconds;
+    show_node(overlay, false);
+    show_node(pause_overlay, false);
+
+    feedback._fill_hud();
+    _start_level_countdown();
+}
+
+// [SECTION] countdown and play
+
+void BattleController::_start_level_countdown() {
+    countdown_active = true;
+    spawning_enabled = false;
+    spawn_cooldown = spawning.spawn_interval;
+    touch.set_visible(false);
+    show_node(feedback.countdown_layer, true);
+    _set_world_paused(true);
+    start_routine(_run_level_countdown());
+}
+
+engine::Routine BattleController::_run_level_countdown() {
+    for (const auto& step : COUNTDOWN_STEPS)
+        co_await feedback._show_countdown_step(step.text, step.font_size, step.beep_hz, step.seconds);
+    _begin_level();
+}
+
+void BattleController::_begin_level() {
+    _set_world_paused(false);
+    countdown_active = false;
+    show_node(feedback.countdown_layer, false);
+    spawning_enabled = true;
+    touch.set_visible(true);
+    spawning._spawn_aircraft();
+    spawn_cooldown = spawning.spawn_interval;
+}
+
+// [SECTION] frame
+
+void BattleController::_process(double dt) {
+    _update_debug_toggle();
+    feedback._update_damage_vignette(dt);
+    if (countdown_active) return;
+    const engine::InputState& input = tree()->input();
+    if (paused_by_menu) {
+        if (input.is_just_pressed(engine::Key::escape)) start_routine(_close_pause_menu());
+        return;
+    }
+    if (game_over) {
+        if (input.is_pressed(engine::Key::r)) _on_restart_pressed();
+        return;
+    }
+    if (input.is_just_pressed(engine::Key::escape)) {
+        _open_pause_menu();
+        return;
+    }
+    _update_config_hot_reload(dt);
+    _update_location_timer(dt);
+    if (spawning_enabled) {
+        spawn_cooldown -= dt;
+        if (spawn_cooldown <= 0.0) {
+            spawning._spawn_aircraft();
+            spawn_cooldown = spawning.spawn_interval;
+        }
+    }
+    if (victory_pending_clear) _check_victory_clear();
+}
+
+void BattleController::_update_debug_toggle() {
+    const bool held = tree()->input().is_pressed(engine::Key::f3);
+    if (held && !debug_toggle_pressed) {
+        debug_toggle_pressed = true;
+        DebugShapes::toggle_enabled();
+    } else if (!held) {
+        debug_toggle_pressed = false;
+    }
+}
+
+void BattleController::_update_location_timer(double dt) {
+    if (victory_pending_clear) return;
+    location_time_remaining = std::max(0.0, location_time_remaining - dt);
+    feedback._update_timer_label();
+    feedback._update_timer_tension();
+    if (location_time_remaining <= 0.0) {
+        spawning_enabled = false;
+        victory_pending_clear = true;
+        _start_retreat_phase();
+        _check_victory_clear();
+    }
+}
+
+void BattleController::_start_retreat_phase() {
+    if (aircraft_container)
+        for (const auto& child : aircraft_container->children())
+            if (auto* a = dynamic_cast<AircraftControl*>(child.get())) a->stop_dropping();
+    if (paratrooper_container)
+        for (const auto& child : paratrooper_container->children())
+            if (auto* p = dynamic_cast<ParatrooperControl*>(child.get())) p->flee_from_battle();
+}
+
+void BattleController::_check_victory_clear() {
+    if (game_over) return;
+    if (aircraft_container) {
+        for (const auto& child : aircraft_container->children())
+            if (!child->is_queued_for_deletion()) return;
+    }
+    if (paratrooper_container) {
+        for (const auto& child : paratrooper_container->children()) {
+            if (child->is_queued_for_deletion()) continue;
+            if (auto* p = dynamic_cast<ParatrooperControl*>(child.get()); p && p->is_active_enemy()) return;
+        }
+    }
+    start_routine(_trigger_victory());
+}
+
+// [SECTION] live re-read of game.ini
+
+void BattleController::_update_config_hot_reload(double dt) {
+    config_poll_cooldown -= dt;
+    if (config_poll_cooldown > 0.0) return;
+    config_poll_cooldown = config_poll_interval;
+    if (GameConfig::reload_if_changed()) _refresh_runtime_balance();
+}
+
+void BattleController::_refresh_runtime_balance() {
+    const double elapsed = location_duration_seconds - location_time_remaining;
+    spawning._load_balance();
+    _load_location_background();
+    location_time_remaining = std::max(0.0, location_duration_seconds - elapsed);
+    feedback._update_timer_label();
+    if (auto* t = dynamic_cast<RuntimeBalanced*>(turret)) t->reload_runtime_balance();
+    if (aircraft_container)
+        for (const auto& child : aircraft_container->children())
+            if (auto* a = dynamic_cast<AircraftControl*>(child.get()))
+                a->apply_runtime_balance(spawning.difficulty_multiplier, spawning.paratrooper_drop_interval);
+    if (paratrooper_container)
+        for (const auto& child : paratrooper_container->children())
+            if (auto* p = dynamic_cast<RuntimeBalanced*>(child.get())) p->reload_runtime_balance();
+}
+
+void BattleController::_load_location_background() {
+    const std::string section = "location_" + std::to_string(current_location);
+    const std::string fallback = GameConfig::text_value("campaign", "default_background_image", "");
+    const std::string file = GameConfig::text_value(section, "background_image", fallback);
+    const std::string directory = GameConfig::text_value("campaign", "background_directory", "");
+    const std::string path = engine::join_resource_path(directory, file);
+    engine::TextureRef image = path.empty() ? nullptr : engine::load_texture(path);
+    if (!image) {
+        engine::log_warning("Could not load location background: " + path);
+        return;
+    }
+    if (!background) return;
+    background->set_texture(image);
+    background->set_centered(false);
+    const engine::Vec2 size = image->size();
+    if (size.x > 0 && size.y > 0) {
+        const double s = std::max(VIEWPORT.x / size.x, VIEWPORT.y / size.y);
+        background->set_scale({s, s});
+        background->set_position({(VIEWPORT.x - size.x * s) / 2.0, (VIEWPORT.y - size.y * s) / 2.0});
+    }
+}
+
+// [SECTION] end of the battle
+
+std::string BattleController::_location_banner_name() const {
+    return upper(CampaignState::get_location_name(current_location));
+}
+
+engine::Routine BattleController::_show_result_announcement(std::string text, double beep_hz, double seconds,
+                                                            int font_size) {
+    countdown_active = true;
+    show_node(overlay, false);
+    show_node(pause_overlay, false);
+    show_node(feedback.countdown_layer, true);
+    co_await feedback._show_countdown_step(std::move(text), font_size, beep_hz, seconds);
+    show_node(feedback.countdown_layer, false);
+    countdown_active = false;
+}
+
+engine::Routine BattleController::_trigger_victory() {
+    game_over = true;
+    paused_by_menu = false;
+    stats.location_score = summary._calculate_final_score();
+    feedback._update_score_label();
+    summary._submit_location_score();
+    CampaignState::complete_location(current_location);
+    campaign_complete_after_victory = CampaignState::are_all_locations_freed();
+
+    std::string banner;
+    int font_size = 96;
+    double seconds = 0.0;
+    if (campaign_complete_after_victory) {
+        banner = "KORVANIA DEFENDED";
+        seconds = GameConfig::float_value("ui", "campaign_complete_display_seconds", 2.8);
+    } else {
+        banner = format_banner(GameConfig::text_value("ui", "location_freed_banner", "%s DEFENDED"),
+                               _location_banner_name());
+        font_size = static_cast<int>(GameConfig::int_value("ui", "location_freed_banner_font_size", 84));
+        seconds = GameConfig::float_value("ui", "location_freed_display_seconds", 1.8);
+    }
+    touch.set_visible(false);
+    _set_world_paused(true);
+    co_await _show_result_announcement(banner, 760.0, seconds, font_size);
+
+    show_node(overlay, true);
+    if (game_over_label) game_over_label->set_text(banner);
+    show_node(score_summary_label, false);
+    show_node(restart_label, false);
+    show_node(restart_button, false);
+    show_node(main_menu_button, false);
+    show_node(continue_button, true);
+    show_node(exit_button, !campaign_complete_after_victory);
+    summary._show_victory_overlay();
+    if (continue_button) continue_button->grab_focus();
+}
+
+engine::Routine BattleController::_trigger_game_over() {
+    game_over = true;
+    paused_by_menu = false;
+    touch.set_visible(false);
+    _set_world_paused(true);
+    const std::string banner =
+        format_banner(GameConfig::text_value("ui", "location_lost_banner", "%s LOST"), _location_banner_name());
+    co_await _show_result_announcement(
+        banner, 360.0, GameConfig::float_value("ui", "location_lost_display_seconds", 1.8),
+        static_cast<int>(GameConfig::int_value("ui", "location_lost_banner_font_size", 84)));
+
+    show_node(overlay, true);
+    if (game_over_label) game_over_label->set_text(banner);
+    show_node(score_summary_label, true);
+    summary._show_defeat_overlay();
+    show_node(restart_label, false);
+    show_node(restart_button, true);
+    show_node(main_menu_button, true);
+    show_node(exit_button, true);
+    show_node(continue_button, false);
+    if (restart_button) restart_button->grab_focus();
+}
+
+void BattleController::on_turret_destroyed() {
+    if (game_over) return;
+    start_routine(_trigger_game_over());
+}
+
+// [SECTION] pause menu and buttons
+
+void BattleController::_open_pause_menu() {
+    if (game_over || paused_by_menu) return;
+    paused_by_menu = true;
+    touch.set_visible(false);
+    show_node(pause_overlay, true);
+    if (pause_continue_button) pause_continue_button->grab_focus();
+    _set_world_paused(true);
+}
+
+engine::Routine BattleController::_close_pause_menu() {
+    if (countdown_active || !paused_by_menu) co_return;
+    paused_by_menu = false;
+    show_node(pause_overlay, false);
+    co_await _show_result_announcement(GameConfig::text_value("ui", "resume_banner", "DEFEND!"), 720.0,
+                                       GameConfig::float_value("ui", "resume_display_seconds", 2.0));
+    if (game_over) co_return;
+    _set_world_paused(false);
+    touch.set_visible(true);
+}
+
+void BattleController::_on_main_menu_pressed() {
+    _set_world_paused(false);
+    if (tree()) tree()->change_scene("MainMenu");
+}
+
+void BattleController::_on_exit_pressed() {
+    _set_world_paused(false);
+    if (tree()) tree()->quit();
+}
+
+void BattleController::_on_restart_pressed() {
+    _set_world_paused(false);
+    if (tree()) tree()->reload_current_scene();
+}
+
+void BattleController::_on_continue_pressed() {
+    _set_world_paused(false);
+    if (tree()) tree()->change_scene(campaign_complete_after_victory ? "CampaignCompleteMenu" : "MapMenu");
+}
+
+// [SECTION] reports from the combatants
+
+void BattleController::add_enemy_score(const std::string& score_key, int amount, engine::Vec2 popup_position) {
+    stats.add_enemy_score(score_key, amount, &popup_position);
+}
+void BattleController::register_enemy_spawn(const std::string& score_key) { stats.register_enemy_spawn(score_key); }
+void BattleController::register_shot_fired() { stats.register_shot_fired(); }
+void BattleController::register_shot_hit() { stats.register_shot_hit(); }
+void BattleController::register_shot_missed() { stats.register_shot_missed(); }
+void BattleController::flash_damage_vignette(double strength) { feedback.flash_damage_vignette(strength); }
+void BattleController::play_camera_shake(double duration, double strength) {
+    feedback.play_camera_shake(duration, strength);
+}
+void BattleController::request_haptic(const std::string& kind) { feedback.request_haptic(kind); }
+
+}  // namespace skyrend

@@ -1,0 +1,141 @@
+#pragma once
+// The battle: the root of the scene `Main`. It runs the opening countdown, the location timer,
+// the retreat, the end in victory or defeat and the pause menu, and owns the battle's helpers:
+//
+//   spawning   aircraft types, pace and difficulty            (battle_spawner.h)
+//   stats      statistics, points and hit streaks              (battle_stats.h)
+//   summary    victory bonuses, the result overlay and record  (battle_summary.h)
+//   feedback   HUD texts, countdown, beeps, vignette, shake    (battle_feedback.h)
+//   touch      on-screen controls and the overlay buttons      (battle_touch.h)
+//
+// Combatants reach it as the current scene's root through BattleEvents.
+#include <memory>
+#include <string>
+
+#include "engine/core/random.h"
+#include "engine/core/routine.h"
+#include "engine/core/node2d.h"
+#include "game/systems/battle/battle_events.h"
+#include "game/systems/battle/battle_feedback.h"
+#include "game/systems/battle/battle_spawner.h"
+#include "game/systems/battle/battle_stats.h"
+#include "game/systems/battle/battle_summary.h"
+#include "game/systems/battle/battle_touch.h"
+
+namespace engine {
+class Button;
+class CanvasLayer;
+class Label;
+class Panel;
+class Sprite;
+}  // namespace engine
+
+namespace skyrend {
+
+class BattleController : public engine::Node2D, public BattleEvents {
+public:
+    BattleController();
+    ~BattleController() override;
+
+    // --- the scene's named objects (found in _ready; any may be missing) ----------------
+    engine::Sprite* background = nullptr;
+    engine::Node2D* aircraft_container = nullptr;
+    engine::Node2D* paratrooper_container = nullptr;
+    engine::Node2D* turret = nullptr;
+    engine::CanvasLayer* hud = nullptr;
+    engine::Label* score_label = nullptr;
+    engine::Label* location_name_label = nullptr;
+    engine::Label* timer_label = nullptr;
+    engine::Label* high_score_label = nullptr;
+    engine::Label* total_score_label = nullptr;
+    engine::Label* landed_left_label = nullptr;
+    engine::Label* landed_right_label = nullptr;
+    engine::CanvasLayer* overlay = nullptr;
+    engine::Panel* overlay_panel = nullptr;
+    engine::Label* game_over_label = nullptr;
+    engine::Label* score_summary_label = nullptr;
+    engine::Label* restart_label = nullptr;
+    engine::Button* restart_button = nullptr;
+    engine::Button* main_menu_button = nullptr;
+    engine::Button* continue_button = nullptr;
+    engine::Button* exit_button = nullptr;
+    engine::CanvasLayer* pause_overlay = nullptr;
+    engine::Panel* pause_panel = nullptr;
+    engine::Label* pause_title_label = nullptr;
+    engine::Button* pause_continue_button = nullptr;
+    engine::Button* pause_main_menu_button = nullptr;
+    engine::Button* pause_exit_button = nullptr;
+
+    // --- state --------------------------------------------------------------------------
+    bool countdown_active = false;        ///< the countdown or a banner is on screen
+    bool paused_by_menu = false;          ///< the pause menu is open
+    bool game_over = false;               ///< won or lost; never cleared
+    bool spawning_enabled = true;         ///< the spawn clock runs
+    bool victory_pending_clear = false;   ///< time is up; waiting for a clear field
+    bool campaign_complete_after_victory = false;
+    double location_duration_seconds = 180.0;  ///< configured battle length, s
+    double location_time_remaining = 180.0;    ///< never below 0, s
+    double spawn_cooldown = 0.0;               ///< to the next aircraft, s
+    double config_poll_interval = 0.5;         ///< period of the game.ini poll, s
+    double config_poll_cooldown = 0.0;         ///< to the next poll, s
+    bool debug_toggle_pressed = false;         ///< F3 was held in the last frame
+    int current_location = 1;
+    engine::Rng rng;                           ///< spawning and camera shake
+
+    // --- helpers ------------------------------------------------------------------------
+    BattleSpawner spawning;
+    BattleStats stats;
+    BattleSummary summary;
+    BattleFeedback feedback;
+    BattleTouch touch;
+
+    // --- what the combatants call -------------------------------------------------------
+    void on_turret_destroyed() override;
+    void add_enemy_score(const std::string& score_key, int amount, engine::Vec2 popup_position) override;
+    void register_enemy_spawn(const std::string& score_key) override;
+    void register_shot_fired() override;
+    void register_shot_hit() override;
+    void register_shot_missed() override;
+    void flash_damage_vignette(double strength = -1.0) override;
+    void play_camera_shake(double duration = 0.2, double strength = 10.0) override;
+    void request_haptic(const std::string& kind) override;
+
+    // --- the battle's own steps (public for the capture tools and tests) ----------------
+    void _ready() override;
+    void _process(double dt) override;
+    void _start_level_countdown();
+    engine::Routine _run_level_countdown();
+    void _begin_level();
+    void _update_debug_toggle();
+    void _update_config_hot_reload(double dt);
+    void _refresh_runtime_balance();
+    void _update_location_timer(double dt);
+    void _start_retreat_phase();
+    void _check_victory_clear();
+    engine::Routine _trigger_victory();
+    engine::Routine _trigger_game_over();
+    /// One countdown step with a text and beep; ends after `seconds`. Font size 96 unless given.
+    engine::Routine _show_result_announcement(std::string text, double beep_hz, double seconds,
+                                              int font_size = 96);
+    void _open_pause_menu();
+    engine::Routine _close_pause_menu();
+    void _on_main_menu_pressed();
+    void _on_exit_pressed();
+    void _on_restart_pressed();
+    void _on_continue_pressed();
+    void _load_location_background();
+    void _set_gameplay_nodes_pausable();
+    void _set_world_paused(bool paused);
+
+    /// The location's name in upper case (for banners).
+    std::string _location_banner_name() const;
+
+private:
+    void _find_scene_objects();
+    void _connect_buttons();
+};
+
+/// "%s" in `pattern` replaced by `value` (the first one); the pattern alone when it has none.
+std::string format_banner(const std::string& pattern, const std::string& value);
+
+}  // namespace skyrend

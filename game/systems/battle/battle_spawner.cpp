@@ -1,0 +1,134 @@
+#include "game/systems/battle/battle_spawner.h"
+
+#include <algorithm>
+
+#include "engine/core/scene_tree.h"
+#include "game/systems/battle/battle_controller.h"
+#include "game/systems/campaign_state.h"
+#include "game/systems/game_config.h"
+#include "game/systems/battle/aircraft_spawn.h"
+#include "game/systems/text_lists.h"
+
+namespace skyrend {
+
+namespace {
+std::string location_section(int location) { return "location_" + std::to_string(location); }
+constexpr std::string_view TYPE_PREFIX = "aircraft_";
+}  // namespace
+
+void BattleSpawner::_load_balance() {
+    left_spawn_x = GameConfig::float_value("aircraft_spawner", "left_spawn_x", -80.0);
+    right_spawn_x = GameConfig::float_value("aircraft_spawner", "right_spawn_x", 1360.0);
+    ground_y = GameConfig::float_value("paratrooper", "ground_y", 618.0);
+    battle_.location_duration_seconds = GameConfig::float_value("gameplay", "location_duration_seconds", 180.0);
+    paratrooper_destroyed_score = static_cast<int>(GameConfig::int_value("scoring", "paratrooper_destroyed", 5));
+
+    int location = CampaignState::selected_location;
+    if (location <= 0) location = static_cast<int>(GameConfig::int_value("gameplay", "current_location", 1));
+    battle_.current_location = location;
+
+    difficulty_multiplier = GameConfig::float_value(location_section(location), "difficulty_multiplier", 1.0);
+    min_spawn_interval = GameConfig::float_value("difficulty", "min_spawn_interval", 0.8);
+    min_paratrooper_drop_interval = GameConfig::float_value("difficulty", "min_paratrooper_drop_interval", 0.45);
+    _apply_location_difficulty();
+    _load_aircraft_types();
+}
+
+void BattleSpawner::_apply_location_difficulty() {
+    // A zero or negative multiplier would stop the clock or reverse the aircraft: play it at 1.
+    const double m = difficulty_multiplier > 0.0 ? difficulty_multiplier : 1.0;
+    spawn_interval = std::max(GameConfig::float_value("aircraft_spawner", "spawn_interval", 3.0) / m,
+                              min_spawn_interval);
+    paratrooper_drop_interval =
+        std::max(GameConfig::float_value("aircraft_helicopter", "drop_interval", 1.5) / m,
+                 min_paratrooper_drop_interval);
+}
+
+void BattleSpawner::_load_aircraft_types() {
+    aircraft_type_sections.clear();
+    aircraft_type_weights.clear();
+    const std::string weights =
+        GameConfig::text_value(location_section(battle_.current_location), "aircraft_weights", "helicopter:1");
+    for (const std::string& item : split_list(weights, ',')) {
+        const auto colon = item.find(':');
+        const std::string name = trim(item.substr(0, colon));
+        if (name.empty()) continue;
+        double weight = 1.0;
+        if (colon != std::string::npos) {
+            const std::string w = trim(item.substr(colon + 1));
+            if (!w.empty()) weight = std::max(0.0, parse_real(w));
+        }
+        aircraft_type_sections.push_back(std::string(TYPE_PREFIX) + name);
+        aircraft_type_weights.push_back(weight);
+    }
+    if (!aircraft_type_sections.empty()) return;
+    for (const std::string& name : split_list(GameConfig::text_value("aircraft_types", "types", "helicopter"), ',')) {
+        aircraft_type_sections.push_back(std::string(TYPE_PREFIX) + name);
+        aircraft_type_weights.push_back(1.0);
+    }
+    if (!aircraft_type_sections.empty()) return;
+    aircraft_type_sections.push_back("aircraft_helicopter");
+    aircraft_type_weights.push_back(1.0);
+}
+
+std::string BattleSpawner::_pick_aircraft_type_section() {
+    if (aircraft_type_sections.empty()) return "aircraft_helicopter";
+    double sum = 0.0;
+    for (double w : aircraft_type_weights) sum += w;
+    if (sum <= 0.0) return aircraft_type_sections.front();
+    double draw = battle_.rng.randf_range(0.0, sum);
+    for (std::size_t i = 0; i < aircraft_type_sections.size(); ++i) {
+        draw -= aircraft_type_weights[i];
+        if (draw <= 0.0) return aircraft_type_sections[i];
+    }
+    return aircraft_type_sections.back();
+}
+
+double BattleSpawner::_aircraft_type_float(const std::string& section, const std::string& key, double fallback) {
+    return GameConfig::has_value(section, key) ? GameConfig::float_value(section, key, fallback) : fallback;
+}
+
+double BattleSpawner::_pick_aircraft_spawn_y(const std::string& section) {
+    const double band_top = GameConfig::float_value("aircraft_helicopter", "min_spawn_y", 80.0);
+    const double band_bottom = GameConfig::float_value("aircraft_helicopter", "max_spawn_y", 245.0);
+    double min_y = _aircraft_type_float(section, "min_spawn_y", band_top);
+    double max_y = _aircraft_type_float(section, "max_spawn_y", band_bottom);
+    if (max_y < min_y) std::swap(min_y, max_y);
+    const AircraftTypeLook look = aircraft_type_look(section);
+    const double half = look.frame_size.y * look.sprite_scale / 2.0;
+    const double lo = min_y - look.sprite_offset.y + half;
+    const double hi = max_y - look.sprite_offset.y - half;
+    if (hi < lo) return (min_y + max_y) / 2.0 - look.sprite_offset.y;
+    return battle_.rng.randf_range(lo, hi);
+}
+
+void BattleSpawner::_spawn_aircraft() {
+    const bool from_left = battle_.rng.randi_range(0, 1) == 0;
+    const std::string section = _pick_aircraft_type_section();
+    const std::string type_name = section.substr(TYPE_PREFIX.size());
+    battle_.stats.register_aircraft_spawn(type_name);
+    const double speed = _aircraft_type_float(section, "aircraft_speed", 100.0) * difficulty_multiplier;
+    const double y = _pick_aircraft_spawn_y(section);
+    const engine::Vec2 position{from_left ? left_spawn_x : right_spawn_x, y};
+    const engine::Vec2 direction{from_left ? 1.0 : -1.0, 0.0};
+    if (!battle_.aircraft_container) return;
+    spawn_aircraft_into(*battle_.aircraft_container,
+                        AircraftSpawn{
+                            .position = position,
+                            .direction = direction,
+                            .speed = speed,
+                            .drop_interval = paratrooper_drop_interval,
+                            .paratrooper_parent = battle_.paratrooper_container,
+                            .target = battle_.turret,
+                            .type_section = section,
+                            .ground_y = ground_y,
+                            .on_landed = [this](const std::string& side) { battle_.stats._on_paratrooper_landed(side); },
+                            .on_aircraft_destroyed =
+                                [this](engine::Vec2 p, engine::Vec2 d, const std::string& type) {
+                                    battle_.stats._on_aircraft_destroyed(p, d, type);
+                                },
+                            .on_paratrooper_destroyed = [this](engine::Vec2 p) { battle_.stats._on_paratrooper_destroyed(p); },
+                        });
+}
+
+}  // namespace skyrend

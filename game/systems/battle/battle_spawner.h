@@ -1,0 +1,45 @@
+#pragma once
+// The battle's tuning for the location fought, its difficulty, the weighted table of aircraft
+// types and the creation of each aircraft.
+#include <string>
+#include <vector>
+
+namespace skyrend {
+
+class BattleController;
+
+class BattleSpawner {
+public:
+    explicit BattleSpawner(BattleController& battle) : battle_(battle) {}
+
+    double left_spawn_x = -80.0;            ///< px, aircraft flying rightwards appear here
+    double right_spawn_x = 1360.0;          ///< px, aircraft flying leftwards appear here
+    double ground_y = 618.0;                ///< px, the line paratroopers land on
+    int paratrooper_destroyed_score = 5;
+    double difficulty_multiplier = 1.0;
+    double min_spawn_interval = 0.8;        ///< s
+    double min_paratrooper_drop_interval = 0.45;  ///< s
+    double spawn_interval = 3.0;            ///< s between two aircraft
+    double paratrooper_drop_interval = 1.5; ///< s, handed to every aircraft
+    std::vector<std::string> aircraft_type_sections;  ///< "aircraft_<type>"
+    std::vector<double> aircraft_type_weights;        ///< never negative
+
+    /// Reads the tuning, the location, its difficulty and its aircraft types (start and reload).
+    void _load_balance();
+    void _apply_location_difficulty();
+    void _load_aircraft_types();
+    /// A section by weight, drawn with the battle's generator.
+    std::string _pick_aircraft_type_section();
+    /// The aircraft's origin y for a type, keeping its sprite inside the configured band.
+    double _pick_aircraft_spawn_y(const std::string& section);
+    /// Creates one aircraft in the aircraft container and sets it up.
+    void _spawn_aircraft();
+
+    /// A per-type real read only when the type's own section has it.
+    static double _aircraft_type_float(const std::string& section, const std::string& key, double fallback);
+
+private:
+    BattleController& battle_;
+};
+
+}  // namespace skyrend

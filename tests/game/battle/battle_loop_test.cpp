@@ -1,0 +1,206 @@
+// The battle's states, driven headless on a fixed frame time: countdown, play, retreat, pause,
+// victory and defeat.
+#include "game/systems/battle/battle_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "engine/core/scene_tree.h"
+#include "engine/ui/button.h"
+#include "engine/ui/gui.h"
+#include "game/scenes/battle_scene.h"
+#include "tests/game/systems/store_fixture.h"
+
+namespace {
+
+using skyrend::BattleController;
+using skyrend::CampaignState;
+constexpr double DT = 1.0 / 60.0;
+
+// Stands in for an aircraft still in the sky.
+struct LingeringAircraft : engine::Node2D, skyrend::AircraftControl {
+    LingeringAircraft() : engine::Node2D("Aircraft") {}
+    int stopped = 0;
+    void stop_dropping() override { ++stopped; }
+    void apply_runtime_balance(double, double) override {}
+};
+
+class BattleLoopTest : public skyrend_test::StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        engine::SceneTree::register_scene("MainMenu", [] { return std::make_unique<engine::Node>("MainMenu"); });
+        engine::SceneTree::register_scene("MapMenu", [] { return std::make_unique<engine::Node>("MapMenu"); });
+        skyrend::register_battle_scene();
+    }
+
+    void start_battle(const std::string& extra_ini = "", double duration = 5.0) {
+        write_game_ini("[gameplay]\nlocation_duration_seconds = " + std::to_string(duration) + "\n" + extra_ini);
+        tree_ = std::make_unique<engine::SceneTree>();
+        engine::Gui::install(*tree_);
+        tree_->set_current_scene(engine::SceneTree::instantiate("Main"), "Main");
+    }
+    BattleController& battle() { return *tree_->current_scene_as<BattleController>(); }
+    void step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) tree_->step(DT);
+    }
+    void press(engine::Key key, bool down = true) {
+        engine::InputEvent e;
+        e.type = engine::InputEventType::key;
+        e.key = key;
+        e.pressed = down;
+        tree_->push_input(e);
+    }
+    void tap(engine::Key key) {
+        press(key, true);
+        step();
+        press(key, false);
+    }
+    int frames_until(const std::function<bool()>& done, int limit = 100000) {
+        int n = 0;
+        while (!done() && n < limit) {
+            step();
+            ++n;
+        }
+        return n;
+    }
+    void skip_countdown() { frames_until([&] { return !battle().countdown_active; }); }
+
+    std::unique_ptr<engine::SceneTree> tree_;
+};
+
+TEST_F(BattleLoopTest, CountdownLastsItsFourStepsWithTheWorldPaused) {
+    start_battle();
+    EXPECT_TRUE(battle().countdown_active);
+    EXPECT_TRUE(tree_->paused());
+    EXPECT_FALSE(battle().spawning_enabled);
+    const int frames = frames_until([&] { return !battle().countdown_active; });
+    // 0.78 × 3 + 0.72 = 3.06 s: play begins in the first frame at or after it.
+    EXPECT_EQ(frames, static_cast<int>(std::ceil(3.06 / DT - 1e-6)));
+    EXPECT_FALSE(tree_->paused());
+    EXPECT_TRUE(battle().spawning_enabled);
+    EXPECT_DOUBLE_EQ(battle().location_time_remaining, 5.0) << "the timer starts with play";
+}
+
+TEST_F(BattleLoopTest, EscapeDoesNothingDuringTheCountdownOrABanner) {
+    start_battle();
+    step(30);
+    tap(engine::Key::escape);
+    EXPECT_FALSE(battle().paused_by_menu);
+    skip_countdown();
+    battle().on_turret_destroyed();
+    EXPECT_TRUE(battle().countdown_active) << "the defeat banner shows";
+    tap(engine::Key::escape);
+    EXPECT_FALSE(battle().paused_by_menu);
+}
+
+TEST_F(BattleLoopTest, TimeUpOnAnEmptyFieldWinsInThatFrameAndFreesTheLocationOnce) {
+    start_battle("[campaign]\nlocation_count = 3\n", 1.0);
+    CampaignState::new_game("Ada");
+    skip_countdown();
+    int frames = 0;
+    while (battle().location_time_remaining > 0.0 && frames < 1000) {
+        step();
+        ++frames;
+        if (battle().location_time_remaining > 0.0) EXPECT_FALSE(battle().game_over);
+    }
+    EXPECT_TRUE(battle().victory_pending_clear);
+    EXPECT_TRUE(battle().game_over) << "victory starts in the frame the time runs out";
+    EXPECT_TRUE(CampaignState::is_freed(1));
+    EXPECT_EQ(CampaignState::get_freed_count(), 1);
+    step(600);  // banner, overlay
+    EXPECT_EQ(CampaignState::get_freed_count(), 1);
+    EXPECT_TRUE(battle().continue_button->visible());
+    EXPECT_FALSE(battle().restart_button->visible());
+}
+
+TEST_F(BattleLoopTest, TurretDestroyedDuringTheRetreatLosesAndRecordsNothing) {
+    start_battle("", 1.0);
+    CampaignState::new_game("Ada");
+    skip_countdown();
+    auto& aircraft = battle().aircraft_container->create_child<LingeringAircraft>();
+    frames_until([&] { return battle().victory_pending_clear; });
+    EXPECT_EQ(aircraft.stopped, 1) << "the retreat tells every aircraft to stop dropping";
+    EXPECT_FALSE(battle().game_over) << "an aircraft in the sky holds the victory back";
+    battle().on_turret_destroyed();
+    battle().on_turret_destroyed();
+    step(600);
+    EXPECT_TRUE(battle().game_over);
+    EXPECT_FALSE(CampaignState::is_freed(1));
+    EXPECT_FALSE(save_exists("scores.cfg"));
+    EXPECT_TRUE(battle().restart_button->visible());
+    EXPECT_FALSE(battle().continue_button->visible());
+}
+
+TEST_F(BattleLoopTest, AReloadThatShortensTheBattleBelowTheElapsedTimeEndsIt) {
+    start_battle("", 100.0);
+    skip_countdown();
+    step(120);  // 2 s of play
+    EXPECT_FALSE(battle().victory_pending_clear);
+    write(game_ini_path(), "[gameplay]\nlocation_duration_seconds = 0.5\n");
+    std::filesystem::last_write_time(game_ini_path(),
+                                     std::filesystem::last_write_time(game_ini_path()) + std::chrono::seconds(10));
+    frames_until([&] { return battle().location_duration_seconds < 1.0; }, 60);
+    EXPECT_DOUBLE_EQ(battle().location_duration_seconds, 0.5);
+    EXPECT_DOUBLE_EQ(battle().location_time_remaining, 0.0);
+    EXPECT_TRUE(battle().victory_pending_clear) << "the retreat has begun by the end of that frame";
+}
+
+TEST_F(BattleLoopTest, HoldingRRestartsOnlyOnceTheBattleIsOverAndNoBannerShows) {
+    start_battle();
+    skip_countdown();
+    auto first = tree_->current_scene()->weak_ref();
+    press(engine::Key::r);
+    step(5);
+    EXPECT_EQ(first.get(), tree_->current_scene()) << "R does nothing during play";
+    press(engine::Key::r, false);
+
+    battle().on_turret_destroyed();
+    press(engine::Key::r);
+    step(30);
+    EXPECT_EQ(first.get(), tree_->current_scene()) << "R does nothing while the banner shows";
+    frames_until([&] { return first.get() == nullptr; }, 600);
+    EXPECT_EQ(first.get(), nullptr);
+    ASSERT_NE(tree_->current_scene_as<BattleController>(), nullptr);
+    EXPECT_TRUE(battle().countdown_active) << "a fresh battle of the same location";
+    EXPECT_FALSE(tree_->paused() && !battle().countdown_active);
+}
+
+TEST_F(BattleLoopTest, ASecondContinueDuringTheResumeBannerDoesNothing) {
+    start_battle();
+    skip_countdown();
+    tap(engine::Key::escape);
+    ASSERT_TRUE(battle().paused_by_menu);
+    EXPECT_TRUE(tree_->paused());
+    EXPECT_TRUE(battle().pause_overlay->visible());
+    step(10);
+    battle().pause_continue_button->pressed.emit();
+    EXPECT_FALSE(battle().paused_by_menu);
+    EXPECT_TRUE(battle().countdown_active);
+    step(60);  // 1 s into the 2 s banner
+    battle().pause_continue_button->pressed.emit();
+    tap(engine::Key::escape);
+    const int frames = frames_until([&] { return !tree_->paused(); }, 600);
+    EXPECT_EQ(frames, static_cast<int>(std::ceil(2.0 / DT - 1e-6)) - 61)
+        << "the world resumes when the first banner ends";
+    EXPECT_FALSE(battle().paused_by_menu);
+}
+
+TEST_F(BattleLoopTest, MenuButtonsLeadWhereTheySay) {
+    start_battle();
+    skip_countdown();
+    tap(engine::Key::escape);
+    battle().pause_main_menu_button->pressed.emit();
+    step();
+    EXPECT_EQ(tree_->current_scene_name(), "MainMenu");
+    EXPECT_FALSE(tree_->paused());
+}
+
+TEST_F(BattleLoopTest, MissingBackgroundWarnsWithThePathTried) {
+    start_battle("[campaign]\nbackground_directory = \"pack://nowhere/\"\n[location_1]\nbackground_image = \"field.png\"\n");
+    EXPECT_EQ(log.count_containing("Could not load location background: pack://nowhere/field.png"), 1u);
+}
+
+}  // namespace
