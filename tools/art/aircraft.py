@@ -96,17 +96,17 @@ def _heli_frame(f: int) -> Canvas:
     c.vline(53, 27, 30, P.GUNMETAL[2])
     c.outline(P.INK)
     # tail rotor: a blurred disc with a turning blade
-    c.fill_mask(ellipse_mask(h, w, 4, 12, 3.8, 3.8), with_alpha(P.SLATE[5], 70))
+    c.fill_mask(ellipse_mask(h, w, 4.5, 12, 3.3, 3.3), with_alpha(P.SLATE[5], 70))
     ang = f * math.pi / 4
     for s in (-1, 1):
-        c.line(4, 12, 4 + s * math.cos(ang) * 3.6, 12 + s * math.sin(ang) * 3.6, P.SLATE[1])
+        c.line(4, 12, 4 + s * math.cos(ang) * 3, 12 + s * math.sin(ang) * 3, P.SLATE[1])
     c.put(4, 12, P.GUNMETAL[4])
     # main rotor: a long blade seen edge-on, its visible length changing as it turns
-    c.fill_mask(rect_mask(h, w, 4, 3, 74, 1), with_alpha(P.SLATE[5], 60))
+    c.fill_mask(rect_mask(h, w, 5, 3, 72, 1), with_alpha(P.SLATE[5], 60))
     phase = f * math.pi / 4
     for blade in range(2):
         a = phase + blade * math.pi
-        reach = math.cos(a) * 37
+        reach = math.cos(a) * 35
         x0, x1 = sorted((41, 41 + reach))
         c.fill_mask(rect_mask(h, w, x0, 3, max(1, x1 - x0), 1), P.INK)
         c.fill_mask(rect_mask(h, w, x0, 2, max(1, x1 - x0), 1), with_alpha(P.SLATE[2], 160))
@@ -229,10 +229,10 @@ def _drone_frame(f: int) -> Canvas:
     c.outline(P.INK)
     # spinning rotors: a faint disc and two blades at changing lengths
     for mx in (9, 47):
-        c.fill_mask(rect_mask(h, w, mx - 8, 3, 17, 1), with_alpha(P.SLATE[5], 80))
+        c.fill_mask(rect_mask(h, w, mx - 7, 3, 15, 1), with_alpha(P.SLATE[5], 80))
         for blade in range(2):
             a = f * math.pi / 4 + blade * math.pi + (0.6 if mx > 20 else 0)
-            reach = math.cos(a) * 8
+            reach = math.cos(a) * 7
             x0, x1 = sorted((mx, mx + reach))
             c.fill_mask(rect_mask(h, w, x0, 3, max(1, x1 - x0), 1), P.INK)
         c.rect(mx - 1, 3, 2, 2, P.GUNMETAL[3])

@@ -81,10 +81,6 @@ def _bomb_frame(i: int) -> Canvas:
     if i < 2:
         c.put(7, 6, P.RED_EYE[3])
     c.outline(P.INK)
-    # motion streaks behind
-    if i % 2 == 1:
-        c.put(0, 6, with_alpha(P.CLOTH_WHITE[4], 90))
-        c.put(0, 10, with_alpha(P.CLOTH_WHITE[4], 90))
     return c
 
 
@@ -92,7 +88,7 @@ def _bolt_frame(i: int) -> Canvas:
     c = Canvas(PROJ, PROJ)
     h, w = c.h, c.w
     pulse = [0.0, 0.5, 1.0, 0.5][i]
-    c.fill_mask(ellipse_mask(h, w, 9, 7.5, 5.5 + pulse, 2.6 + pulse * 0.5), with_alpha(P.CYAN_BOLT[1], 120))
+    c.fill_mask(ellipse_mask(h, w, 8.5, 7.5, 5 + pulse * 0.8, 2.6 + pulse * 0.5), with_alpha(P.CYAN_BOLT[1], 120))
     c.fill_mask(ellipse_mask(h, w, 9.5, 7.5, 4.2, 1.7), P.CYAN_BOLT[2])
     c.fill_mask(ellipse_mask(h, w, 10, 7.5, 2.6, 0.9), P.CYAN_BOLT[3])
     c.hline(9, 12, 7, P.CYAN_BOLT[4])
@@ -162,8 +158,10 @@ class Blast:
             density = np.maximum(density, dens)
             heat = np.maximum(heat, dens ** 1.6 * (1.15 - tt * 1.35))
         n0, n1 = self.noise[0], self.noise[1]
-        density = density * (0.75 + 0.5 * n0)
-        heat = heat * (0.7 + 0.6 * n1)
+        # everything thins out before the frame's edge so no frame is cut off
+        window = np.clip(np.minimum.reduce([xs, EXP - xs, ys, EXP - ys]) / 6.0 - 0.2, 0, 1)
+        density = density * (0.75 + 0.5 * n0) * window
+        heat = heat * (0.7 + 0.6 * n1) * window
         # smoke: what is dense but no longer hot; it thins out with noise over time
         cut = 0.12 + 0.75 * t ** 1.6
         smoke_m = density > cut
@@ -187,6 +185,7 @@ class Blast:
             for k in range(8):
                 a = k * math.pi / 4 + 0.3
                 ln = rr * (2.2 if k % 2 == 0 else 1.5)
+                ln = min(ln, EXP / 2 - 3)
                 c.line(cx, cy, cx + math.cos(a) * ln, cy + math.sin(a) * ln, P.FIRE[1] if f == 0 else P.FIRE[2])
         if self.ring and 1 <= f <= 3:
             rr = 5 + f * 6
@@ -198,7 +197,7 @@ class Blast:
             dx = math.cos(d["ang"]) * d["speed"] * tt
             dy = math.sin(d["ang"]) * d["speed"] * tt * 0.8 + d["g"] * tt * tt * 3
             x, y = cx + dx, cy + dy
-            if tt > 0.95 or not (0 <= x < w and 0 <= y < h):
+            if tt > 0.95 or not (2 <= x < w - 3 and 2 <= y < h - 3):
                 continue
             col = [P.SOOT[0], P.GUNMETAL[2], P.SIGNAL[1]][d["kind"]]
             c.put(int(x), int(y), col)
@@ -214,7 +213,8 @@ class Blast:
                 continue
             x = cx + math.cos(s["ang"]) * s["speed"] * tt
             y = cy + math.sin(s["ang"]) * s["speed"] * tt + 6 * tt * tt
-            c.put(int(x), int(y), P.SPARK[0] if tt < 0.4 else P.SPARK[2])
+            if 1 <= x < w - 1 and 1 <= y < h - 1:
+                c.put(int(x), int(y), P.SPARK[0] if tt < 0.4 else P.SPARK[2])
         return c
 
 

@@ -137,6 +137,16 @@ def main(argv: list[str]) -> int:
         GROUPS[name](w)
         print(f"{name}: done in {time.time() - t0:.1f} s")
     print(f"{len(w.written)} pictures written under {w.out}")
+    if not args.only:
+        import backgrounds
+        import checks
+        problems = checks.check(w.out, [f"backgrounds/{stem}.png" for stem, _ in backgrounds.LOCATIONS])
+        for p in problems:
+            print(f"error: {p}", file=sys.stderr)
+        if problems:
+            return 1
+        size = sum(os.path.getsize(os.path.join(w.out, rel)) for rel in w.written)
+        print(f"checked: every sheet divides into its frames; {size / 1e6:.2f} MB in all")
     return 0
 
 

@@ -8,7 +8,7 @@
          (in each shooting animation the first frame shows the muzzle flash: the game
           fires as the loop wraps back to it)
 
-The frame centre is the paratrooper's origin; the boots touch art row 54 (screen +52).
+The frame centre is the paratrooper's origin; the boots stand on art row 54 (screen +52).
 """
 
 from __future__ import annotations
@@ -23,7 +23,7 @@ from pixel import Canvas, capsule_mask, ellipse_mask, poly_mask, rect_mask, shee
 SCALE = 2
 FW, FH = 32, 56
 CX = 16
-FEET = 54
+FEET = 53
 
 UNIFORM = P.ENEMY_UNIFORM
 POST: list = []   # drawing steps that come after the outline (thin canopy lines)
@@ -106,14 +106,14 @@ def _canopy(c: Canvas, tilt: float) -> None:
     top = []
     for k in range(21):
         a = math.pi + k * math.pi / 20
-        top.append((CX + 0.5 + math.cos(a) * 13.5, 14 + math.sin(a) * 10.5))
+        top.append((CX + 0.5 + math.cos(a) * 12.5, 14 + math.sin(a) * 10.5))
     # scalloped skirt between the gores
     skirt = []
     for k in range(7):
-        x0 = 30 - k * 3.857
+        x0 = 29 - k * 3.571
         skirt.append((x0, 14))
-        skirt.append((x0 - 1.93, 15.6))
-    pts = top + skirt + [(3, 14)]
+        skirt.append((x0 - 1.79, 15.6))
+    pts = top + skirt + [(4, 14)]
     rot = points_rot([(x - pivot[0], y - pivot[1]) for x, y in pts], pivot[0], pivot[1], tilt)
     m = poly_mask(h, w, rot)
     # gores: alternating panels, one signal-orange panel at the crown
@@ -126,7 +126,7 @@ def _canopy(c: Canvas, tilt: float) -> None:
     crown = m & (np.abs(ang + math.pi / 2) < 0.075) & (ys < 12)
     c.fill_mask(crown, P.SIGNAL[3])
     # suspension lines, drawn once the figure is outlined
-    ends = points_rot([(x - pivot[0], y - pivot[1]) for x, y in [(3.5, 14.5), (9, 15.3), (24, 15.3), (29.5, 14.5)]],
+    ends = points_rot([(x - pivot[0], y - pivot[1]) for x, y in [(4, 14.5), (9, 15.3), (24, 15.3), (29, 14.5)]],
                       pivot[0], pivot[1], tilt)
     hands = [(CX - 2, 35), (CX - 1, 35), (CX + 2, 35), (CX + 3, 35)]
     def lines(cv: Canvas) -> None:
@@ -234,20 +234,20 @@ def _shoot_prone(c: Canvas, f: int) -> tuple[int, int]:
     kick = [1, 0, 0][f]
     rise = [0, -1, 0][f]
     # lying flat: legs to the left, chest on the ground, head raised behind the rifle
-    _limb(c, CX - 12 - kick, FEET - 1, CX - 3 - kick, FEET - 2, UNIFORM[1])
-    _limb(c, CX - 11 - kick, FEET, CX - 3 - kick, FEET - 1, UNIFORM[2])
-    c.rect(CX - 14 - kick, FEET - 2, 2, 3, P.INK_SOFT)
-    body = poly_mask(c.h, c.w, [(CX - 4 - kick, FEET - 4), (CX + 4 - kick, FEET - 4), (CX + 5 - kick, FEET + 1),
-                                (CX - 4 - kick, FEET + 1)])
+    _limb(c, CX - 11 - kick, FEET - 1, CX - 4 - kick, FEET - 2, UNIFORM[1])
+    _limb(c, CX - 10 - kick, FEET, CX - 4 - kick, FEET - 1, UNIFORM[2])
+    c.rect(CX - 13 - kick, FEET - 2, 2, 3, P.INK_SOFT)
+    body = poly_mask(c.h, c.w, [(CX - 5 - kick, FEET - 4), (CX + 3 - kick, FEET - 4), (CX + 4 - kick, FEET + 1),
+                                (CX - 5 - kick, FEET + 1)])
     c.shade_mask(body, UNIFORM[1:5], soft=1, ambient=0.55, strength=0.6, light=(-0.5, -1), dither=False)
-    c.rect(CX - 3 - kick, FEET - 6, 4, 2, P.KHAKI[2])          # pack
-    c.put(CX + 3 - kick, FEET - 4, P.SIGNAL[3])
-    _head(c, CX + 5 - kick, FEET - 8)
+    c.rect(CX - 4 - kick, FEET - 6, 4, 2, P.KHAKI[2])          # pack
+    c.put(CX + 2 - kick, FEET - 4, P.SIGNAL[3])
+    _head(c, CX + 3 - kick, FEET - 8)
     y = FEET - 3 + rise
-    _rifle(c, CX + 2 - kick, y + 1, CX + 14 - kick, y)
-    _limb(c, CX + 4 - kick, FEET - 2, CX + 9 - kick, y + 1, UNIFORM[3], 0.6)
-    c.put(CX + 9 - kick, FEET, P.GUNMETAL[2])                   # bipod leg
-    return CX + 15 - kick, y
+    _rifle(c, CX + 1 - kick, y + 1, CX + 11 - kick, y)
+    _limb(c, CX + 3 - kick, FEET - 2, CX + 7 - kick, y + 1, UNIFORM[3], 0.6)
+    c.put(CX + 8 - kick, FEET, P.GUNMETAL[2])                   # bipod leg
+    return CX + 12 - kick, y
 
 
 def _frame(i: int) -> tuple[Canvas, tuple[int, int] | None]:
@@ -257,9 +257,9 @@ def _frame(i: int) -> tuple[Canvas, tuple[int, int] | None]:
     if i == 0:
         _hanging(c, 0.0)
     elif i == 1:
-        _hanging(c, -0.1)
+        _hanging(c, -0.045)
     elif i == 2:
-        _hanging(c, 0.1)
+        _hanging(c, 0.045)
     elif i == 3:
         _crouch(c)
     elif i == 4:
