@@ -172,7 +172,7 @@ def guitar(freqs, dur, vel, rng, muted=True):
     out = np.zeros(n)
     for f in freqs:
         for d in (-0.06, 0.06):
-            out += s.osc("saw", f * 2.0 ** (d / 12), n, brightness=0.7, phase0=rng.uniform())
+            out += s.osc("saw", f * 2.0 ** (d / 12), n, brightness=0.55, phase0=rng.uniform())
     out = s.saturate(out * 3.0, 2.5)
     out = s.lowpass(s.highpass(out, 90.0), 3400.0 if muted else 4800.0, order=4)
     out = s.peak_eq(out, 800.0, -4.0, 0.8)
