@@ -3,8 +3,10 @@
 //
 //   BM_EngineStressFrame   the scene tree drawn by draw_tree (walk, sort, batching canvas)
 //   BM_BareSdlStressFrame  the same quads, texts and triangles sent straight to SDL_RenderGeometry
+//   BM_EngineOverBareRatio both alternated frame by frame, with the ratio of their times
 //
 // The engine's frame should stay within 1.25 times the bare loop's.
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -82,122 +84,189 @@ struct Label : Node2D {
     TextStyle style_;
 };
 
+// Both versions of the frame over one offscreen renderer, built once.
+class StressScene {
+public:
+    bool build() {
+        renderer_ = Renderer::create_offscreen();
+        sheet_ = make_sheet();
+        font_ = FontFace::load(FONT_PATH);
+        if (!renderer_ || !sheet_ || !font_) return false;
+        _build_tree();
+        _build_bare();
+        return true;
+    }
+
+    /// The engine's frame: the tree walked, sorted and drawn through the batching canvas.
+    void draw_engine() {
+        for (int i = 0; i < SPRITES; ++i) {
+            sprites_[static_cast<std::size_t>(i)]->set_rotation(sprite_rotation(i, frame_));
+        }
+        renderer_->clear(Color::black());
+        draw_tree(tree_, *renderer_);
+        renderer_->present();
+        ++frame_;
+        ++engine_frames_;
+    }
+
+    /// The same quads, triangles and texts sent straight to SDL.
+    void draw_bare() {
+        SDL_Renderer* sdl = renderer_->sdl();
+        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
+        SDL_RenderClear(sdl);
+        vertices_.clear();
+        indices_.clear();
+        const float cell = 1.0f / SHEET_COLUMNS;
+        const SDL_Color white{255, 255, 255, 255};
+        for (int i = 0; i < SPRITES; ++i) {
+            const Transform2D t = Transform2D::make(sprite_position(i), sprite_rotation(i, frame_), sprite_scale(i));
+            const float u0 = static_cast<float>(i % 16 % SHEET_COLUMNS) * cell;
+            const float v0 = static_cast<float>(i % 16 / SHEET_COLUMNS) * cell;
+            const Vec2 corners[4] = {{-8, -8}, {8, -8}, {8, 8}, {-8, 8}};
+            const float us[4] = {u0, u0 + cell, u0 + cell, u0};
+            const float vs[4] = {v0, v0, v0 + cell, v0 + cell};
+            const int base = static_cast<int>(vertices_.size());
+            for (int k = 0; k < 4; ++k) {
+                const Vec2 p = t.xform(corners[k]);
+                vertices_.push_back({{static_cast<float>(p.x), static_cast<float>(p.y)}, white, {us[k], vs[k]}});
+            }
+            indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+        SDL_RenderGeometry(sdl, sheet_gpu_, vertices_.data(), static_cast<int>(vertices_.size()),
+                           indices_.data(), static_cast<int>(indices_.size()));
+        vertices_.clear();
+        indices_.clear();
+        const SDL_Color orange{255, 128, 51, 204};
+        for (int i = 0; i < POLYGONS; ++i) {
+            const Vec2 at = polygon_position(i);
+            const int base = static_cast<int>(vertices_.size());
+            for (const Vec2 p : star_) {
+                vertices_.push_back({{static_cast<float>(p.x + at.x), static_cast<float>(p.y + at.y)}, orange, {0, 0}});
+            }
+            for (const int k : star_triangles_) indices_.push_back(base + k);
+        }
+        SDL_RenderGeometry(sdl, nullptr, vertices_.data(), static_cast<int>(vertices_.size()),
+                           indices_.data(), static_cast<int>(indices_.size()));
+        for (std::size_t i = 0; i < texts_.size(); ++i) SDL_RenderCopyF(sdl, texts_[i], nullptr, &text_rects_[i]);
+        SDL_RenderFlush(sdl);
+        ++frame_;
+    }
+
+    /// SDL_RenderGeometry calls per engine frame.
+    double engine_draw_calls() const {
+        return engine_frames_ ? static_cast<double>(renderer_->canvas().draw_calls()) / engine_frames_ : 0.0;
+    }
+
+private:
+    void _build_tree() {
+        Node& scene = tree_.set_current_scene(std::make_unique<Node2D>("Main"), "Main");
+        for (int i = 0; i < SPRITES; ++i) {
+            auto& sprite = scene.create_child<Sprite>("Sprite");
+            sprite.set_texture(sheet_);
+            sprite.set_hframes(SHEET_COLUMNS);
+            sprite.set_vframes(SHEET_COLUMNS);
+            sprite.set_frame(i % 16);
+            sprite.set_position(sprite_position(i));
+            sprite.set_scale(sprite_scale(i));
+            sprites_.push_back(&sprite);
+        }
+        for (int i = 0; i < POLYGONS; ++i) {
+            auto& polygon = scene.create_child<PolygonNode>("Polygon");
+            polygon.set_points(star_points());
+            polygon.set_color(Color(1.0, 0.5, 0.2, 0.8));
+            polygon.set_position(polygon_position(i));
+        }
+        auto& hud = scene.create_child<CanvasLayer>("Hud");
+        for (int i = 0; i < LABELS; ++i) {
+            auto& label = hud.create_child<Label>("LABEL " + std::to_string(i), label_style(font_));
+            label.set_position(label_position(i));
+        }
+    }
+
+    void _build_bare() {
+        sheet_gpu_ = renderer_->gpu_texture(*sheet_);
+        // Texts rendered once up front, as a hand-written loop would keep them.
+        const TextStyle style = label_style(font_);
+        for (int i = 0; i < LABELS; ++i) {
+            const RenderedText run = render_text("LABEL " + std::to_string(i), *font_, style.size, style.color,
+                                                 style.outline_size, style.outline_color);
+            texts_.push_back(renderer_->gpu_texture(*run.texture));
+            text_pictures_.push_back(run.texture);
+            const Vec2 at = label_position(i) + run.offset;
+            text_rects_.push_back({static_cast<float>(at.x), static_cast<float>(at.y),
+                                   static_cast<float>(run.texture->width()),
+                                   static_cast<float>(run.texture->height())});
+        }
+        star_ = star_points();
+        triangulate_polygon(star_, star_triangles_);
+        vertices_.reserve(SPRITES * 4);
+        indices_.reserve(SPRITES * 6);
+    }
+
+    std::unique_ptr<Renderer> renderer_;
+    TextureRef sheet_;
+    FontRef font_;
+    SceneTree tree_;
+    std::vector<Sprite*> sprites_;
+    SDL_Texture* sheet_gpu_ = nullptr;
+    std::vector<TextureRef> text_pictures_;
+    std::vector<SDL_Texture*> texts_;
+    std::vector<SDL_FRect> text_rects_;
+    std::vector<Vec2> star_;
+    std::vector<int> star_triangles_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+    int frame_ = 0;
+    int engine_frames_ = 0;
+};
+
 void BM_EngineStressFrame(benchmark::State& state) {
-    auto renderer = Renderer::create_offscreen();
-    const TextureRef sheet = make_sheet();
-    const FontRef font = FontFace::load(FONT_PATH);
-    if (!renderer || !sheet || !font) {
+    StressScene scene;
+    if (!scene.build()) {
         state.SkipWithError("renderer, sheet or font missing");
         return;
     }
-    SceneTree tree;
-    Node& scene = tree.set_current_scene(std::make_unique<Node2D>("Main"), "Main");
-    std::vector<Sprite*> sprites;
-    for (int i = 0; i < SPRITES; ++i) {
-        auto& sprite = scene.create_child<Sprite>("Sprite");
-        sprite.set_texture(sheet);
-        sprite.set_hframes(SHEET_COLUMNS);
-        sprite.set_vframes(SHEET_COLUMNS);
-        sprite.set_frame(i % 16);
-        sprite.set_position(sprite_position(i));
-        sprite.set_scale(sprite_scale(i));
-        sprites.push_back(&sprite);
-    }
-    for (int i = 0; i < POLYGONS; ++i) {
-        auto& polygon = scene.create_child<PolygonNode>("Polygon");
-        polygon.set_points(star_points());
-        polygon.set_color(Color(1.0, 0.5, 0.2, 0.8));
-        polygon.set_position(polygon_position(i));
-    }
-    auto& hud = scene.create_child<CanvasLayer>("Hud");
-    for (int i = 0; i < LABELS; ++i) {
-        auto& label = hud.create_child<Label>("LABEL " + std::to_string(i), label_style(font));
-        label.set_position(label_position(i));
-    }
-    int frame = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < SPRITES; ++i) sprites[static_cast<std::size_t>(i)]->set_rotation(sprite_rotation(i, frame));
-        renderer->clear(Color::black());
-        draw_tree(tree, *renderer);
-        renderer->present();
-        ++frame;
-    }
-    state.counters["draw_calls"] = static_cast<double>(renderer->canvas().draw_calls()) / frame;
+    for (auto _ : state) scene.draw_engine();
+    state.counters["draw_calls"] = scene.engine_draw_calls();
 }
 BENCHMARK(BM_EngineStressFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_BareSdlStressFrame(benchmark::State& state) {
-    auto renderer = Renderer::create_offscreen();
-    const TextureRef sheet = make_sheet();
-    const FontRef font = FontFace::load(FONT_PATH);
-    if (!renderer || !sheet || !font) {
+    StressScene scene;
+    if (!scene.build()) {
         state.SkipWithError("renderer, sheet or font missing");
         return;
     }
-    SDL_Renderer* sdl = renderer->sdl();
-    SDL_Texture* sheet_gpu = renderer->gpu_texture(*sheet);
-    // Texts rendered once up front, as a hand-written loop would keep them.
-    std::vector<SDL_Texture*> texts;
-    std::vector<SDL_FRect> text_rects;
-    const TextStyle style = label_style(font);
-    for (int i = 0; i < LABELS; ++i) {
-        const RenderedText run = render_text("LABEL " + std::to_string(i), *font, style.size, style.color,
-                                             style.outline_size, style.outline_color);
-        texts.push_back(renderer->gpu_texture(*run.texture));
-        const Vec2 at = label_position(i) + run.offset;
-        text_rects.push_back({static_cast<float>(at.x), static_cast<float>(at.y),
-                              static_cast<float>(run.texture->width()), static_cast<float>(run.texture->height())});
-    }
-    const std::vector<Vec2> star = star_points();
-    std::vector<int> star_triangles;
-    triangulate_polygon(star, star_triangles);
-
-    std::vector<SDL_Vertex> vertices;
-    std::vector<int> indices;
-    vertices.reserve(SPRITES * 4);
-    indices.reserve(SPRITES * 6);
-    const float cell = 1.0f / SHEET_COLUMNS;
-    const SDL_Color white{255, 255, 255, 255};
-    const SDL_Color orange{255, 128, 51, 204};
-    int frame = 0;
-    for (auto _ : state) {
-        SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
-        SDL_RenderClear(sdl);
-        vertices.clear();
-        indices.clear();
-        for (int i = 0; i < SPRITES; ++i) {
-            const Transform2D t = Transform2D::make(sprite_position(i), sprite_rotation(i, frame), sprite_scale(i));
-            const float u0 = (i % 16 % SHEET_COLUMNS) * cell, v0 = (i % 16 / SHEET_COLUMNS) * cell;
-            const Vec2 corners[4] = {{-8, -8}, {8, -8}, {8, 8}, {-8, 8}};
-            const float us[4] = {u0, u0 + cell, u0 + cell, u0};
-            const float vs[4] = {v0, v0, v0 + cell, v0 + cell};
-            const int base = static_cast<int>(vertices.size());
-            for (int k = 0; k < 4; ++k) {
-                const Vec2 p = t.xform(corners[k]);
-                vertices.push_back({{static_cast<float>(p.x), static_cast<float>(p.y)}, white, {us[k], vs[k]}});
-            }
-            indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
-        }
-        SDL_RenderGeometry(sdl, sheet_gpu, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                           static_cast<int>(indices.size()));
-        vertices.clear();
-        indices.clear();
-        for (int i = 0; i < POLYGONS; ++i) {
-            const Vec2 at = polygon_position(i);
-            const int base = static_cast<int>(vertices.size());
-            for (const Vec2 p : star) {
-                vertices.push_back({{static_cast<float>(p.x + at.x), static_cast<float>(p.y + at.y)}, orange, {0, 0}});
-            }
-            for (const int k : star_triangles) indices.push_back(base + k);
-        }
-        SDL_RenderGeometry(sdl, nullptr, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                           static_cast<int>(indices.size()));
-        for (int i = 0; i < LABELS; ++i) SDL_RenderCopyF(sdl, texts[static_cast<std::size_t>(i)], nullptr, &text_rects[static_cast<std::size_t>(i)]);
-        SDL_RenderFlush(sdl);
-        ++frame;
-    }
+    for (auto _ : state) scene.draw_bare();
 }
 BENCHMARK(BM_BareSdlStressFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Engine and bare frames alternated, so both see the same machine load; reports the ratio of
+// their total times (the target is at most 1.25).
+void BM_EngineOverBareRatio(benchmark::State& state) {
+    StressScene scene;
+    if (!scene.build()) {
+        state.SkipWithError("renderer, sheet or font missing");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration engine{}, bare{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        scene.draw_engine();
+        const auto t1 = Clock::now();
+        scene.draw_bare();
+        engine += t1 - t0;
+        bare += Clock::now() - t1;
+    }
+    const double engine_ms = std::chrono::duration<double, std::milli>(engine).count();
+    const double bare_ms = std::chrono::duration<double, std::milli>(bare).count();
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = engine_ms / frames;
+    state.counters["bare_ms"] = bare_ms / frames;
+    state.counters["engine_over_bare"] = bare_ms > 0.0 ? engine_ms / bare_ms : 0.0;
+}
+BENCHMARK(BM_EngineOverBareRatio)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 }  // namespace
 
