@@ -150,6 +150,39 @@ TEST(Renderer, TexturesOutliveTheirRendererAndUploadToTheNext) {
     EXPECT_EQ(second->read_pixels()->pixel(4, 4), BLACK);
 }
 
+// A window renderer (on SDL's dummy video driver, so no display is needed) letterboxes the
+// 1280 × 720 logical screen into a wider window and reads back the logical area only.
+TEST(Renderer, WindowRendererLetterboxesTheLogicalScreen) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    {
+        WindowPtr window = create_window({.title = "test", .width = 1920, .height = 720,
+                                          .resizable = false, .fullscreen = false});
+        ASSERT_NE(window, nullptr);
+        auto renderer = Renderer::create_for_window(window.get(), {.vsync = false});
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_FALSE(renderer->is_offscreen());
+        EXPECT_EQ(renderer->logical_size(), Vec2(1280, 720));
+        // Pillarboxes of 320 window pixels on each side.
+        const Vec2 corner = renderer->window_to_logical({320, 0});
+        EXPECT_NEAR(corner.x, 0.0, 1.0);
+        EXPECT_NEAR(renderer->window_to_logical({1600, 360}).x, 1280.0, 1.0);
+
+        renderer->clear(Color::black());
+        Canvas& canvas = renderer->canvas();
+        canvas.draw_rect({0, 0, 10, 10}, Color(1, 0, 0));
+        canvas.draw_rect({1270, 710, 10, 10}, Color(0, 1, 0));
+        auto image = renderer->read_pixels();  // flushes the renderer's canvas first
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->width, 1280);
+        EXPECT_EQ(image->height, 720);
+        EXPECT_EQ(image->pixel(5, 5), RED);
+        EXPECT_EQ(image->pixel(1275, 715), (Rgba8{0, 255, 0, 255}));
+        renderer->present();
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST(Texture, FromRgbaAndCopyRegionKeepPixelsAndClip) {
     // 3 × 2: a row of red, green, blue over a row of white, black, half-transparent grey.
     const std::vector<std::uint8_t> rgba = {255, 0, 0, 255,   0, 255, 0, 255,   0, 0, 255, 255,
