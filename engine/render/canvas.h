@@ -38,6 +38,7 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
+    /// The renderer drawn through (for render targets and uploads).
     Renderer& renderer() const { return renderer_; }
 
     /// The local-to-screen transform for what is drawn next.
@@ -70,6 +71,7 @@ public:
     /// Clips later drawing to the screen-aligned bounds of `rect` (local coordinates), within
     /// any clip already pushed. Pair with pop_clip.
     void push_clip(const Rect2& rect);
+    /// Ends the innermost clip.
     void pop_clip();
 
     /// Sends everything gathered so far to the renderer.

@@ -17,9 +17,9 @@ struct Rgba8 {
 
 /// A block of RGBA pixels, row by row from the top-left, 4 bytes a pixel.
 struct PixelImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
+    int width = 0;   ///< pixels
+    int height = 0;  ///< pixels
+    std::vector<std::uint8_t> rgba;  ///< width × height × 4 bytes
 
     /// The pixel at (x, y); transparent black outside the image.
     Rgba8 pixel(int x, int y) const;

@@ -65,6 +65,7 @@ public:
 
     /// The drawing size in logical pixels (1280 × 720 unless created otherwise).
     Vec2 logical_size() const { return {static_cast<double>(width_), static_cast<double>(height_)}; }
+    /// True for the software renderer on a surface (tests, headless runs, capture tools).
     bool is_offscreen() const { return surface_ != nullptr; }
 
     // clear, present, read_pixels and the target changes first flush the renderer's own canvas.
