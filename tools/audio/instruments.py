@@ -293,8 +293,3 @@ def riser(length_s, rng):
     out = s.sweep_lowpass(s.highpass(raw, 300.0), 400.0, 12000.0)
     return s.fade_edges(out * t ** 2 * 0.5, 0.01, 0.01)
 
-
-def reverse_cymbal(length_s, rng):
-    """A cymbal played backwards: swells into the next downbeat."""
-    x = crash(1.0, rng)[: s.samples(length_s)]
-    return s.fade_edges(x[::-1], 0.05, 0.005)

@@ -65,12 +65,6 @@ def bass_note(symbol, low=31):
     return n
 
 
-def chord_tones(symbol):
-    """Pitch classes of a chord."""
-    root, shape, _ = parse_chord(symbol)
-    return [(root + i) % 12 for i in shape]
-
-
 def parse_line(text):
     """Notes of a melody line: 'E5:1.5 D5:.5 r:1 ...' gives (beat, length, midi or None,
     accent) in beats from the line's start; a trailing '!' accents a note."""

@@ -27,11 +27,6 @@ def samples(duration_s):
     return max(1, int(round(duration_s * RATE)))
 
 
-def timeline(duration_s):
-    """Times in seconds of every sample of a buffer duration_s long."""
-    return np.arange(samples(duration_s)) / RATE
-
-
 def midi_to_hz(note):
     """Frequency in Hz of a MIDI note number (69 = A4 = 440 Hz); fractional notes bend."""
     return 440.0 * 2.0 ** ((np.asarray(note, dtype=float) - 69.0) / 12.0)
