@@ -269,7 +269,6 @@ def port_selvo() -> Canvas:
     S.water(s, 284, 320, hexc("#6a84a8"), hexc("#2e4a70"), hexc("#ffe0a0"), seed=64, glint_x=520)
     c.hline(0, S.W - 1, 284, hexc("#f6d8a8"))
     # headland with the lighthouse, ships in the roads
-    p = np.full(S.W, 400.0)
     c.poly([(0, 284), (0, 262), (30, 256), (70, 262), (110, 276), (130, 284)], hexc("#5a5470"))
     c.line(0, 262, 30, 256, hexc("#8a7a90"))
     S.lighthouse(c, 40, 258, 30, hexc("#efe8dc"), hexc("#b8323e"), hexc("#3a3444"), hexc("#fff0a0"))
@@ -316,7 +315,7 @@ def stary_hrad() -> Canvas:
     S.mountains(s, 282, 40, 150, hexc("#7a4a7a"), hexc("#b86a80"), seed=74, sharp=False, haze_to=0.4)
     c = s.canvas
     # the castle hill
-    hill = S.hills(s, 300, 20, 200, hexc("#4a2e52"), hexc("#8a4a62"), seed=75)
+    S.hills(s, 300, 20, 200, hexc("#4a2e52"), hexc("#8a4a62"), seed=75)
     c.poly([(330, 300), (380, 262), (440, 258), (500, 270), (560, 300)], hexc("#4a2e52"))
     c.line(330, 300, 380, 262, hexc("#9a5468"))
     c.line(380, 262, 440, 258, hexc("#9a5468"))
@@ -398,7 +397,6 @@ def belogor_steppe() -> Canvas:
     for y in range(292, 320, 3):
         c.hline(0, S.W - 1, y, hexc("#d6deec") if y % 2 else hexc("#bcc6da"))
     # a dark, snow-laden forest edge on the left and a village at its foot
-    prof = np.full(S.W, 292.0)
     for x in range(0, 330, 3):
         S.pine(c, x + rng.uniform(0, 3), 294, rng.uniform(9, 17), hexc("#3a4866"), hexc("#c8d4ea"), -1)
     for k, hx in enumerate(range(120, 300, 26)):

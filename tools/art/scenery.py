@@ -39,10 +39,6 @@ class Scene:
         self.canvas = Canvas(W, H)
         self.rng = np.random.default_rng(self.seed)
 
-    def far(self, colour, t: float):
-        """A colour pushed toward the haze by t (0 = as is, 1 = haze)."""
-        return mix(colour, self.haze, t)
-
 
 # --------------------------------------------------------------------------- sky
 
@@ -215,10 +211,6 @@ def hills(s: Scene, base: int, height: float, cell: int, colour, lit, seed: int,
     return prof
 
 
-def flat_band(s: Scene, y: int, colour) -> None:
-    s.canvas.rect(0, y, W, H - y, colour)
-
-
 def pine(c: Canvas, x: float, base: float, height: float, colour, lit=None, sun_side: float = -1.0) -> None:
     """A fir silhouette of stacked tiers."""
     tiers = max(2, int(height / 5))
@@ -251,13 +243,6 @@ def tree_line(s: Scene, prof: np.ndarray, colour, lit, seed: int, min_h: float, 
     # fill under the crowns so no sky shows through
     xs, ys = grid(H, W)
     s.canvas.fill_mask(ys >= prof[None, :] + 1, colour)
-
-
-def deciduous(c: Canvas, x: float, base: float, r: float, colour, lit, trunk, sun_side: float = -1.0) -> None:
-    c.rect(int(x), int(base - r * 0.9), 2, int(r * 0.9) + 1, trunk)
-    for (dx, dy, rr) in [(0, -1.5, 1.0), (-0.6, -1.1, 0.7), (0.6, -1.1, 0.7)]:
-        c.fill_mask(ellipse_mask(H, W, x + 1 + dx * r, base + dy * r, rr * r, rr * r * 0.85), colour)
-    c.fill_mask(ellipse_mask(H, W, x + 1 + sun_side * 0.35 * r, base - 1.8 * r, 0.5 * r, 0.35 * r), lit)
 
 
 def water(s: Scene, y0: int, y1: int, top, bottom, glint, seed: int, glint_x: float | None = None) -> None:
@@ -498,13 +483,6 @@ def pylon(c: Canvas, x: int, base: int, h: int, colour) -> None:
     c.line(x + 3, base - 4, x - 3, base - 10, colour)
 
 
-def wires(c: Canvas, xs: list[int], y: int, colour, sag: float = 5) -> None:
-    for a, b in zip(xs, xs[1:]):
-        for k in range(b - a + 1):
-            t = k / max(1, b - a)
-            c.put(a + k, int(round(y + sag * 4 * t * (1 - t))), colour)
-
-
 def windmill(c: Canvas, x: int, base: int, h: int, wall, roof, sail) -> None:
     c.poly([(x - 5, base), (x - 3, base - h), (x + 3, base - h), (x + 5, base)], wall)
     c.poly([(x - 4, base - h), (x, base - h - 5), (x + 4, base - h)], roof)
@@ -575,11 +553,3 @@ def ground(s: Scene, top, mid, dark, speck_light, speck_dark, seed: int, tufts=N
             y = int(rng.integers(y0 + 4, H - 3))
             c.rect(x, y, 3, 2, stones[0])
             c.hline(x, x + 1, y, stones[1])
-
-
-def vignette_bottom(s: Scene, colour, strength: int = 90) -> None:
-    """Darken the last rows a little so the HUD's touch buttons read."""
-    c = s.canvas
-    for k, y in enumerate(range(H - 8, H)):
-        m = rect_mask(H, W, 0, y, W, 1) & (bayer(H, W) < (k + 1) / 9)
-        c.fill_mask(m, with_alpha(colour, strength))
