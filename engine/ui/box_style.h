@@ -45,14 +45,14 @@ struct BoxCorners {
 struct BoxStyle {
     Color bg_color{0.6, 0.6, 0.6, 1.0};      ///< fill inside the border
     bool draw_center = true;                  ///< false: border and shadow only
-    BoxSides border_width;                    ///< pixels per side; 0 for none
+    BoxSides border_width{};                  ///< pixels per side; 0 for none
     Color border_color{0.8, 0.8, 0.8, 1.0};
-    BoxCorners corner_radius;                 ///< pixels; shrunk to fit small boxes
+    BoxCorners corner_radius{};               ///< pixels; shrunk to fit small boxes
     int corner_detail = 8;                    ///< segments per rounded corner (1 to 64)
     Color shadow_color{0.0, 0.0, 0.0, 0.6};
     double shadow_size = 0.0;                 ///< pixels the soft shadow reaches beyond the box
-    Vec2 shadow_offset;                       ///< pixels from the box to its shadow
-    BoxSides content_margin;                  ///< pixels between the box's edges and its content
+    Vec2 shadow_offset{};                     ///< pixels from the box to its shadow
+    BoxSides content_margin{};                ///< pixels between the box's edges and its content
 
     /// The smallest size that fits the content margins.
     Vec2 minimum_size() const { return content_margin.total(); }

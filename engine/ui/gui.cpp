@@ -157,7 +157,10 @@ void Gui::handle_input(InputEvent& e) {
 }
 
 void Gui::_deliver(Control& target, InputEvent& e) {
-    // Up from the target through the controls it sits in, while they let the event pass.
+    // Up from the target through the controls it sits in, while they let the event pass. The
+    // wheel goes on past controls that stop it until one uses it (a list of buttons scrolls).
+    const bool bubbles = e.type == InputEventType::pointer_wheel;
+    bool stopped = false;
     WeakRef<Node> at = target.weak_ref<Node>();
     while (Node* n = at.get()) {
         if (dynamic_cast<CanvasLayer*>(n)) return;
@@ -170,13 +173,18 @@ void Gui::_deliver(Control& target, InputEvent& e) {
             const PointerFilter filter = c->pointer_filter();
             c->gui_input.emit(local);
             if (!local.handled && at.get()) c->_gui_input(local);
-            if (local.handled || !at.get() || filter == PointerFilter::stop) {
+            if (local.handled || !at.get()) {
                 e.handled = true;
                 return;
+            }
+            if (filter == PointerFilter::stop) {
+                stopped = true;
+                if (!bubbles) break;
             }
         }
         at = up;
     }
+    if (stopped) e.handled = true;
 }
 
 void Gui::_pointer_motion(InputEvent& e) {

@@ -10,9 +10,9 @@
 namespace engine {
 
 struct LabelStyle {
-    FontRef font;                          ///< null: the theme's font, else the engine's default
+    FontRef font{};                        ///< null: the theme's font, else the engine's default
     int size = 0;                          ///< pixels; 0: the theme's size
-    std::optional<Color> color;            ///< unset: the theme's colour, else white
+    std::optional<Color> color{};          ///< unset: the theme's colour, else white
     int outline_size = 0;                  ///< pixels around each glyph; 0 for none
     Color outline_color = Color::black();
     Color shadow_color = Color::transparent();  ///< alpha 0: no shadow

@@ -15,7 +15,8 @@ struct Parser {
     std::vector<OpenUrl> urls;
     int bold = 0;
     std::vector<HAlign> aligns;
-    bool split_next = false;  ///< the next text starts a run of its own (a link began or ended)
+    bool split_next = false;     ///< the next text starts a run of its own (a link began or ended)
+    bool break_pending = false;  ///< the next text starts a paragraph (the alignment changed)
 
     Parser() { out.emplace_back(); }
 
@@ -26,14 +27,21 @@ struct Parser {
         if (!aligns.empty()) p.align = aligns.back();
         out.push_back(std::move(p));
     }
-    /// A new paragraph at an alignment change, unless this one is still empty.
+    /// An alignment change starts a new paragraph when text follows on the same line, unless
+    /// this paragraph is still empty.
     void align_changed() {
-        if (!para().runs.empty()) new_paragraph();
+        if (!para().runs.empty()) break_pending = true;
         else para().align = aligns.empty() ? std::optional<HAlign>{} : std::optional<HAlign>{aligns.back()};
+    }
+
+    void line_break() {
+        break_pending = false;
+        new_paragraph();
     }
 
     void add_text(std::string_view text) {
         if (text.empty()) return;
+        if (break_pending) line_break();
         RichRun look;
         if (!colors.empty()) look.color = colors.back();
         if (!urls.empty()) look.url = urls.back().url;
@@ -131,7 +139,7 @@ std::vector<RichParagraph> parse_rich_text(std::string_view markup) {
         const char c = markup[i];
         if (c == '\n') {
             flush(i);
-            p.new_paragraph();
+            p.line_break();
             text_from = ++i;
             continue;
         }

@@ -19,17 +19,17 @@ namespace engine {
 
 /// A run of text with one look.
 struct RichRun {
-    std::string text;
-    std::optional<Color> color;  ///< unset: the control's text colour
-    std::string url;             ///< empty: not a link
+    std::string text{};
+    std::optional<Color> color{};  ///< unset: the control's text colour
+    std::string url{};             ///< empty: not a link
     bool bold = false;
     bool operator==(const RichRun&) const = default;
 };
 
 /// A paragraph: its alignment (unset: the control's) and its runs.
 struct RichParagraph {
-    std::optional<HAlign> align;
-    std::vector<RichRun> runs;
+    std::optional<HAlign> align{};
+    std::vector<RichRun> runs{};
     bool operator==(const RichParagraph&) const = default;
 };
 

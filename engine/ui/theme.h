@@ -16,9 +16,9 @@ namespace engine {
 inline constexpr int DEFAULT_FONT_SIZE = 16;
 
 struct Theme {
-    FontRef font;                     ///< null: leave the font to the engine's default
+    FontRef font{};                   ///< null: leave the font to the engine's default
     int font_size = 0;                ///< pixels; 0: not set here
-    std::optional<Color> font_color;  ///< default text colour; unset: white
+    std::optional<Color> font_color{};  ///< default text colour; unset: white
 };
 
 /// Shared, read-only theme; a subtree keeps it alive.
