@@ -1,0 +1,153 @@
+#pragma once
+// The online leaderboard: fetching the table of best scores, and sending each won battle's
+// score through an offline queue on disk (save://pending_scores.json), oldest first, one
+// request at a time. Also the device's identity (save://client_id.cfg: the client id and the
+// campaign data version this device last agreed to) and its platform name, which need no client.
+//
+// A client is a short-lived node: a screen creates one as its child for one job, listens to
+// its events and lets it go once it has the answer. Leaving the screen drops a request in
+// flight; records not yet accepted stay in the queue file for the next flush.
+//
+//   auto& client = create_child<LeaderboardClient>();
+//   client.free_when_done(LeaderboardJob::fetch);                 // queue_free on either answer
+//   client.leaderboard_loaded.connect(*this, [this](const nlohmann::json& data) { _fill_panel(data); });
+//   client.fetch_leaderboard();
+//
+//   auto& sender = create_child<LeaderboardClient>();
+//   sender.free_when_done(LeaderboardJob::submit);
+//   sender.queue_location_score(location, final_score, campaign_total, stats);
+//
+//   const std::string id = LeaderboardClient::get_client_id();    // class-level, no node needed
+//
+// Contents: identity and platform (class-level) · service settings · the client node.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/node.h"
+#include "engine/core/signal.h"
+#include "engine/core/weak_ref.h"
+#include "engine/net/http_client.h"
+
+namespace engine {
+class HttpRequest;
+}
+
+namespace skyrend {
+
+/// The one job a client is made for; decides which events end it (see `free_when_done`).
+enum class LeaderboardJob {
+    submit,  ///< queue a score: ends on score_submitted or score_submit_failed (the battle)
+    flush,   ///< send the queue: ends on pending_queue_flushed or score_submit_failed (menus, map)
+    fetch,   ///< read the table: ends on leaderboard_loaded or leaderboard_failed (map)
+};
+
+class LeaderboardClient : public engine::Node {
+public:
+    static constexpr std::string_view CLIENT_ID_PATH = "save://client_id.cfg";
+    static constexpr std::string_view CLIENT_SECTION = "client";
+    static constexpr std::string_view CLIENT_ID_KEY = "id";
+    static constexpr std::string_view CLIENT_CAMPAIGN_DATA_VERSION_KEY = "campaign_data_version";
+    static constexpr std::string_view PENDING_SCORES_PATH = "save://pending_scores.json";
+    /// The value of `[leaderboard] api_key` that marks a key never filled in; counts as empty.
+    static constexpr std::string_view API_KEY_PLACEHOLDER = "PUT_YOUR_SERVER_KEY_HERE_NOW";
+    /// Whole-request limit of every fetch and submission, seconds.
+    static constexpr double REQUEST_TIMEOUT_SECONDS = 10.0;
+
+    // --- identity and platform (class-level) --------------------------------------------
+    /// This device's client id ("<unix seconds>-<random u32>"): the stored one, or a new one made,
+    /// saved and returned. When the file cannot be written every call makes a new id.
+    static std::string get_client_id();
+    /// `[client] campaign_data_version` of the identity file; `default_version` when the file does
+    /// not load or lacks the key.
+    static int get_client_campaign_data_version(int default_version = 0);
+    /// Stores max(version, 1) as the agreed campaign data version, making a client id first if
+    /// none is stored. A failed save is not reported.
+    static void set_client_campaign_data_version(int version);
+    /// Makes CampaignState::new_game record its campaign data version through
+    /// set_client_campaign_data_version. Done by this module when the program starts.
+    static void connect_campaign_state();
+    /// "web", "android", "windows", "macos", "linux" or "unknown"; a web build is "web" whatever
+    /// system runs the browser.
+    static std::string get_device_platform();
+
+    // --- service settings (read from game.ini at each call) ------------------------------
+    /// `[leaderboard] api_base_url` with one trailing "/" removed; "" when none is configured.
+    static std::string api_base_url();
+    /// The base address, "/" and `file_name` ("leaderboard.php"); "" when there is no base address.
+    static std::string endpoint_url(std::string_view file_name);
+    /// True when `[leaderboard] enabled` is true and the trimmed `[leaderboard] api_key` is neither
+    /// empty nor the placeholder.
+    static bool _is_enabled();
+
+    // --- the client node -----------------------------------------------------------------
+    /// Runs during the world pause, so an answer never waits for the battle to resume.
+    explicit LeaderboardClient(std::string name = "LeaderboardClient");
+    ~LeaderboardClient() override;
+
+    /// Reads the client id and the queue file (once per client).
+    void _enter_tree() override;
+
+    /// Requests the table; answers with leaderboard_loaded or leaderboard_failed (at once when
+    /// disabled, without an address, or while this client's previous fetch is in flight).
+    void fetch_leaderboard();
+
+    /// Builds a submission record for location number `location_id` (from 1) with the battle's
+    /// final score, the campaign total and the statistics record (an object; empty when omitted),
+    /// appends it to the queue, saves the queue file and flushes.
+    void queue_location_score(int location_id, std::int64_t location_score, std::int64_t campaign_total,
+                              const nlohmann::json& stats = nlohmann::json::object());
+
+    /// Sends the queued records one at a time, oldest first, until the queue is empty (then
+    /// pending_queue_flushed) or one is not accepted (score_submit_failed, the record stays first).
+    /// Does nothing while a submission of this client is in flight.
+    void flush_pending_scores();
+
+    /// Makes this client remove itself (at the end of the frame) on the events that end `job`.
+    void free_when_done(LeaderboardJob job);
+
+    /// The whole-request limit for later requests, seconds (default REQUEST_TIMEOUT_SECONDS).
+    void set_request_timeout(double seconds) { _request_timeout_seconds = seconds; }
+
+    /// This client's copy of the queue, oldest first; valid until the queue next changes.
+    const std::vector<nlohmann::json>& pending_scores() const { return _pending_scores; }
+    /// The id this client sends its records with ("" until it has entered the tree or queued one).
+    const std::string& client_id() const { return _client_id; }
+    /// True while a submission of this client is in flight.
+    bool is_flush_in_progress() const { return _flush_in_progress; }
+
+    /// The table arrived; `data` is the whole response object, valid during the emit only.
+    engine::Signal<const nlohmann::json&> leaderboard_loaded;
+    /// The fetch did not succeed.
+    engine::Signal<> leaderboard_failed;
+    /// One queued record was accepted and removed from the queue.
+    engine::Signal<> score_submitted;
+    /// Sending stopped: disabled, or a submission was not started or not accepted.
+    engine::Signal<> score_submit_failed;
+    /// The queue is empty.
+    engine::Signal<> pending_queue_flushed;
+
+private:
+    void _ensure_loaded();
+    nlohmann::json _build_submission_record(int location_id, std::int64_t location_score,
+                                            std::int64_t campaign_total, const nlohmann::json& stats) const;
+    engine::HttpRequest& _request_node(engine::WeakRef<engine::HttpRequest>& slot, const char* name);
+    void _on_leaderboard_completed(engine::HttpResultKind kind, int status, const std::string& body);
+    void _on_submit_completed(engine::HttpResultKind kind, int status, const std::string& body);
+    void _load_pending_scores();
+    void _save_pending_scores() const;
+
+    std::string _client_id;
+    std::vector<nlohmann::json> _pending_scores;
+    engine::WeakRef<engine::HttpRequest> _leaderboard_request;
+    engine::WeakRef<engine::HttpRequest> _submit_request;
+    std::string _active_submission_id;
+    bool _flush_in_progress = false;
+    bool _loaded = false;
+    double _request_timeout_seconds = REQUEST_TIMEOUT_SECONDS;
+};
+
+}  // namespace skyrend

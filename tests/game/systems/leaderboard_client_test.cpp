@@ -1,0 +1,739 @@
+#include "game/systems/leaderboard_client.h"
+
+// Contents: a fake leaderboard service on 127.0.0.1 · the fixture · submitting and the queue ·
+// answers the client refuses · fetching · identity and settings.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/scene_tree.h"
+#include "engine/files/json_file.h"
+#include "engine/net/http_request.h"
+#include "game/systems/campaign_state.h"
+#include "game/systems/game_config.h"
+#include "tests/engine/net/loopback_server.h"
+#include "tests/game/systems/store_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using skyrend::CampaignState;
+using skyrend::LeaderboardClient;
+using skyrend::LeaderboardJob;
+
+constexpr double FRAME = 1.0 / 60.0;
+constexpr const char* API_KEY = "k3y-for-tests-only";
+
+/// True when `text` has the shape of `pattern`, where each '9' stands for any digit.
+bool has_shape(std::string_view text, std::string_view pattern) {
+    if (text.size() != pattern.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) return false;
+    }
+    return true;
+}
+
+/// Digits, "-", digits: the shape of a made client id and of a submission id's tail.
+bool is_number_pair(std::string_view text) {
+    const auto is_digits = [](std::string_view part) {
+        return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const auto dash = text.find('-');
+    return dash != std::string_view::npos && is_digits(text.substr(0, dash)) && is_digits(text.substr(dash + 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A fake leaderboard service on 127.0.0.1
+// ---------------------------------------------------------------------------------------------
+
+/// How the service answers one request; `hold` keeps the answer back until `release()`.
+struct Answer {
+    int status = 200;
+    std::string body = R"({"ok":true})";
+    bool hold = false;
+};
+
+/// What the service saw of one submission.
+struct Received {
+    json record;
+    std::string content_type;
+    std::string api_key;
+};
+
+class FakeService {
+public:
+    FakeService()
+        : server_([this](httplib::Server& routes) { _routes(routes); }, &gate_) {}
+
+    /// The base address, with or without the trailing "/".
+    std::string base_url(bool trailing_slash = false) const { return server_.url(trailing_slash ? "/" : ""); }
+
+    /// Answers for the submissions to come, in order; after the last, the default (accepted).
+    void answer_submissions(std::vector<Answer> answers) {
+        std::lock_guard lock(mutex_);
+        submit_answers_ = std::move(answers);
+        submit_answer_index_ = 0;
+    }
+    void answer_fetches(Answer answer) {
+        std::lock_guard lock(mutex_);
+        fetch_answer_ = std::move(answer);
+    }
+    /// Lets every held answer go.
+    void release() { gate_.open(); }
+
+    std::vector<Received> submissions() const {
+        std::lock_guard lock(mutex_);
+        return submissions_;
+    }
+    std::vector<std::string> submitted_ids() const {
+        std::vector<std::string> ids;
+        for (const auto& s : submissions()) ids.push_back(s.record.value("submission_id", "?"));
+        return ids;
+    }
+    int fetches() const { return fetches_.load(); }
+    bool fetch_sent_a_key() const { return fetch_sent_a_key_.load(); }
+    int most_submissions_at_once() const { return most_at_once_.load(); }
+
+private:
+    void _routes(httplib::Server& routes) {
+        // One request per connection, so stopping never waits for an idle kept-alive one.
+        routes.set_keep_alive_max_count(1);
+        routes.Post("/submit-score.php", [this](const httplib::Request& request, httplib::Response& response) {
+            const int now = ++in_flight_;
+            for (int seen = most_at_once_.load(); now > seen && !most_at_once_.compare_exchange_weak(seen, now);) {}
+            Answer answer;
+            {
+                std::lock_guard lock(mutex_);
+                auto record = engine::parse_json(request.body);
+                submissions_.push_back({record ? *record : json(), request.get_header_value("Content-Type"),
+                                        request.get_header_value("X-API-Key")});
+                if (submit_answer_index_ < submit_answers_.size()) answer = submit_answers_[submit_answer_index_++];
+            }
+            _answer(answer, response);
+            --in_flight_;
+        });
+        routes.Get("/leaderboard.php", [this](const httplib::Request& request, httplib::Response& response) {
+            ++fetches_;
+            if (request.has_header("X-API-Key")) fetch_sent_a_key_ = true;
+            Answer answer;
+            {
+                std::lock_guard lock(mutex_);
+                answer = fetch_answer_;
+            }
+            _answer(answer, response);
+        });
+    }
+    void _answer(const Answer& answer, httplib::Response& response) {
+        if (answer.hold) gate_.wait(10s);
+        response.status = answer.status;
+        response.set_content(answer.body, "application/json");
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<Answer> submit_answers_;
+    std::size_t submit_answer_index_ = 0;
+    Answer fetch_answer_{.body = R"({"ok":true,"levels":[]})"};
+    std::vector<Received> submissions_;
+    std::atomic<int> fetches_{0};
+    std::atomic<bool> fetch_sent_a_key_{false};
+    std::atomic<int> in_flight_{0};
+    std::atomic<int> most_at_once_{0};
+    engine::test::Gate gate_;
+    engine::test::LoopbackServer server_;  // last: its handlers use everything above
+};
+
+// ---------------------------------------------------------------------------------------------
+// The fixture: a temporary pack and save folder, a scene tree stepped frame by frame
+// ---------------------------------------------------------------------------------------------
+
+/// Every event one client emitted, in order.
+struct Events {
+    std::vector<std::string> order;
+    json data;
+    int count(const std::string& name) const { return static_cast<int>(std::count(order.begin(), order.end(), name)); }
+};
+
+class LeaderboardTest : public skyrend_test::StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        scene_ = &tree_.set_current_scene(std::make_unique<engine::Node>("Scene"));
+    }
+
+    /// game.ini with the service switched on or off, the given base address and key.
+    void configure(bool enabled, const std::string& base_url, const std::string& api_key = API_KEY) {
+        write_game_ini("[leaderboard]\n"
+                       "enabled = " + std::string(enabled ? "true" : "false") + "\n"
+                       "api_base_url = \"" + base_url + "\"\n"
+                       "api_key = \"" + api_key + "\"\n"
+                       "[game]\n"
+                       "game_version = \"1.4.2\"\n"
+                       "campaign_data_version = 3\n"
+                       "[campaign]\n"
+                       "location_count = 4\n"
+                       "[location_2]\n"
+                       "id = \" harbour \"\n"
+                       "name = \"Harbour Gate\"\n");
+    }
+
+    /// A client in the scene, with every event recorded into `events`.
+    LeaderboardClient& make_client(Events& events) {
+        auto& client = scene_->create_child<LeaderboardClient>();
+        client.leaderboard_loaded.connect(*scene_, [&events](const json& data) {
+            events.order.push_back("loaded");
+            events.data = data;
+        });
+        client.leaderboard_failed.connect(*scene_, [&events] { events.order.push_back("failed"); });
+        client.score_submitted.connect(*scene_, [&events] { events.order.push_back("submitted"); });
+        client.score_submit_failed.connect(*scene_, [&events] { events.order.push_back("submit_failed"); });
+        client.pending_queue_flushed.connect(*scene_, [&events] { events.order.push_back("flushed"); });
+        return client;
+    }
+
+    /// Runs frames (a millisecond of real time apart) until `done` holds or `limit` passes.
+    template <class Done>
+    bool step_until(Done done, std::chrono::milliseconds limit = 5s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            tree_.step(FRAME);
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+    void step_frames(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            tree_.step(FRAME);
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    /// The queue file as JSON; null when it is missing or unreadable.
+    json queue_file() const {
+        auto parsed = engine::parse_json(read_save("pending_scores.json"));
+        return parsed ? *parsed : json();
+    }
+    std::vector<std::string> queued_ids() const {
+        std::vector<std::string> ids;
+        for (const auto& record : queue_file()) ids.push_back(record.value("submission_id", "?"));
+        return ids;
+    }
+
+    /// Queues `count` scores at location 1 while the service cannot be reached, each by its own
+    /// client, as three battles won offline would. Returns their ids, oldest first.
+    std::vector<std::string> queue_offline(int count) {
+        configure(true, "http://127.0.0.1:1");  // nothing listens there
+        for (int i = 0; i < count; ++i) {
+            Events events;
+            auto& client = make_client(events);
+            client.queue_location_score(1, 100 + i, 100 + i);
+            EXPECT_TRUE(step_until([&] { return !events.order.empty(); }));
+            EXPECT_EQ(events.order, std::vector<std::string>{"submit_failed"});
+            client.queue_free();
+            step_frames(1);
+        }
+        auto ids = queued_ids();
+        EXPECT_EQ(ids.size(), static_cast<std::size_t>(count));
+        return ids;
+    }
+
+    engine::SceneTree tree_;
+    engine::Node* scene_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Submitting and the queue
+// ---------------------------------------------------------------------------------------------
+
+// The tutorial: the battle queues its score; the service accepts it and the queue empties.
+TEST_F(LeaderboardTest, HelloQueuedScoreIsSentWithEveryFieldAndLeavesTheQueue) {
+    FakeService service;
+    configure(true, service.base_url(true));
+    CampaignState::new_game("Ada");
+    const json stats = {{"level_id", "harbour"}, {"shots_fired", 18}, {"score_breakdown", {{"drone", {{"count", 2}}}}}};
+
+    Events events;
+    auto& client = make_client(events);
+    client.free_when_done(LeaderboardJob::submit);
+    const auto alive = client.weak_ref<LeaderboardClient>();
+    client.queue_location_score(2, 775, 1200, stats);
+    ASSERT_EQ(queue_file().size(), 1u) << "saved before anything is sent";
+
+    ASSERT_TRUE(step_until([&] { return alive.expired(); }));
+    EXPECT_EQ(events.order, (std::vector<std::string>{"submitted", "flushed"}));
+    EXPECT_EQ(queue_file(), json::array());
+
+    const auto sent = service.submissions();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].content_type, "application/json");
+    EXPECT_EQ(sent[0].api_key, API_KEY);
+    const json& record = sent[0].record;
+    const std::string client_id = LeaderboardClient::get_client_id();
+    const std::string submission_id = record.value("submission_id", "");
+    const std::string prefix = client_id + "-harbour-";
+    EXPECT_TRUE(submission_id.starts_with(prefix) && is_number_pair(submission_id.substr(prefix.size())))
+        << submission_id;
+    EXPECT_EQ(record["player_name"], "Ada");
+    EXPECT_EQ(record["level_id"], "harbour");
+    EXPECT_EQ(record["level_number"], 2);
+    EXPECT_EQ(record["level_name"], "Harbour Gate");
+    EXPECT_EQ(record["score"], 775);
+    EXPECT_EQ(record["campaign_total"], 1200);
+    EXPECT_EQ(record["game_version"], "1.4.2");
+    EXPECT_EQ(record["campaign_data_version"], 3);
+    EXPECT_EQ(record["client_id"], client_id);
+    EXPECT_EQ(record["device_platform"], LeaderboardClient::get_device_platform());
+    EXPECT_EQ(record["stats"], stats);
+    EXPECT_TRUE(has_shape(record.value("created_at", ""), "9999-99-99 99:99:99")) << record["created_at"];
+    EXPECT_EQ(record.size(), 13u) << record.dump();
+
+    for (const auto& line : log.lines()) EXPECT_EQ(line.text.find(API_KEY), std::string::npos) << line.text;
+}
+
+TEST_F(LeaderboardTest, OfflineRecordsAreSentOldestFirstOneAtATimeAndAFailureKeepsTheRest) {
+    FakeService service;
+    const auto ids = queue_offline(3);
+    configure(true, service.base_url());
+
+    // All accepted: the file shrinks after each acceptance.
+    {
+        Events events;
+        auto& client = make_client(events);
+        std::vector<std::size_t> sizes;
+        client.score_submitted.connect(*scene_, [&] { sizes.push_back(queue_file().size()); });
+        client.flush_pending_scores();
+        ASSERT_TRUE(step_until([&] { return events.count("flushed") > 0; }));
+        EXPECT_EQ(events.order, (std::vector<std::string>{"submitted", "submitted", "submitted", "flushed"}));
+        EXPECT_EQ(sizes, (std::vector<std::size_t>{2, 1, 0}));
+        EXPECT_EQ(service.submitted_ids(), ids);
+        EXPECT_EQ(service.most_submissions_at_once(), 1);
+        client.queue_free();
+    }
+
+    // The second refused: the second and the third stay, and nothing more is sent.
+    service.answer_submissions({Answer{}, Answer{.status = 200, .body = R"({"ok":false})"}});
+    const auto again = queue_offline(3);
+    configure(true, service.base_url());
+    Events events;
+    auto& client = make_client(events);
+    client.flush_pending_scores();
+    ASSERT_TRUE(step_until([&] { return events.count("submit_failed") > 0; }));
+    step_frames(10);
+    EXPECT_EQ(events.order, (std::vector<std::string>{"submitted", "submit_failed"}));
+    EXPECT_EQ(queued_ids(), (std::vector<std::string>{again[1], again[2]}));
+    EXPECT_EQ(service.submitted_ids().size(), 5u);
+    EXPECT_FALSE(client.is_flush_in_progress());
+}
+
+TEST_F(LeaderboardTest, ALostAnswerLeavesTheRecordQueuedAndItIsResentWithTheSameId) {
+    FakeService service;
+    configure(true, service.base_url());
+    // The service stores the score but its answer never arrives in time.
+    service.answer_submissions({Answer{.hold = true}});
+    {
+        Events events;
+        auto& client = make_client(events);
+        client.set_request_timeout(0.3);
+        client.queue_location_score(1, 50, 50);
+        ASSERT_TRUE(step_until([&] { return !events.order.empty(); }));
+        EXPECT_EQ(events.order, std::vector<std::string>{"submit_failed"});
+        client.queue_free();
+    }
+    const auto ids = queued_ids();
+    ASSERT_EQ(ids.size(), 1u);
+    ASSERT_EQ(service.submitted_ids(), ids);
+
+    // The next flush (the next visit to the map) sends the same record again.
+    Events events;
+    auto& client = make_client(events);
+    client.flush_pending_scores();
+    ASSERT_TRUE(step_until([&] { return events.count("flushed") > 0; }));
+    EXPECT_EQ(service.submitted_ids(), (std::vector<std::string>{ids[0], ids[0]}));
+    EXPECT_EQ(service.submissions()[0].record, service.submissions()[1].record) << "sent exactly as stored";
+    EXPECT_EQ(queue_file(), json::array());
+    service.release();
+}
+
+TEST_F(LeaderboardTest, ADisabledServiceKeepsTheQueueAndAnEmptyQueueIsAlwaysFlushed) {
+    FakeService service;
+    struct Case {
+        const char* why;
+        bool enabled;
+        std::string key;
+    };
+    const Case disabled[] = {
+        {"switched off", false, API_KEY},
+        {"no key", true, ""},
+        {"a blank key", true, "   "},
+        {"the placeholder key", true, " PUT_YOUR_SERVER_KEY_HERE_NOW "},
+    };
+    for (const Case& c : disabled) {
+        SCOPED_TRACE(c.why);
+        write_save("pending_scores.json", "[]");
+        configure(c.enabled, service.base_url(), c.key);
+        EXPECT_FALSE(LeaderboardClient::_is_enabled());
+
+        Events events;
+        auto& client = make_client(events);
+        client.flush_pending_scores();
+        EXPECT_EQ(events.order, std::vector<std::string>{"flushed"}) << "an empty queue is flushed at once";
+
+        client.queue_location_score(3, 10, 10);
+        EXPECT_EQ(events.order, (std::vector<std::string>{"flushed", "submit_failed"}));
+        client.flush_pending_scores();
+        EXPECT_EQ(events.count("submit_failed"), 2);
+        client.fetch_leaderboard();
+        EXPECT_EQ(events.order.back(), "failed");
+        step_frames(5);
+        EXPECT_EQ(queue_file().size(), 1u);
+        EXPECT_EQ(client.pending_scores().size(), 1u);
+        client.queue_free();
+        step_frames(1);
+    }
+    EXPECT_TRUE(service.submissions().empty());
+    EXPECT_EQ(service.fetches(), 0);
+}
+
+TEST_F(LeaderboardTest, ScoresQueuedWhileOneIsInFlightJoinTheRunningChain) {
+    FakeService service;
+    configure(true, service.base_url());
+    Events events;
+    auto& client = make_client(events);
+    client.queue_location_score(1, 10, 10);
+    client.queue_location_score(2, 20, 20);
+    client.flush_pending_scores();
+    EXPECT_TRUE(events.order.empty()) << "nothing to say until the first answer";
+    ASSERT_TRUE(step_until([&] { return events.count("flushed") > 0; }));
+    EXPECT_EQ(events.order, (std::vector<std::string>{"submitted", "submitted", "flushed"}));
+    const auto sent = service.submissions();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].record["score"], 10);
+    EXPECT_EQ(sent[1].record["score"], 20);
+}
+
+TEST_F(LeaderboardTest, AListenerThatFreesTheClientOnTheFirstAcceptanceStopsTheChain) {
+    FakeService service;
+    const auto ids = queue_offline(2);
+    configure(true, service.base_url());
+
+    // The battle's client: its own score is the newest, so it sends the oldest waiting one.
+    Events events;
+    auto& client = make_client(events);
+    client.free_when_done(LeaderboardJob::submit);
+    const auto alive = client.weak_ref<LeaderboardClient>();
+    client.queue_location_score(1, 900, 900);
+    ASSERT_TRUE(step_until([&] { return alive.expired(); }));
+    step_frames(10);
+    EXPECT_EQ(events.order, std::vector<std::string>{"submitted"});
+    EXPECT_EQ(service.submitted_ids(), std::vector<std::string>{ids[0]});
+    const auto left = queued_ids();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0], ids[1]);
+}
+
+TEST_F(LeaderboardTest, LeavingTheScreenDropsTheRequestAndTheRecordStaysOnDisk) {
+    FakeService service;
+    configure(true, service.base_url());
+    service.answer_submissions({Answer{.hold = true}});
+    Events events;
+    auto& client = make_client(events);
+    client.queue_location_score(1, 70, 70);
+    ASSERT_TRUE(step_until([&] { return service.submissions().size() == 1; }));
+    scene_->queue_free();  // the screen is left
+    step_frames(2);
+    service.release();
+    step_frames(10);
+    EXPECT_TRUE(events.order.empty());
+    EXPECT_EQ(queue_file().size(), 1u);
+}
+
+TEST_F(LeaderboardTest, QueueFileOddities) {
+    configure(false, "");
+    // Not an array, not JSON, or missing: an empty queue, overwritten at the next change.
+    for (const char* text : {"{\"submission_id\":\"a\"}", "[{\"submission_id\":", "\xff\xfe", ""}) {
+        SCOPED_TRACE(text);
+        write_save("pending_scores.json", text);
+        Events events;
+        auto& client = make_client(events);
+        EXPECT_TRUE(client.pending_scores().empty());
+        client.queue_location_score(1, 5, 5);
+        EXPECT_EQ(queue_file().size(), 1u);
+        client.queue_free();
+        step_frames(1);
+    }
+
+    // Elements that cannot be sent are dropped; the records keep their order and content.
+    write_save("pending_scores.json",
+               R"([{"submission_id":"first","score":1}, 7, "text", {"score":2}, {"submission_id":""},)"
+               R"( {"submission_id":"second","score":3}])");
+    Events events;
+    auto& client = make_client(events);
+    ASSERT_EQ(client.pending_scores().size(), 2u);
+    EXPECT_EQ(client.pending_scores()[0], (json{{"submission_id", "first"}, {"score", 1}}));
+    client.queue_location_score(1, 5, 5);
+    EXPECT_EQ(queued_ids().size(), 3u);
+    EXPECT_EQ(queued_ids()[1], "second");
+}
+
+TEST_F(LeaderboardTest, AClientOutsideTheTreeAddsToTheQueueFileAndSendsNothing) {
+    FakeService service;
+    const auto ids = queue_offline(1);
+    configure(true, service.base_url());
+    LeaderboardClient detached;
+    Events events;
+    detached.score_submit_failed.connect(*scene_, [&events] { events.order.push_back("submit_failed"); });
+    detached.queue_location_score(1, 5, 5);
+    EXPECT_EQ(events.order, std::vector<std::string>{"submit_failed"});
+    const auto queued = queued_ids();
+    ASSERT_EQ(queued.size(), 2u) << "the records already waiting are kept";
+    EXPECT_EQ(queued[0], ids[0]);
+    EXPECT_TRUE(service.submissions().empty());
+}
+
+TEST_F(LeaderboardTest, AnUnwritableQueueFileWarnsAndTheQueueLivesOnInMemory) {
+    FakeService service;
+    configure(true, service.base_url());
+    std::filesystem::create_directory(save_dir() / "pending_scores.json");  // cannot be replaced
+    Events events;
+    auto& client = make_client(events);
+    client.queue_location_score(1, 40, 40);
+    EXPECT_EQ(log.count_containing("Could not save pending leaderboard scores."), 1u);
+    ASSERT_TRUE(step_until([&] { return events.count("flushed") > 0; }));
+    EXPECT_EQ(events.order, (std::vector<std::string>{"submitted", "flushed"}));
+    EXPECT_EQ(service.submissions().size(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Answers the client refuses
+// ---------------------------------------------------------------------------------------------
+
+struct RefusedAnswer {
+    const char* why;
+    Answer answer;
+};
+
+const RefusedAnswer REFUSED[] = {
+    {"a server error", {.status = 500, .body = R"({"ok":true})"}},
+    {"a redirect status", {.status = 302, .body = R"({"ok":true})"}},
+    {"ok false", {.body = R"({"ok":false})"}},
+    {"ok missing", {.body = R"({"saved":true})"}},
+    {"ok not a boolean", {.body = R"({"ok":"true"})"}},
+    {"an array", {.body = R"([{"ok":true}])"}},
+    {"not JSON", {.body = "<html>Service Unavailable</html>"}},
+    {"cut short", {.body = R"({"ok":tr)"}},
+    {"empty", {.body = ""}},
+    {"invalid UTF-8", {.body = "{\"ok\":true,\"levels\":\"\xc3\x28\"}"}},
+    {"a bare value", {.body = "true"}},
+};
+
+TEST_F(LeaderboardTest, ASubmissionIsAcceptedOnlyWithAnOkObjectAndOtherwiseStaysQueued) {
+    FakeService service;
+    configure(true, service.base_url());
+    for (const RefusedAnswer& refused : REFUSED) {
+        SCOPED_TRACE(refused.why);
+        service.answer_submissions({refused.answer});
+        Events events;
+        auto& client = make_client(events);
+        client.queue_location_score(1, 10, 10);
+        ASSERT_TRUE(step_until([&] { return !events.order.empty(); }));
+        step_frames(3);
+        EXPECT_EQ(events.order, std::vector<std::string>{"submit_failed"});
+        EXPECT_EQ(queue_file().size(), 1u);
+        client.queue_free();
+        step_frames(1);
+        write_save("pending_scores.json", "[]");
+    }
+
+    // Timed out: the same.
+    service.answer_submissions({Answer{.hold = true}});
+    Events events;
+    auto& client = make_client(events);
+    client.set_request_timeout(0.2);
+    client.queue_location_score(1, 10, 10);
+    ASSERT_TRUE(step_until([&] { return !events.order.empty(); }));
+    EXPECT_EQ(events.order, std::vector<std::string>{"submit_failed"});
+    EXPECT_EQ(queue_file().size(), 1u);
+    service.release();
+}
+
+TEST_F(LeaderboardTest, AFetchSucceedsOnlyWithAnOkObject) {
+    FakeService service;
+    configure(true, service.base_url());
+    for (const RefusedAnswer& refused : REFUSED) {
+        SCOPED_TRACE(refused.why);
+        service.answer_fetches(refused.answer);
+        Events events;
+        auto& client = make_client(events);
+        client.fetch_leaderboard();
+        ASSERT_TRUE(step_until([&] { return !events.order.empty(); }));
+        EXPECT_EQ(events.order, std::vector<std::string>{"failed"});
+        client.queue_free();
+        step_frames(1);
+    }
+
+    service.answer_fetches({.hold = true});
+    Events events;
+    auto& client = make_client(events);
+    client.set_request_timeout(0.2);
+    client.fetch_leaderboard();
+    ASSERT_TRUE(step_until([&] { return !events.order.empty(); }));
+    EXPECT_EQ(events.order, std::vector<std::string>{"failed"});
+    service.release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fetching
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(LeaderboardTest, FetchHandsOverTheWholeAnswerWithoutSendingTheKey) {
+    FakeService service;
+    configure(true, service.base_url(true));
+    const json table = {{"ok", true},
+                        {"global_best", {{"player_name", "Bo"}, {"score", 4100}}},
+                        {"levels", {{{"level_id", "harbour"}, {"player_name", "Bo"}, {"score", 900}}}},
+                        {"extra", "ignored by the client, kept for the map"}};
+    service.answer_fetches({.body = table.dump()});
+
+    Events events;
+    auto& client = make_client(events);
+    client.free_when_done(LeaderboardJob::fetch);
+    const auto alive = client.weak_ref<LeaderboardClient>();
+    client.fetch_leaderboard();
+    ASSERT_TRUE(step_until([&] { return alive.expired(); }));
+    EXPECT_EQ(events.order, std::vector<std::string>{"loaded"});
+    EXPECT_EQ(events.data, table);
+    EXPECT_FALSE(service.fetch_sent_a_key());
+}
+
+TEST_F(LeaderboardTest, ASecondFetchWhileTheFirstIsInFlightFailsAtOnce) {
+    FakeService service;
+    configure(true, service.base_url());
+    service.answer_fetches({.body = R"({"ok":true})", .hold = true});
+    Events events;
+    auto& client = make_client(events);
+    client.fetch_leaderboard();
+    step_frames(2);
+    client.fetch_leaderboard();
+    EXPECT_EQ(events.order, std::vector<std::string>{"failed"}) << "at once, in the same frame";
+    service.release();
+    ASSERT_TRUE(step_until([&] { return events.count("loaded") > 0; }));
+    EXPECT_EQ(events.order, (std::vector<std::string>{"failed", "loaded"}));
+}
+
+TEST_F(LeaderboardTest, AFetchAndASubmissionRunTogether) {
+    FakeService service;
+    configure(true, service.base_url());
+    Events events;
+    auto& client = make_client(events);
+    client.fetch_leaderboard();
+    client.queue_location_score(1, 30, 30);
+    ASSERT_TRUE(step_until([&] { return events.count("loaded") > 0 && events.count("flushed") > 0; }));
+    EXPECT_EQ(events.count("submitted"), 1);
+}
+
+TEST_F(LeaderboardTest, WithoutABaseAddressNothingStarts) {
+    configure(true, "");
+    Events events;
+    auto& client = make_client(events);
+    client.fetch_leaderboard();
+    client.queue_location_score(1, 30, 30);
+    EXPECT_EQ(events.order, (std::vector<std::string>{"failed", "submit_failed"}));
+    EXPECT_FALSE(client.is_flush_in_progress());
+    EXPECT_EQ(queue_file().size(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Identity and settings
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(LeaderboardTest, TheClientIdIsMadeOnceAndKeptAcrossClients) {
+    configure(false, "");
+    EXPECT_FALSE(save_exists("client_id.cfg"));
+    const std::string id = LeaderboardClient::get_client_id();
+    EXPECT_TRUE(is_number_pair(id)) << id;
+    EXPECT_TRUE(save_exists("client_id.cfg"));
+    EXPECT_EQ(LeaderboardClient::get_client_id(), id);
+
+    Events first_events, second_events;
+    auto& first = make_client(first_events);
+    auto& second = make_client(second_events);
+    EXPECT_EQ(first.client_id(), id);
+    EXPECT_EQ(second.client_id(), id);
+
+    // A stored id is trimmed; the other keys of the file stay.
+    write_save("client_id.cfg", "[client]\nid = \"  device-7  \"\ncampaign_data_version = 5\n");
+    EXPECT_EQ(LeaderboardClient::get_client_id(), "device-7");
+    EXPECT_EQ(LeaderboardClient::get_client_campaign_data_version(), 5);
+
+    // A blank id or an unreadable file gets a new one; the version survives a blank id.
+    write_save("client_id.cfg", "[client]\nid = \"  \"\ncampaign_data_version = 5\n");
+    const std::string fresh = LeaderboardClient::get_client_id();
+    EXPECT_NE(fresh, "");
+    EXPECT_EQ(LeaderboardClient::get_client_id(), fresh);
+    EXPECT_EQ(LeaderboardClient::get_client_campaign_data_version(), 5);
+    write_save("client_id.cfg", "[client\nid = ");
+    EXPECT_TRUE(is_number_pair(LeaderboardClient::get_client_id()));
+}
+
+TEST_F(LeaderboardTest, TheAgreedCampaignDataVersion) {
+    EXPECT_EQ(LeaderboardClient::get_client_campaign_data_version(), 0) << "no file";
+    EXPECT_EQ(LeaderboardClient::get_client_campaign_data_version(7), 7);
+    write_save("client_id.cfg", "[client]\nid = \"d-1\"\n");
+    EXPECT_EQ(LeaderboardClient::get_client_campaign_data_version(7), 7) << "no key";
+
+    LeaderboardClient::set_client_campaign_data_version(0);
+    EXPECT_EQ(LeaderboardClient::get_client_campaign_data_version(), 1);
+    LeaderboardClient::set_client_campaign_data_version(4);
+    EXPECT_EQ(LeaderboardClient::get_client_campaign_data_version(), 4);
+    EXPECT_EQ(LeaderboardClient::get_client_id(), "d-1");
+
+    // Without a file, setting the version makes the client id too.
+    std::filesystem::remove(save_dir() / "client_id.cfg");
+    LeaderboardClient::set_client_campaign_data_version(2);
+    const auto file = engine::load_ini_file("save://client_id.cfg");
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file.file->has("client", "id"));
+    EXPECT_EQ(LeaderboardClient::get_client_campaign_data_version(), 2);
+
+    // A new campaign records the build's data version here, through the hook connected when the
+    // program started (the fixture holds it aside during each test).
+    configure(false, "");
+    ASSERT_TRUE(saved_hook_);
+    CampaignState::on_new_game_data_version = saved_hook_;
+    CampaignState::new_game("Ada");
+    EXPECT_EQ(LeaderboardClient::get_client_campaign_data_version(), 3);
+}
+
+TEST_F(LeaderboardTest, EndpointsWithAndWithoutATrailingSlashAreTheSame) {
+    for (const char* base : {"https://scores.example/api", "https://scores.example/api/"}) {
+        SCOPED_TRACE(base);
+        configure(true, base);
+        EXPECT_EQ(LeaderboardClient::api_base_url(), "https://scores.example/api");
+        EXPECT_EQ(LeaderboardClient::endpoint_url("leaderboard.php"), "https://scores.example/api/leaderboard.php");
+        EXPECT_EQ(LeaderboardClient::endpoint_url("submit-score.php"), "https://scores.example/api/submit-score.php");
+        EXPECT_TRUE(LeaderboardClient::_is_enabled());
+    }
+    configure(true, "");
+    EXPECT_EQ(LeaderboardClient::endpoint_url("version.php"), "");
+}
+
+TEST_F(LeaderboardTest, DevicePlatformIsOneOfTheServicesNames) {
+    const std::string platform = LeaderboardClient::get_device_platform();
+    const std::string_view names[] = {"web", "android", "windows", "macos", "linux", "unknown"};
+    EXPECT_NE(std::find(std::begin(names), std::end(names), platform), std::end(names)) << platform;
+#if defined(__linux__) && !defined(__ANDROID__) && !defined(__EMSCRIPTEN__)
+    EXPECT_EQ(platform, "linux");
+#endif
+}
+
+}  // namespace
