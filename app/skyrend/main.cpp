@@ -6,6 +6,7 @@
 
 #include "engine/app/application.h"
 #include "engine/app/command_line.h"
+#include "app/skyrend/demo_scene.h"
 #include "game/game_setup.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     skyrend::register_game_scenes();
+    engine::SceneTree::register_scene("Demo", [] { return make_demo_scene(); });
     engine::Application app(options);
     if (!app.start("Main", skyrend::install_game_services)) return app.exit_code();
     return app.run();
