@@ -116,6 +116,15 @@ void Control::set_rect(const Rect2& r) {
     _set_size_raw(max_each(r.size, combined_minimum_size()));
 }
 
+void Control::set_global_position(Vec2 point) {
+    // The point in the parent's frame, found as Node2D would place its origin there.
+    const Vec2 keep = position();
+    Node2D::set_global_position(point);
+    const Vec2 local = Node2D::position();
+    _place(keep);
+    set_position(local);
+}
+
 void Control::_set_rect_exact(const Rect2& r) {
     _update_offsets_from_rect(r);
     _place(r.position);

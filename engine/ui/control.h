@@ -104,6 +104,8 @@ public:
     /// The rectangle in the parent's coordinates.
     Rect2 rect() const { return {position(), size_}; }
     void set_rect(const Rect2& rect);
+    /// Moves the rectangle's top-left corner to a point of its canvas (battlefield or layer).
+    void set_global_position(Vec2 point);
     /// Local coordinates to the screen (1280 × 720), through the screen layer's offset.
     Transform2D screen_transform() const;
     /// The rectangle on the screen (ignores rotation).

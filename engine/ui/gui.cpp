@@ -357,8 +357,19 @@ void layout_node(Node& node, bool in_container) {
 }
 }  // namespace
 
+namespace {
+bool g_layout_requested = false;
+constexpr int MAX_LAYOUT_PASSES = 4;  // wrapped text inside wrapped text settles in a few
+}  // namespace
+
+void request_layout_pass() { g_layout_requested = true; }
+
 void Gui::layout() {
-    layout_node(tree_.root(), false);
+    for (int pass = 0; pass < MAX_LAYOUT_PASSES; ++pass) {
+        g_layout_requested = false;
+        layout_node(tree_.root(), false);
+        if (!g_layout_requested) break;
+    }
     _check_focus();
     _refresh_hover();
 }

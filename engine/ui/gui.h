@@ -107,4 +107,8 @@ private:
 /// The size top-level controls anchor to in this tree: its UI's screen size, or 1280 × 720.
 Vec2 ui_screen_size(const SceneTree* tree);
 
+/// Called by a control whose minimum size changed with the width it was given (wrapped text):
+/// the layout pass runs once more so the containers around it make room in the same frame.
+void request_layout_pass();
+
 }  // namespace engine

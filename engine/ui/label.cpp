@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/render/canvas.h"
+#include "engine/ui/gui.h"
 #include "engine/ui/text_layout.h"
 
 namespace engine {
@@ -52,7 +53,9 @@ const Label::Layout& Label::_layout() const {
     l.size = st.size;
     l.wrap_width = wrap;
     const auto measure = [&](std::string_view run) { return face ? face->measure(run, st.size).x : 0.0; };
+    const std::size_t old_lines = l.lines.size();
     break_lines(text_, wrap, measure, l.lines);
+    if (autowrap_ && l.lines.size() != old_lines) request_layout_pass();
     l.widths.clear();
     l.widest = 0.0;
     for (const auto& line : l.lines) {

@@ -46,6 +46,8 @@ public:
     double line_height() const;
 
     Vec2 _get_minimum_size() const override;
+    /// Breaks the lines again for the width just given (asks for another pass if they change).
+    void _layout_children() override { _layout(); }
     void _draw(Canvas& canvas) override;
 
 private:

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/render/canvas.h"
+#include "engine/ui/gui.h"
 
 namespace engine {
 
@@ -37,6 +38,7 @@ const RichText::Layout& RichText::_layout() const {
     l.size = ts.size;
     l.width = width;
     l.pieces.clear();
+    const std::size_t old_lines = l.lines;
     l.lines = 0;
     const double line_h = face ? face->line_height(ts.size) : 0.0;
     const auto measure = [&](std::string_view s, bool bold) {
@@ -118,6 +120,7 @@ const RichText::Layout& RichText::_layout() const {
         end_line();
     }
     l.height = y;
+    if (fit_content_ && l.lines != old_lines) request_layout_pass();
     return l;
 }
 

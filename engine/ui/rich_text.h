@@ -50,6 +50,8 @@ public:
     Signal<const std::string&> link_clicked;
 
     Vec2 _get_minimum_size() const override;
+    /// Breaks the lines again for the width just given (asks for another pass if they change).
+    void _layout_children() override { _layout(); }
     void _gui_input(InputEvent& event) override;
     void _draw(Canvas& canvas) override;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ui/label.h"
 #include "engine/ui/panel.h"
 #include "engine/ui/scroll_area.h"
 #include "ui_test_support.h"
@@ -198,6 +199,21 @@ TEST_F(ContainersTest, ScrollAreaFollowsADrag) {
     EXPECT_FALSE(area.is_dragging());
     push(motion({50, 90}));  // released: moving no longer scrolls
     EXPECT_EQ(area.scroll(), 60);
+}
+
+TEST_F(ContainersTest, WrappedTextMakesRoomInTheSameLayoutPass) {
+    screen->set_theme(std::make_shared<Theme>(Theme{.font = test_font(), .font_size = 16}));
+    auto& column = screen->create_child<Column>("Dialog");
+    column.set_separation(0);
+    auto& text = column.create_child<Label>("Text", "DELETE PREVIOUS PROGRESS AND SCORES?");
+    text.set_autowrap(true);
+    add_box(column, "Ok", {10, 10});
+    column.set_rect({0, 0, 120, 0});
+    gui.layout();
+    ASSERT_GT(text.lines().size(), 1u);
+    const double height = text.line_height() * static_cast<double>(text.lines().size());
+    EXPECT_EQ(text.size().y, height);
+    EXPECT_EQ(column.get_node_as<Control>("Ok")->position().y, height);
 }
 
 TEST(DistributeLengths, NoExpandingItemsKeepTheirMinimums) {

@@ -70,6 +70,19 @@ TEST_F(ControlTest, ScaleTurnsAboutThePivotAndKeepsTheRectangle) {
     EXPECT_NEAR(c.screen_transform().xform({0, 0}).x, -8, 1e-9);
 }
 
+TEST_F(ControlTest, GlobalPositionPlacesTheRectangleAndSurvivesLayout) {
+    auto& panel = screen->create_child<Control>("Panel");
+    panel.set_rect({300, 100, 400, 400});
+    auto& child = panel.create_child<Control>("Child");
+    child.set_size({50, 50});
+    child.set_pivot_offset({25, 25});
+    child.set_scale({2, 2});
+    child.set_global_position({350, 180});
+    gui.layout();
+    EXPECT_EQ(child.position(), Vec2(50, 80));
+    EXPECT_EQ(child.offsets(), (Offsets{50, 80, 100, 130}));
+}
+
 TEST_F(ControlTest, TextStyleTakesEachSettingFromTheNearestThemeThatHasIt) {
     const FontRef font = test_font();
     ASSERT_NE(font, nullptr);
