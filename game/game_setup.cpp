@@ -4,12 +4,20 @@
 #include "engine/render/font.h"
 #include "engine/ui/gui.h"
 #include "game/scenes/battle_scene.h"
+#include "game/scenes/combatant_scenes_enemies.h"
+#include "game/scenes/combatant_scenes_player.h"
+#include "game/scenes/effect_scenes.h"
 #include "game/systems/game_config.h"
 #include "game/systems/options_manager.h"
 
 namespace skyrend {
 
-void register_game_scenes() { register_battle_scene(); }
+void register_game_scenes() {
+    register_effect_scenes();
+    register_player_combatant_scenes();
+    register_enemy_scenes();
+    register_battle_scene();
+}
 
 namespace {
 // The font any text falls back to when it names none or its own does not load.
