@@ -10,10 +10,11 @@
 //
 // Pointer events go to the top-most visible control under the pointer that does not ignore
 // it (screen layers above the battlefield, later-drawn above earlier), and up through the
-// controls it sits in while they let them pass. A press makes that control the pressed one:
-// motion and the release go to it wherever the pointer is. The first finger of a touch screen
-// acts as the pointer. Keys and typed text go to the focused control. A handled event goes no
-// further (the game's unhandled-input hooks never see it).
+// controls it sits in while they let them pass; the wheel goes on past controls that stop it
+// until one scrolls, so a list of buttons still scrolls. A press makes that control the
+// pressed one: motion and the release go to it wherever the pointer is. The first finger of a
+// touch screen acts as the pointer. Keys and typed text go to the focused control. A handled
+// event goes no further (the game's unhandled-input hooks never see it).
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -74,7 +75,6 @@ public:
 
 private:
     explicit Gui(SceneTree& tree);
-    struct Hit;
     void _pointer_motion(InputEvent& e);
     void _pointer_button(InputEvent& e);
     void _pointer_wheel(InputEvent& e);
