@@ -12,6 +12,7 @@
 #include "engine/files/paths.h"
 #include "engine/platform/platform.h"
 #include "engine/render/draw_tree.h"
+#include "engine/ui/gui.h"
 
 namespace engine {
 
@@ -93,7 +94,6 @@ bool Application::_init_display() {
     g_window_mode = std::make_unique<SdlWindowMode>(window_.get());
     register_window_mode_backend(g_window_mode.get());
     translator_.set_to_logical([this](Vec2 p) { return renderer_->window_to_logical(p); });
-    SDL_StartTextInput();
     return true;
 }
 
@@ -140,6 +140,12 @@ bool Application::start(const std::string& default_scene,
     audio_settings.use_device = !options_.headless && SDL_WasInit(SDL_INIT_AUDIO) != 0;
     audio_ = std::make_unique<AudioServer>(audio_settings);
     tree_ = std::make_unique<SceneTree>();
+    // Typed text only while a text field has the focus (the on-screen keyboard follows it).
+    SDL_StopTextInput();
+    Gui::install(*tree_).set_text_input_hook([](bool on) {
+        if (on) SDL_StartTextInput();
+        else SDL_StopTextInput();
+    });
     if (install_services) install_services(*tree_);
 
     const std::string first = options_.scene.empty() ? default_scene : options_.scene;
