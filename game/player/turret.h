@@ -33,7 +33,7 @@ class Sprite;
 
 namespace skyrend {
 
-class Turret : public engine::Node2D, public Damageable, public RuntimeBalanced {
+class Turret : public engine::Node2D, public Damageable, public RuntimeBalanced, public HealthReporting {
 public:
     Turret();
     ~Turret() override;
@@ -67,7 +67,7 @@ public:
     /// The bomb-impact sound (the destruction sound), unless destroyed.
     void play_impact_sfx() override;
     /// health / max_health clamped to [0, 1]; 0 when max_health ≤ 0.
-    double get_health_ratio() const;
+    double get_health_ratio() const override;
     /// The barrel angle in radians (BarrelPivot's rotation; 0 without a pivot).
     double barrel_angle() const;
 

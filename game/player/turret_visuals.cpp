@@ -45,7 +45,24 @@ void TurretVisuals::refresh_health_bar_colors() {}
 
 void TurretVisuals::refresh_sprites() {}
 
-void TurretVisuals::play_damage_flash() {}
+void TurretVisuals::play_damage_flash() {
+    if (damage_flash_) damage_flash_->kill();
+    engine::Sprite* base = turret_.base_sprite();
+    engine::Sprite* barrel = turret_.barrel_sprite();
+    const engine::Color flash =
+        GameConfig::color_value("turret", "damage_flash_color", "#ffffff", engine::Color::white())
+            .with_alpha(GameConfig::float_value("turret", "damage_flash_alpha", 0.82));
+    const auto tint = [base, barrel](engine::Color c) {
+        if (base != nullptr) base->set_modulate(c);
+        if (barrel != nullptr) barrel->set_modulate(c);
+    };
+    tint(flash);
+    if (!turret_.is_inside_tree()) return;
+    damage_flash_ = turret_.create_tween();
+    damage_flash_->track(
+        GameConfig::float_value("turret", "damage_flash_seconds", 0.1),
+        [tint, flash](double t) { tint(flash.lerp(engine::Color::white(), t)); }, engine::Ease::quad_out);
+}
 
 void TurretVisuals::play_fire_feedback() {}
 

@@ -3,9 +3,12 @@
 // points — on entering the scene, on each reload, every frame, on each shot, on each hit and on
 // destruction — and nothing here changes the game.
 //
-// For now the look is plain: the stage-0 base and barrel pictures, shown as they are, hidden on
-// destruction. Damage stages, the segmented health bar, the low-health pulse, the damage flash,
-// the recoil and the muzzle flash grow inside these same calls.
+// For now the look is plain: the stage-0 base and barrel pictures, the damage flash, and
+// everything hidden on destruction. Damage stages, the segmented health bar, the low-health
+// pulse, the recoil and the muzzle flash grow inside these same calls.
+#include <memory>
+
+#include "engine/core/tween.h"
 #include "engine/render/texture.h"
 
 namespace engine {
@@ -43,6 +46,7 @@ public:
 
 private:
     Turret& turret_;
+    std::shared_ptr<engine::Tween> damage_flash_;  // the running flash, stopped before a new one
 };
 
 }  // namespace skyrend
