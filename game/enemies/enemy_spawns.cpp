@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "engine/core/scene_tree.h"
+#include "game/effects/explosion.h"
+#include "game/effects/landing_dust.h"
 #include "game/projectiles/enemy_bullet.h"
 
 namespace skyrend {
@@ -34,18 +36,17 @@ bool spawn_enemy_projectile(const engine::Node& shooter, const EnemyShot& shot) 
 }
 
 bool spawn_explosion(const engine::Node& from, engine::Vec2 position, double scale) {
-    auto* explosion = add_to_battle<engine::Node>(from, EXPLOSION_SCENE);
+    Explosion* explosion = add_to_battle<Explosion>(from, EXPLOSION_SCENE);
     if (!explosion) return false;
-    (void)position;
-    (void)scale;
+    // Entering the scene may already have dropped it (a sheet that does not load).
+    if (!explosion->is_queued_for_deletion()) explosion->setup(position, scale);
     return true;
 }
 
 bool spawn_landing_dust(const engine::Node& from, engine::Vec2 position, double scale) {
-    auto* dust = add_to_battle<engine::Node>(from, LANDING_DUST_SCENE);
+    LandingDust* dust = add_to_battle<LandingDust>(from, LANDING_DUST_SCENE);
     if (!dust) return false;
-    (void)position;
-    (void)scale;
+    if (!dust->is_queued_for_deletion()) dust->setup(position, scale);
     return true;
 }
 

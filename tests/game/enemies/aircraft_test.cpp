@@ -245,7 +245,10 @@ TEST_F(AircraftTest, ReloadKeepsTheSpentBombAndResizesOnlyItsOwnType) {
 }
 
 TEST_F(AircraftTest, TwoShellsInOneFrameGiveOneSoundOneExplosionOneReport) {
-    write_game_ini("[aircraft_bomber]\nbehavior = \"bomb_turret\"\ndestroy_sfx = \"" + write_wav("boom.wav") + "\"\n");
+    write_png("boom.png", 200, 100);
+    write_game_ini("[aircraft_bomber]\nbehavior = \"bomb_turret\"\ndestroy_sfx = \"" + write_wav("boom.wav") +
+                   "\"\n[explosion]\nsprite_sheet_images = \"boom.png\"\nsprite_directory = \"pack://\"\n"
+                   "aircraft_offset_x = 8.0\naircraft_offset_y = -4.0\naircraft_scale = 1.5\n");
     Aircraft& bomber = launch("aircraft_bomber", {300.0, 200.0}, {1.0, 0.0}, 100.0);
     auto life = bomber.weak_ref();
     const engine::Vec2 next = bomber.position() + engine::Vec2{100.0 * skyrend_test::DT, 0.0};
@@ -256,7 +259,10 @@ TEST_F(AircraftTest, TwoShellsInOneFrameGiveOneSoundOneExplosionOneReport) {
     EXPECT_EQ(reports_.kills, (std::vector<std::string>{"bomber"}));
     EXPECT_EQ(reports_.kill_positions[0], next);
     EXPECT_EQ(sfx_players().size(), 1u);
-    EXPECT_EQ(count_named("Explosion"), 1);
+    const auto explosions = spawned<skyrend::Explosion>();
+    ASSERT_EQ(explosions.size(), 1u);
+    EXPECT_EQ(explosions[0]->position(), next + engine::Vec2(8.0, -4.0));
+    EXPECT_EQ(explosions[0]->scale(), engine::Vec2(1.5, 1.5));
 }
 
 TEST_F(AircraftTest, LeavesWithoutAReportOnceWellOffTheScreen) {

@@ -28,6 +28,8 @@
 #include "game/enemies/enemy_spawns.h"
 #include "game/projectiles/enemy_bullet.h"
 #include "game/scenes/combatant_scenes_enemies.h"
+#include "game/scenes/combatant_scenes_player.h"
+#include "game/scenes/effect_scenes.h"
 #include "game/systems/battle/battle_events.h"
 #include "game/systems/collision_layers.h"
 #include "game/systems/debug_shapes.h"
@@ -109,22 +111,10 @@ protected:
         engine::clear_texture_cache();
     }
 
-    /// The projectiles' scene and stand-ins for the effects, whose nodes the tests only count.
+    /// The scenes the enemies create: projectiles and effects.
     static void register_projectile_and_effect_scenes() {
-        if (!engine::SceneTree::has_scene(skyrend::ENEMY_BULLET_SCENE)) {
-            engine::SceneTree::register_scene(skyrend::ENEMY_BULLET_SCENE, [] {
-                auto bullet = std::make_unique<skyrend::EnemyBullet>();
-                bullet->create_child<engine::CollisionShape>("CollisionShape", engine::CircleShape{4.0});
-                bullet->create_child<engine::Sprite>("Sprite");
-                return bullet;
-            });
-        }
-        for (const char* effect : {skyrend::EXPLOSION_SCENE, skyrend::LANDING_DUST_SCENE}) {
-            if (engine::SceneTree::has_scene(effect)) continue;
-            engine::SceneTree::register_scene(effect, [effect] {
-                return std::make_unique<engine::Node2D>(std::string(effect).substr(std::string(effect).rfind('/') + 1));
-            });
-        }
+        skyrend::register_player_combatant_scenes();
+        skyrend::register_effect_scenes();
     }
 
     /// Writes game.ini and makes the next lookup read it.
@@ -178,11 +168,6 @@ protected:
             if (auto* typed = dynamic_cast<T*>(child.get()); typed && !typed->is_queued_for_deletion())
                 found.push_back(typed);
         return found;
-    }
-    int count_named(const std::string& name) const {
-        int n = 0;
-        for (const auto& child : battle_->children()) n += child->name() == name ? 1 : 0;
-        return n;
     }
     /// One-shot sound players the options service is running.
     std::vector<engine::SoundPlayer*> sfx_players() const {

@@ -85,6 +85,26 @@ TEST_F(ParatrooperTest, FallsStraightDownAndReportsTheSideOfTheTurret) {
     }
 }
 
+TEST_F(ParatrooperTest, LandingRaisesDustAndShowsTheShadow) {
+    write_png("dust.png", 128, 32);
+    write_png("shadow.png", 32, 10);
+    write_game_ini(
+        "[paratrooper]\nsprite_directory = \"pack://\"\nlanding_dust_image = \"dust.png\"\n"
+        "shadow_image = \"shadow.png\"\nshadow_scale = 0.5\nshadow_scale_y = 0.25\nsprite_scale = 1.2\n");
+    Paratrooper& trooper = drop({400.0, 600.0});
+    auto* shadow = trooper.get_node_as<engine::Sprite>("Shadow");
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_FALSE(shadow->visible());  // only once landed
+    EXPECT_EQ(shadow->scale(), engine::Vec2(0.5, 0.25));
+    step_until_landed(trooper);
+    EXPECT_TRUE(shadow->visible());
+    const auto dust = spawned<skyrend::LandingDust>();
+    ASSERT_EQ(dust.size(), 1u);
+    EXPECT_EQ(dust[0]->position(), engine::Vec2(400.0, 618.0 + 36.0));
+    EXPECT_EQ(dust[0]->scale(), engine::Vec2(1.2, 1.2));
+    EXPECT_EQ(dust[0]->process_mode(), engine::ProcessMode::pausable);
+}
+
 TEST_F(ParatrooperTest, ShotWhileFallingDiesOnceWithAQuieterSound) {
     write_game_ini("[paratrooper]\ndestroy_sfx = \"" + write_wav("scream.wav") + "\"\n");
     Drop record;
