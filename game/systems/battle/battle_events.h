@@ -55,6 +55,14 @@ public:
     virtual void play_impact_sfx() {}
 };
 
+/// What the battle reads of the turret's health (the low-health glow, the hull bonus).
+class HealthReporting {
+public:
+    virtual ~HealthReporting() = default;
+    /// Health over its maximum, clamped to [0, 1].
+    virtual double get_health_ratio() const = 0;
+};
+
 /// Re-reads its settings after `game.ini` changed (the turret, paratroopers).
 class RuntimeBalanced {
 public:
