@@ -13,6 +13,8 @@
 #include "engine/physics/collision_area.h"
 #include "engine/physics/collision_shape.h"
 #include "engine/render/sprite.h"
+#include "game/effects/explosion.h"
+#include "game/effects/shell_casing.h"
 #include "game/projectiles/bullet.h"
 #include "game/systems/debug_shapes.h"
 #include "game/systems/game_config.h"
@@ -24,8 +26,6 @@ namespace skyrend {
 namespace {
 
 constexpr const char* BULLET_SCENE = "scenes/projectiles/Bullet";
-constexpr const char* SHELL_CASING_SCENE = "scenes/effects/ShellCasing";
-constexpr const char* EXPLOSION_SCENE = "scenes/effects/Explosion";
 
 // Casings leave from a point jittered by up to this many pixels on each axis.
 constexpr double CASING_ORIGIN_JITTER = 6.0;
@@ -230,13 +230,14 @@ void Turret::_spawn_bullet() {
 
 void Turret::_eject_shell_casing() {
     if (shell_casing_textures.empty() || tree() == nullptr || tree()->current_scene() == nullptr) return;
-    std::unique_ptr<engine::Node> node = engine::SceneTree::instantiate(SHELL_CASING_SCENE);
-    if (node == nullptr) return;
-    node->set_process_mode(engine::ProcessMode::pausable);
+    std::unique_ptr<engine::Node> node = engine::SceneTree::instantiate(ShellCasing::SCENE_NAME);
+    auto* casing = dynamic_cast<ShellCasing*>(node.get());
+    if (casing == nullptr) return;
+    casing->set_process_mode(engine::ProcessMode::pausable);
     add_to_current_scene(*this, std::move(node));
 
     const engine::Vec2 origin =
-        position() +
+        global_position() +
         engine::Vec2{GameConfig::float_value("turret", "shell_casing_eject_offset_x", 0.0),
                      GameConfig::float_value("turret", "shell_casing_eject_offset_y", -40.0)} +
         engine::Vec2{rng.randf_range(-CASING_ORIGIN_JITTER, CASING_ORIGIN_JITTER),
@@ -253,7 +254,7 @@ void Turret::_eject_shell_casing() {
     const engine::TextureRef& texture = shell_casing_textures[static_cast<std::size_t>(pick)];
     const double landing_y = GameConfig::float_value("turret", "shell_casing_ground_y", 656.0);
     const double scale = GameConfig::float_value("turret", "shell_casing_scale", 2.0);
-    (void)origin, (void)velocity, (void)spin, (void)texture, (void)landing_y, (void)scale;
+    casing->setup(origin, velocity, spin, landing_y, texture, scale);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -295,14 +296,15 @@ void Turret::_destroy() {
 }
 
 void Turret::_spawn_destruction_explosion() {
-    std::unique_ptr<engine::Node> node = engine::SceneTree::instantiate(EXPLOSION_SCENE);
-    if (node == nullptr) return;
-    node->set_process_mode(engine::ProcessMode::always);  // the battle pauses the world at its end
+    std::unique_ptr<engine::Node> node = engine::SceneTree::instantiate(Explosion::SCENE_NAME);
+    auto* explosion = dynamic_cast<Explosion*>(node.get());
+    if (explosion == nullptr) return;
+    explosion->set_process_mode(engine::ProcessMode::always);  // the battle pauses the world at its end
     add_to_current_scene(*this, std::move(node));
-    const engine::Vec2 at = position() + engine::Vec2{GameConfig::float_value("explosion", "turret_offset_x", 0.0),
+    const engine::Vec2 at = global_position() + engine::Vec2{GameConfig::float_value("explosion", "turret_offset_x", 0.0),
                                                       GameConfig::float_value("explosion", "turret_offset_y", 0.0)};
     const double scale = GameConfig::float_value("explosion", "turret_scale", 1.4);
-    (void)at, (void)scale;
+    explosion->setup(at, scale);
 }
 
 }  // namespace skyrend

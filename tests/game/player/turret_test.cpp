@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/render/sprite.h"
+#include "game/effects/explosion.h"
+#include "game/effects/shell_casing.h"
 #include "game/projectiles/bullet.h"
 #include "game/projectiles/enemy_bullet.h"
 #include "tests/game/projectiles/combatant_scene_fixture.h"
@@ -26,6 +28,13 @@ protected:
         Turret& turret = spawn<Turret>(skyrend::TURRET_SCENE);
         turret.set_position(TURRET_AT);
         return turret;
+    }
+    template <class T>
+    std::vector<T*> all_in_scene() const {
+        std::vector<T*> found;
+        for (const auto& child : tree->current_scene()->children())
+            if (auto* t = dynamic_cast<T*>(child.get())) found.push_back(t);
+        return found;
     }
 };
 
@@ -148,13 +157,35 @@ TEST_F(TurretTest, WithoutCasingImagesOrSoundsShotsStillFire) {
     EXPECT_EQ(count_in_scene<Bullet>(), 1u);
 }
 
-TEST_F(TurretTest, CasingImagesLoadThroughTheSpriteDirectory) {
-    write_game_ini(std::string("[turret]\nsprite_directory = \"") + SKYREND_SOURCE_PACK_DIR + "/sprites/\"\n");
+TEST_F(TurretTest, EachShotEjectsACasingToEitherSide) {
+    write_game_ini(std::string("[turret]\nsprite_directory = \"") + SKYREND_SOURCE_PACK_DIR + "/sprites/\"\n" +
+                   "shell_casing_scale = 3.0\n");
     Turret& turret = place_turret();
     EXPECT_EQ(turret.shell_casing_textures.size(), 2u);
     EXPECT_NE(turret.base_sprite()->texture(), nullptr);
     EXPECT_NE(turret.barrel_sprite()->texture(), nullptr);
     EXPECT_EQ(log.warning_count() - log.count_containing("Missing game.ini value"), 0u);
+
+    press(Key::space);
+    std::vector<skyrend::ShellCasing*> casings;
+    for (int shot = 0; shot < 8; ++shot) {
+        step();
+        const auto now = all_in_scene<skyrend::ShellCasing>();
+        ASSERT_EQ(now.size(), casings.size() + 1);
+        skyrend::ShellCasing* casing = now.back();
+        casings.push_back(casing);
+        EXPECT_EQ(casing->process_mode(), engine::ProcessMode::pausable);
+        EXPECT_EQ(casing->scale(), Vec2(3.0, 3.0));
+        const double side = casing->velocity().x > 0.0 ? 1.0 : -1.0;
+        EXPECT_GE(std::abs(casing->velocity().x), 120.0);
+        EXPECT_LE(std::abs(casing->velocity().x), 220.0);
+        EXPECT_GT(casing->spin() * side, 0.0);  // spins the way it flies
+        EXPECT_GE(std::abs(casing->spin()), 8.0);
+        EXPECT_LE(std::abs(casing->spin()), 16.0);
+        EXPECT_NEAR(casing->position().x, TURRET_AT.x, 6.0 + 220.0 * FRAME + 1e-9);
+        EXPECT_NEAR(casing->position().y, TURRET_AT.y - 40.0, 6.0 + 340.0 * FRAME + 1e-9);
+        step(8);  // to the next shot
+    }
 }
 
 TEST_F(TurretTest, WithoutABattleItFiresWithoutReporting) {
@@ -201,6 +232,11 @@ TEST_F(TurretTest, HitToExactlyZeroDestroysItOnce) {
     EXPECT_EQ(battle->calls[1].value, 1.0);
     EXPECT_EQ(battle->calls[2].value, 0.22);
     EXPECT_EQ(battle->calls[2].value2, 12.0);
+    const auto explosions = all_in_scene<skyrend::Explosion>();
+    ASSERT_EQ(explosions.size(), 1u);
+    EXPECT_EQ(explosions[0]->process_mode(), engine::ProcessMode::always);  // plays on through the pause
+    EXPECT_EQ(explosions[0]->position(), TURRET_AT);
+    EXPECT_EQ(explosions[0]->scale(), Vec2(1.4, 1.4));
     EXPECT_FALSE(turret.base_sprite()->visible());
     EXPECT_FALSE(turret.barrel_pivot()->visible());
     EXPECT_FALSE(turret.health_bar()->visible());

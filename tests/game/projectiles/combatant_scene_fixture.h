@@ -13,6 +13,7 @@
 #include "engine/physics/collision_area.h"
 #include "engine/physics/collision_shape.h"
 #include "game/scenes/combatant_scenes_player.h"
+#include "game/scenes/effect_scenes.h"
 #include "game/systems/battle/battle_events.h"
 #include "game/systems/collision_layers.h"
 #include "game/systems/debug_shapes.h"
@@ -96,6 +97,7 @@ protected:
         StoreTest::SetUp();
         skyrend::DebugShapes::reset();
         skyrend::register_player_combatant_scenes();
+        skyrend::register_effect_scenes();
         tree = std::make_unique<engine::SceneTree>();
         battle = &dynamic_cast<FakeBattle&>(tree->set_current_scene(std::make_unique<FakeBattle>(), "Test"));
     }
