@@ -362,3 +362,35 @@ TEST_F(AircraftTest, AnimationRateGrowsWithSpeedUpToTheCap) {
 }
 
 }  // namespace
+
+namespace {
+
+class AircraftWithoutBattleTest : public skyrend_test::EnemyTest {};
+
+TEST_F(AircraftWithoutBattleTest, DropsAndFiresInASceneThatIsNoBattle) {
+    write_game_ini(
+        "[aircraft_trooper]\naircraft_speed = 0.0\ninitial_action_delay = 0.0\n"
+        "[aircraft_drone]\naircraft_speed = 0.0\ninitial_action_delay = 0.0\nbehavior = \"shoot_turret\"\n");
+    auto& scene = tree_->set_current_scene(std::make_unique<engine::Node2D>("Plain"), "Plain");
+    auto& troopers = scene.create_child<engine::Node2D>("ParatrooperContainer");
+    auto& turret = scene.create_child<engine::Node2D>("Turret");
+    turret.set_position({640.0, 650.0});
+    std::vector<Aircraft*> aircraft;
+    for (const char* section : {"aircraft_trooper", "aircraft_drone"}) {
+        auto node = engine::SceneTree::instantiate(Aircraft::SCENE_NAME);
+        aircraft.push_back(&scene.add_child(std::unique_ptr<Aircraft>(static_cast<Aircraft*>(node.release()))));
+        aircraft.back()->setup({300.0, 150.0}, {1.0, 0.0}, 0.0, 1.5, &troopers, &turret, section, 618.0, {}, {}, {});
+    }
+    step();
+    EXPECT_EQ(troopers.child_count(), 1u);
+    int shots = 0;
+    for (const auto& child : scene.children()) shots += dynamic_cast<EnemyBullet*>(child.get()) ? 1 : 0;
+    EXPECT_EQ(shots, 1);
+    // Shot down without handlers: it simply goes.
+    auto life = aircraft[1]->weak_ref();
+    aircraft[1]->hit_by_bullet();
+    step();
+    EXPECT_TRUE(life.expired());
+}
+
+}  // namespace
