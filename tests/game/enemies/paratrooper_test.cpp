@@ -290,6 +290,27 @@ TEST_F(ParatrooperTest, HitboxFollowsItsStateWithSilentFallbacks) {
     EXPECT_EQ(log_.count_containing("hitbox"), 0u);
 }
 
+TEST_F(ParatrooperTest, ReloadKeepsItsAnimationAndRunButReadsTheNewSheetAndHitbox) {
+    write_game_ini(std::string(STEADY_SHOOTING));
+    Paratrooper& trooper = drop({300.0, 610.0});
+    step_until_landed(trooper);
+    write_game_ini("[paratrooper]\nsprite_sheet_columns = 2\nsprite_sheet_rows = 5\nlanded_hitbox_width = 44.0\n");
+    trooper.reload_runtime_balance();
+    EXPECT_EQ(trooper.shooting_animation_index(), 1);
+    EXPECT_EQ(trooper.animation_first_frame(), 9);  // 10 frames now: 9–11 fits as 9–9
+    EXPECT_EQ(trooper.animation_last_frame(), 9);
+    EXPECT_EQ(trooper.first_shape()->rectangle()->size.x, 44.0);
+
+    trooper.flee_from_battle();
+    const double direction = trooper.flee_direction(), speed = trooper.flee_speed();
+    write_game_ini("[paratrooper]\nrun_hitbox_width = 12.0\n");
+    trooper.reload_runtime_balance();
+    EXPECT_EQ(trooper.flee_direction(), direction);
+    EXPECT_EQ(trooper.flee_speed(), speed);
+    EXPECT_EQ(trooper.is_mirrored(), direction < 0.0);
+    EXPECT_EQ(trooper.first_shape()->rectangle()->size.x, 12.0);
+}
+
 TEST_F(ParatrooperTest, MuzzleMarkerShowsOnlyWhileShootingWithTheOverlayOn) {
     write_game_ini("[debug]\ndebug = true\n[paratrooper]\nshooting_animation_count = 1\nfire_debug_point_color = \"nonsense\"\n");
     Paratrooper& trooper = drop({300.0, 600.0});
