@@ -33,7 +33,11 @@ class Sprite;
 
 namespace skyrend {
 
-class Turret : public engine::Node2D, public Damageable, public RuntimeBalanced, public HealthReporting {
+class Turret : public engine::Node2D,
+               public Damageable,
+               public RuntimeBalanced,
+               public HealthReporting,
+               public TouchControlled {
 public:
     Turret();
     ~Turret() override;
@@ -58,8 +62,8 @@ public:
     /// Re-reads every setting from game.ini; health keeps its fraction of the new maximum.
     void reload_runtime_balance() override;
     /// The touch control's aim, clamped to [−1, 1]; −1 turns left.
-    void set_touch_aim_input(double value);
-    void set_touch_fire_pressed(bool value);
+    void set_touch_aim_input(double value) override;
+    void set_touch_fire_pressed(bool value) override;
     /// Loses `amount` health (ignored once destroyed); destroys the turret at ≤ 0 in a battle.
     void take_damage(double amount) override;
     /// True while alive when `amount` would bring health to 0 or below.

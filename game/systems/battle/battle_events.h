@@ -63,6 +63,16 @@ public:
     virtual double get_health_ratio() const = 0;
 };
 
+/// Takes the on-screen touch controls' aim and fire (the turret).
+class TouchControlled {
+public:
+    virtual ~TouchControlled() = default;
+    /// The touch aim, −1 (turn left) to 1 (turn right); 0 when no aiming button is held.
+    virtual void set_touch_aim_input(double value) = 0;
+    /// Whether a finger holds the touch fire button.
+    virtual void set_touch_fire_pressed(bool pressed) = 0;
+};
+
 /// Re-reads its settings after `game.ini` changed (the turret, paratroopers).
 class RuntimeBalanced {
 public:
