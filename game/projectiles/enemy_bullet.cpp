@@ -14,13 +14,11 @@
 #include "game/systems/collision_layers.h"
 #include "game/systems/debug_shapes.h"
 #include "game/systems/game_config.h"
+#include "game/systems/options_manager.h"
 
 namespace skyrend {
 
 namespace {
-
-// The sound-effect bus, so the effects volume option governs the warning.
-constexpr const char* SFX_BUS = "SFX";
 
 // Progress within this of another bomb's counts as equal; creation order then decides.
 constexpr double PROGRESS_TIE = 0.00001;
@@ -214,7 +212,7 @@ void EnemyBullet::_start_warning_player() {
     auto player = std::make_unique<engine::GeneratedSoundPlayer>(
         std::string(WARNING_PLAYER_NAME),
         engine::GeneratedStreamSettings{.mix_rate = WARNING_MIX_RATE, .buffer_length_seconds = WARNING_BUFFER_SECONDS});
-    player->set_bus(SFX_BUS);
+    player->set_bus(std::string(OptionsManager::SFX_BUS));  // the effects volume governs it
     player->set_volume_db(GameConfig::float_value("enemy_bullet", "bomb_warning_volume_db", -9.0));
     warning_player_ = &add_child(std::move(player));
     warning_player_->play();
