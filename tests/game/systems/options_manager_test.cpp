@@ -599,3 +599,42 @@ TEST_F(OptionsManagerTest, OggMusicDecodesAndStreams) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Root mean square of the next `seconds` of the mix (both channels).
+double rms_of_next(engine::AudioServer& audio, double seconds) {
+    std::vector<float> out(2 * static_cast<std::size_t>(seconds * engine::MIX_RATE));
+    audio.mix(out.data(), out.size() / 2);
+    double sum = 0.0;
+    for (float v : out) sum += static_cast<double>(v) * v;
+    return std::sqrt(sum / static_cast<double>(out.size()));
+}
+
+TEST_F(OptionsManagerTest, TheShippedMusicStreamsAndItsFadesCanBeHeard) {
+    engine::set_pack_dir(SKYREND_SOURCE_PACK_DIR);
+    skyrend::GameConfig::reset();
+    if (skyrend::GameConfig::text_value("audio", "main_menu_music", "").empty()) GTEST_SKIP() << "no menu music";
+    OptionsManager& options = start();
+    options.play_music_from_config("main_menu_music");
+    ASSERT_TRUE(options.music_player().is_playing()) << options.current_music_path();
+    const double opening = rms_of_next(audio, 0.02);  // the fade-in starts from −80 dB
+    run(1.5);
+    const double full = rms_of_next(audio, 0.25);
+    EXPECT_GT(full, 0.02);                 // music at its own loudness
+    EXPECT_LT(opening, full / 100.0);      // 40 dB quieter at the start of the fade
+
+    const std::string menu_track = options.current_music_path();
+    options.play_music_from_config("level_music");
+    run(0.5);
+    const double halfway_out = rms_of_next(audio, 0.05);
+    EXPECT_LT(halfway_out, full / 10.0);  // −40 dB on the way out
+    run(0.5);
+    EXPECT_NE(options.current_music_path(), menu_track);
+    EXPECT_EQ(options.current_music_key(), "level_music");
+    run(1.0);
+    EXPECT_GT(rms_of_next(audio, 0.25), 0.02);  // the battle track, faded in
+    EXPECT_EQ(log.count_containing("Could not load music"), 0u);
+}
+
+}  // namespace
