@@ -136,6 +136,7 @@ void BattleController::_ready() {
     show_node(overlay, false);
     show_node(pause_overlay, false);
 
+    summary._load_stored_scores();
     feedback._fill_hud();
     _start_level_countdown();
 }
