@@ -2,6 +2,7 @@
 
 // Contents: layout constants · building the screen · columns · main buttons · new game
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/core/scene_tree.h"
@@ -252,6 +253,10 @@ void MainMenu::_add_controls_hint_panel(engine::Column& column) {
         add_label(row, "Input", hint.input, UiStyle::COLOR_WHITE.with_alpha(HINT_INPUT_ALPHA), HINT_INPUT_WIDTH,
                   engine::HAlign::left);
     }
+    // A font with tall lines would push the last row out of the panel: the panel grows instead,
+    // keeping the same margin below the rows as above them.
+    const double needed = content.combined_minimum_size().y + 2.0 * HINT_CONTENT_AT.y;
+    panel.set_custom_minimum_size({HINT_PANEL_SIZE.x, std::max(HINT_PANEL_SIZE.y, needed)});
 }
 
 void MainMenu::_show_player_name_dialog() {
