@@ -11,10 +11,13 @@
 //
 // Everything about a type comes from its section `aircraft_<type>` of game.ini, each key falling
 // back to `[aircraft]` and then to a default, without warnings. Children it uses when present:
-// the hitbox (its first CollisionShape, a rectangle) and `Sprite`.
+// the hitbox (its first CollisionShape, a rectangle) and `Sprite`; while its engine is heard it
+// adds `EngineSound`.
 //
 // Contents: handlers · the class (setup and the battle's calls · type look-ups · static look
-// queries · state) — behaviour in aircraft.cpp, look and hitbox in aircraft_appearance.cpp.
+// queries · state) — behaviour in aircraft.cpp, look and hitbox in aircraft_appearance.cpp, engine
+// noise in aircraft_engine_sound.cpp.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +30,7 @@
 #include "engine/files/ini.h"
 #include "engine/math/vec2.h"
 #include "engine/physics/collision_area.h"
+#include "game/enemies/aircraft_engine_sound.h"
 #include "game/enemies/enemy_sounds.h"
 #include "game/systems/battle/battle_events.h"
 
@@ -142,6 +146,10 @@ public:
     int animation_frame() const;
     double animation_frame_timer() const { return animation_frame_timer_; }
 
+    // Engine noise (aircraft_engine_sound.cpp).
+    /// The engine sound's settings, phases and player, read-only.
+    const AircraftEngineSound& engine_sound() const { return engine_sound_; }
+
     void _enter_tree() override;
     void _exit_tree() override;
     void _process(double dt) override;
@@ -157,12 +165,15 @@ private:
     void _spawn_explosion();
     void _load_sounds();
     void _update_hitbox_overlay();
-    // Engine noise: these mark where the engine sound loads, registers, plays and leaves its
-    // registry; the aircraft is silent until that sound is built.
-    void _load_engine_sound_settings() {}
-    void _update_engine_sound_registration() {}
-    void _update_engine_sound(double /*dt*/) {}
-    void _leave_engine_sound_registry() {}
+    // Engine noise (aircraft_engine_sound.cpp).
+    void _load_engine_sound_settings();
+    void _update_engine_sound_registration();
+    void _update_engine_sound(double dt);
+    void _leave_engine_sound_registry();
+    void _start_engine_sound_player();
+    void _stop_engine_sound_player(bool unregister);
+    void _update_engine_sound_spatial_mix();
+    void _fill_engine_sound(std::size_t frames);
 
     // Look and hitbox (aircraft_appearance.cpp).
     void _load_sprite();
@@ -221,6 +232,8 @@ private:
     int animation_first_frame_ = 0;
     int animation_last_frame_ = 1;
     double animation_frame_timer_ = 0.0;
+
+    AircraftEngineSound engine_sound_;
 };
 
 }  // namespace skyrend
