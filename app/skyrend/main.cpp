@@ -24,6 +24,6 @@ int main(int argc, char** argv) {
     skyrend::register_game_scenes();
     engine::SceneTree::register_scene("Demo", [] { return make_demo_scene(); });
     engine::Application app(options);
-    if (!app.start("Main", skyrend::install_game_services)) return app.exit_code();
+    if (!app.start("MainMenu", skyrend::install_game_services)) return app.exit_code();
     return app.run();
 }
