@@ -136,6 +136,7 @@ engine::Label& MainMenu::_add_column_title(engine::Column& column, const std::st
 
 void MainMenu::_show_column(engine::Column& column) {
     _fit_panel_to(column, *main_panel);
+    main_panel->show();
     for (engine::Column* other : {menu, options_menu, credits_menu, player_name_menu, new_game_confirm_menu}) {
         if (other != nullptr) other->set_visible(other == &column);
     }
@@ -260,7 +261,6 @@ void MainMenu::_add_controls_hint_panel(engine::Column& column) {
 }
 
 void MainMenu::_show_player_name_dialog() {
-    _fit_panel_to(*player_name_menu, *main_panel);
     player_name_input->set_text("");
     _show_column(*player_name_menu);
     player_name_input->grab_focus();
