@@ -83,6 +83,9 @@ public:
     engine::CollisionArea* hitbox() const { return hitbox_; }
     engine::CollisionShape* hitbox_shape() const { return hitbox_shape_; }
     engine::Node2D* health_bar() const { return health_bar_; }
+    /// The turret's look: damage stages, health bar, flashes, recoil (owned by the turret).
+    TurretVisuals& visuals() { return visuals_; }
+    const TurretVisuals& visuals() const { return visuals_; }
 
     void _ready() override;
     void _process(double dt) override;
