@@ -531,7 +531,7 @@ TEST_F(BattleSummaryTest, DefeatShowsHowLongTheTurretHeldAndHowManyFell) {
     battle().location_time_remaining = 100.0 - 72.6;
     battle().stats.aircraft_destroyed = 14;
     battle().stats.paratroopers_destroyed = 9;
-    battle().stats.enemy_spawn_counts["bomber_bomb"] = 3;  // shot-down projectiles do not count
+    battle().stats.score_breakdown["bomber_bomb"] = {3, 5};  // bombs shot down are no enemies destroyed
     battle().on_turret_destroyed();
     for (int n = 0; n < 600 && battle().countdown_active; ++n) step();
     step();
