@@ -1,0 +1,406 @@
+#include "game/ui/map_menu.h"
+
+// Building the map screen.
+// Contents: location states and marker looks · building the screen · header · side panels ·
+// markers · back button · location pop-up
+
+#include <cstdio>
+#include <utility>
+
+#include "engine/core/log.h"
+#include "engine/files/paths.h"
+#include "engine/ui/panel.h"
+#include "game/systems/campaign_state.h"
+#include "game/systems/game_config.h"
+#include "game/systems/options_manager.h"
+#include "game/systems/score_store.h"
+#include "game/systems/ui_style_background.h"
+#include "game/systems/ui_style_buttons.h"
+
+namespace skyrend {
+
+using namespace map_menu;
+using engine::HAlign;
+using engine::Vec2;
+using engine::VAlign;
+
+namespace {
+
+constexpr double HEADER_TOP = 38.0;
+constexpr double HEADER_BOTTOM = 114.0;
+constexpr double PROGRESS_TOP = 90.0;
+constexpr double PROGRESS_BOTTOM = 118.0;
+constexpr double PANEL_TOP = 96.0;
+constexpr double MARKER_BORDER_WIDTH = 3.0;
+constexpr double MARKER_HOVER_LIGHTEN = 0.18;
+constexpr double MARKER_PRESSED_DARKEN = 0.15;
+
+// Side panel layout, from the panel's top-left corner.
+constexpr engine::Rect2 PANEL_TITLE_BOX{{PANEL_INSET, 14.0}, {306.0, 32.0}};
+constexpr Vec2 SUMMARY_AT{PANEL_INSET, 58.0};
+constexpr double SUMMARY_HEIGHT = 30.0;
+constexpr engine::Rect2 DIVIDER_BOX{{20.0, 104.0}, {290.0, 2.0}};
+constexpr double DIVIDER_ALPHA = 0.42;
+constexpr Vec2 TABLE_HEADER_AT{PANEL_INSET, 124.0};
+constexpr double TABLE_HEADER_HEIGHT = 24.0;
+constexpr engine::Rect2 TABLE_SCROLL_BOX{{PANEL_INSET, 154.0}, {306.0, 376.0}};
+
+// Location pop-up layout, from the panel's top-left corner.
+constexpr Vec2 POPUP_PANEL_SIZE{500.0, 430.0};
+constexpr double POPUP_DIM_ALPHA = 0.48;
+constexpr engine::Rect2 POPUP_TITLE_BOX{{32.0, 26.0}, {436.0, 34.0}};
+constexpr engine::Rect2 POPUP_NAME_BOX{{32.0, 62.0}, {436.0, 30.0}};
+constexpr engine::Rect2 POPUP_PREVIEW_BOX{{46.0, 106.0}, {408.0, 230.0}};
+constexpr engine::Rect2 POPUP_BUTTONS_BOX{{46.0, 354.0}, {408.0, 50.0}};
+constexpr double POPUP_BUTTON_GAP = 24.0;
+constexpr Vec2 POPUP_BUTTON_SIZE{192.0, 50.0};
+
+constexpr engine::Rect2 BACK_BUTTON_BOX{{500.0, 640.0}, {280.0, 50.0}};
+
+/// A control that only groups others: sized by hand, letting the pointer through.
+template <class T>
+T& add_plain(engine::Node& parent, const char* name) {
+    auto& control = parent.create_child<T>(name);
+    control.set_pointer_filter(engine::PointerFilter::ignore);
+    return control;
+}
+
+engine::Label& add_label(engine::Node& parent, const char* name, const std::string& text, engine::LabelStyle style,
+                         const engine::Rect2& box, HAlign align) {
+    auto& label = parent.create_child<engine::Label>(name, text);
+    label.set_style(std::move(style));
+    label.set_align(align, VAlign::center);
+    label.set_pointer_filter(engine::PointerFilter::ignore);
+    label.set_rect(box);
+    return label;
+}
+
+/// The parts of a side panel the screen fills in.
+struct SidePanel {
+    engine::Label* summary_player = nullptr;
+    engine::Label* summary_score = nullptr;
+    engine::ScrollArea* scroll = nullptr;
+    engine::Column* rows = nullptr;
+};
+
+/// A side panel at `x`: title, summary row, divider, header row and an empty scrolling list.
+SidePanel add_side_panel(engine::Node& screen, const char* name, double x, const char* title,
+                         const std::array<std::string, 4>& header_texts, const std::array<HAlign, 4>& header_aligns,
+                         const std::string& summary_player, const std::string& summary_score) {
+    auto& panel = screen.create_child<engine::Panel>(name, UiStyle::panel_stylebox());
+    panel.set_rect({{x, PANEL_TOP}, {PANEL_WIDTH, PANEL_HEIGHT}});
+
+    add_label(panel, "Title", title, UiStyle::_make_medium_label_settings(), PANEL_TITLE_BOX, HAlign::center);
+
+    SidePanel parts;
+    auto& summary = add_plain<engine::Row>(panel, "Summary");
+    summary.set_separation(SUMMARY_SEPARATION);
+    summary.set_position(SUMMARY_AT);
+    auto player = MapMenu::_make_score_cell(summary_player, {SUMMARY_NAME_WIDTH, SUMMARY_HEIGHT}, HAlign::left);
+    player->set_name("Player");
+    parts.summary_player = &summary.add_child(std::move(player));
+    auto score = MapMenu::_make_score_cell(summary_score, {SUMMARY_SCORE_WIDTH, SUMMARY_HEIGHT}, HAlign::right);
+    score->set_name("Score");
+    parts.summary_score = &summary.add_child(std::move(score));
+
+    auto& divider = panel.create_child<engine::ColorBox>("Divider", UiStyle::COLOR_GOLD.with_alpha(DIVIDER_ALPHA));
+    divider.set_pointer_filter(engine::PointerFilter::ignore);
+    divider.set_rect(DIVIDER_BOX);
+
+    auto& header = MapMenu::_add_table_row(panel, "Header", TABLE_HEADER_HEIGHT, header_texts, header_aligns);
+    header.set_position(TABLE_HEADER_AT);
+
+    parts.scroll = &panel.create_child<engine::ScrollArea>("Scroll");
+    parts.scroll->set_rect(TABLE_SCROLL_BOX);
+    parts.scroll->set_pointer_filter(engine::PointerFilter::pass);
+    parts.rows = &add_plain<engine::Column>(*parts.scroll, "Rows");
+    parts.rows->set_separation(TABLE_ROW_SEPARATION);
+    return parts;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// location states and marker looks
+// ---------------------------------------------------------------------------------------------
+
+std::string _get_location_state_text(int location_id) {
+    if (CampaignState::is_freed(location_id)) return "FREED";
+    if (CampaignState::is_unlocked(location_id)) return "OPEN";
+    return "LOCKED";
+}
+
+engine::Color _get_location_color(int location_id) {
+    if (!CampaignState::is_unlocked(location_id)) return UiStyle::COLOR_DISABLED;
+    if (CampaignState::is_freed(location_id)) return COLOR_FREED_FILL;
+    return UiStyle::COLOR_PANEL_SOLID;
+}
+
+engine::Color _get_location_border_color(int location_id) {
+    if (!CampaignState::is_unlocked(location_id)) return UiStyle::COLOR_DISABLED_BORDER;
+    if (CampaignState::is_freed(location_id)) return UiStyle::COLOR_FREED;
+    return UiStyle::COLOR_GOLD;
+}
+
+engine::BoxStyle _make_marker_style(engine::Color fill, engine::Color border) {
+    return engine::BoxStyle{
+        .bg_color = fill,
+        .border_width = engine::BoxSides::all(MARKER_BORDER_WIDTH),
+        .border_color = border,
+        .corner_radius = engine::BoxCorners::all(0.0),
+        .content_margin = engine::BoxSides::all(0.0),
+    };
+}
+
+engine::Color lightened(engine::Color c, double amount) {
+    return {c.r + (1.0 - c.r) * amount, c.g + (1.0 - c.g) * amount, c.b + (1.0 - c.b) * amount, c.a};
+}
+
+engine::Color darkened(engine::Color c, double amount) {
+    return {c.r * (1.0 - amount), c.g * (1.0 - amount), c.b * (1.0 - amount), c.a};
+}
+
+std::string _format_location_number(int location_id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", location_id);
+    return text;
+}
+
+std::string _get_location_background_path(int location_id) {
+    std::string file =
+        GameConfig::text_value("location_" + std::to_string(location_id), "background_image", "");
+    if (file.empty()) file = GameConfig::text_value("campaign", "default_background_image", "");
+    if (file.empty()) return {};
+    if (engine::is_pack_path(file) || engine::is_save_path(file)) return file;
+    return engine::join_resource_path(GameConfig::text_value("campaign", "background_directory", ""), file);
+}
+
+// ---------------------------------------------------------------------------------------------
+// building the screen
+// ---------------------------------------------------------------------------------------------
+
+MapMenu::MapMenu() : engine::Control("MapMenu") { set_pointer_filter(engine::PointerFilter::ignore); }
+
+MapMenu::~MapMenu() = default;
+
+void MapMenu::_ready() {
+    if (_built) return;
+    _built = true;
+    _build();
+    call_deferred([this] { _on_first_frame_end(); });
+}
+
+void MapMenu::_build() {
+    if (OptionsManager* options = OptionsManager::instance()) options->play_music_from_config("main_menu_music");
+    set_anchors_and_offsets_preset(engine::LayoutPreset::full_rect);
+    set_theme(UiStyle::_make_ui_theme(UiScreen::map));
+    CampaignState::load_game();
+
+    const int count = CampaignState::get_location_count();
+    for (int n = 1; n <= count; ++n) {
+        const std::string section = "location_" + std::to_string(n);
+        markers[n] = {GameConfig::float_value(section, "marker_x", 640.0),
+                      GameConfig::float_value(section, "marker_y", 360.0)};
+    }
+
+    _add_background(*this, UiScreen::map);
+    _add_header();
+    _add_score_panel();
+    _add_leaderboard_panel();
+    for (int n = 1; n <= count; ++n) _add_marker(n);
+    _add_back_button();
+    _add_location_popup();
+}
+
+engine::Row& MapMenu::_add_table_row(engine::Node& parent, const std::string& name, double height,
+                                     const std::array<std::string, 4>& texts, const std::array<HAlign, 4>& aligns) {
+    // Both tables share one set of column widths and gaps.
+    static_assert(CAMPAIGN_TABLE_COLUMNS == LEADERBOARD_TABLE_COLUMNS);
+    static_assert(CAMPAIGN_TABLE_SEPARATION == LEADERBOARD_TABLE_SEPARATION);
+    static constexpr const char* CELL_NAMES[] = {"Number", "Location", "Third", "Best"};
+    auto& row = parent.create_child<engine::Row>(name);
+    row.set_separation(CAMPAIGN_TABLE_SEPARATION);
+    row.set_pointer_filter(engine::PointerFilter::ignore);
+    row.set_size_flags_horizontal(engine::SizeFlags::shrink_begin);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        auto cell = _make_score_cell(texts[i], {CAMPAIGN_TABLE_COLUMNS[i], height}, aligns[i]);
+        cell->set_name(CELL_NAMES[i]);
+        row.add_child(std::move(cell));
+    }
+    return row;
+}
+
+std::unique_ptr<engine::Label> MapMenu::_make_score_cell(const std::string& text, Vec2 size, HAlign alignment,
+                                                         int font_size) {
+    auto cell = std::make_unique<engine::Label>("Cell", text);
+    cell->set_style(UiStyle::_make_small_label_settings(font_size));
+    cell->set_align(alignment, VAlign::center);
+    cell->set_clip_text(true);
+    cell->set_custom_minimum_size(size);
+    cell->set_size(size);
+    cell->set_size_flags_horizontal(engine::SizeFlags::shrink_begin);
+    cell->set_size_flags_vertical(engine::SizeFlags::shrink_begin);
+    cell->set_pointer_filter(engine::PointerFilter::ignore);
+    return cell;
+}
+
+// ---------------------------------------------------------------------------------------------
+// header
+// ---------------------------------------------------------------------------------------------
+
+void MapMenu::_add_header() {
+    add_label(*this, "Header", "SELECT LOCATION", UiStyle::_make_map_title_label_settings(),
+              {{0.0, HEADER_TOP}, {VIEWPORT_WIDTH, HEADER_BOTTOM - HEADER_TOP}}, HAlign::center);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d / %d DEFENDED", CampaignState::get_freed_count(),
+                  CampaignState::get_location_count());
+    progress_label = &add_label(*this, "ProgressLabel", text, UiStyle::_make_small_label_settings(PROGRESS_FONT_SIZE),
+                                {{0.0, PROGRESS_TOP}, {VIEWPORT_WIDTH, PROGRESS_BOTTOM - PROGRESS_TOP}},
+                                HAlign::center);
+}
+
+// ---------------------------------------------------------------------------------------------
+// side panels
+// ---------------------------------------------------------------------------------------------
+
+void MapMenu::_add_score_panel() {
+    const SidePanel parts =
+        add_side_panel(*this, "ScorePanel", PANEL_MARGIN, "CAMPAIGN", {"#", "LOCATION", "STATUS", "BEST"},
+                       {HAlign::left, HAlign::left, HAlign::center, HAlign::right}, CampaignState::get_player_name(),
+                       std::to_string(ScoreStore::get_total_score()));
+    campaign_summary_player_label = parts.summary_player;
+    campaign_summary_score_label = parts.summary_score;
+    campaign_scroll = parts.scroll;
+    campaign_rows = parts.rows;
+    for (int n = 1; n <= CampaignState::get_location_count(); ++n) {
+        _add_table_row(*campaign_rows, "Row" + std::to_string(n), TABLE_ROW_HEIGHT,
+                       {_format_location_number(n), CampaignState::get_location_name(n), _get_location_state_text(n),
+                       std::to_string(ScoreStore::get_location_high_score(n))},
+                      {HAlign::left, HAlign::left, HAlign::center, HAlign::right});
+    }
+}
+
+void MapMenu::_add_leaderboard_panel() {
+    const SidePanel parts = add_side_panel(*this, "LeaderboardPanel", VIEWPORT_WIDTH - PANEL_MARGIN - PANEL_WIDTH,
+                                           "LEADERBOARD", {"#", "LOCATION", "PLAYER", "BEST"},
+                                           {HAlign::left, HAlign::left, HAlign::left, HAlign::right}, "", "");
+    leaderboard_summary_player_label = parts.summary_player;
+    leaderboard_summary_score_label = parts.summary_score;
+    leaderboard_scroll = parts.scroll;
+    leaderboard_rows = parts.rows;
+    for (int n = 1; n <= CampaignState::get_location_count(); ++n) {
+        _add_table_row(*leaderboard_rows, "Row" + std::to_string(n), TABLE_ROW_HEIGHT,
+                       {_format_location_number(n), CampaignState::get_location_name(n), "", ""},
+                       {HAlign::left, HAlign::left, HAlign::left, HAlign::right});
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// markers
+// ---------------------------------------------------------------------------------------------
+
+void MapMenu::_add_marker(int location_id) {
+    auto& marker = create_child<MapMarker>("Marker" + std::to_string(location_id), std::to_string(location_id));
+    const Vec2 centre = markers[location_id];
+    const Vec2 half{MARKER_SIZE * 0.5, MARKER_SIZE * 0.5};
+    marker.set_rect({centre - half, {MARKER_SIZE, MARKER_SIZE}});
+
+    engine::LabelStyle text = marker.text_style();
+    text.font = UiStyle::_load_ui_font(UiScreen::map);
+    text.size = MARKER_FONT_SIZE;
+    marker.set_text_style(std::move(text));
+
+    using engine::ButtonState;
+    const engine::Color fill = _get_location_color(location_id);
+    const engine::Color border = _get_location_border_color(location_id);
+    marker.set_style(ButtonState::normal, _make_marker_style(fill, border));
+    marker.set_style(ButtonState::hover,
+                     _make_marker_style(lightened(fill, MARKER_HOVER_LIGHTEN), UiStyle::COLOR_WHITE));
+    marker.set_style(ButtonState::pressed,
+                     _make_marker_style(darkened(fill, MARKER_PRESSED_DARKEN), UiStyle::COLOR_ORANGE));
+    marker.set_style(ButtonState::disabled, _make_marker_style(fill, border));
+    marker.set_text_color(ButtonState::normal, UiStyle::COLOR_GOLD);
+    marker.set_text_color(ButtonState::hover, UiStyle::COLOR_WHITE);
+    marker.set_text_color(ButtonState::pressed, UiStyle::COLOR_ORANGE);
+    marker.set_text_color(ButtonState::disabled, UiStyle::COLOR_MUTED);
+    marker.set_disabled(!CampaignState::is_unlocked(location_id));
+
+    marker.set_tooltip_text(CampaignState::get_location_name(location_id) + " - " +
+                            _get_location_state_text(location_id) + " - Best " +
+                            std::to_string(ScoreStore::get_location_high_score(location_id)));
+    marker.pressed.connect(*this, [this, location_id] { _show_location_popup(location_id); });
+    _connect_button_hover_sfx(marker);
+    marker_buttons[location_id] = &marker;
+}
+
+// ---------------------------------------------------------------------------------------------
+// back button
+// ---------------------------------------------------------------------------------------------
+
+void MapMenu::_add_back_button() {
+    auto& back = create_child<engine::Button>("BackButton", "BACK");
+    _apply_menu_button_theme(back, BACK_BUTTON_BOX.size, BUTTON_FONT_SIZE);
+    back.set_rect(BACK_BUTTON_BOX);
+    back.pressed.connect(*this, [this] { _on_back_pressed(); });
+    back_button = &back;
+}
+
+// ---------------------------------------------------------------------------------------------
+// location pop-up
+// ---------------------------------------------------------------------------------------------
+
+void MapMenu::_add_location_popup() {
+    auto& popup = create_child<engine::Control>("LocationPopup");
+    popup.set_anchors_and_offsets_preset(engine::LayoutPreset::full_rect);
+    popup.set_z_index(POPUP_Z);
+    popup.set_pointer_filter(engine::PointerFilter::stop);
+    location_popup = &popup;
+
+    auto& dim = popup.create_child<engine::ColorBox>("Dim", UiStyle::COLOR_INK.with_alpha(POPUP_DIM_ALPHA));
+    dim.set_anchors_and_offsets_preset(engine::LayoutPreset::full_rect);
+
+    auto& panel = popup.create_child<engine::Panel>("Panel", UiStyle::panel_stylebox());
+    panel.set_size(POPUP_PANEL_SIZE);
+    panel.set_anchors_and_offsets_preset(engine::LayoutPreset::center);
+
+    location_popup_title =
+        &add_label(panel, "Title", "", UiStyle::_make_medium_label_settings(), POPUP_TITLE_BOX, HAlign::center);
+    location_popup_name = &add_label(panel, "Name", "", UiStyle::_make_small_label_settings(POPUP_NAME_FONT_SIZE),
+                                     POPUP_NAME_BOX, HAlign::center);
+    location_popup_name->set_clip_text(true);
+
+    auto& preview = panel.create_child<engine::Picture>("Preview");
+    preview.set_stretch(engine::PictureStretch::cover);
+    preview.set_ignore_texture_size(true);
+    preview.set_clip_contents(true);
+    preview.set_pointer_filter(engine::PointerFilter::ignore);
+    preview.set_rect(POPUP_PREVIEW_BOX);
+    location_popup_preview = &preview;
+    location_popup_empty_preview =
+        &add_label(panel, "EmptyPreview", "BACKGROUND NOT FOUND",
+                   UiStyle::_make_small_label_settings(POPUP_EMPTY_FONT_SIZE), POPUP_PREVIEW_BOX, HAlign::center);
+
+    auto& buttons = add_plain<engine::Row>(panel, "Buttons");
+    buttons.set_separation(POPUP_BUTTON_GAP);
+    buttons.set_rect(POPUP_BUTTONS_BOX);
+    auto& start = buttons.create_child<engine::Button>("StartButton", "START");
+    _apply_menu_button_theme(start, POPUP_BUTTON_SIZE, BUTTON_FONT_SIZE);
+    start.pressed.connect(*this, [this] { _on_start_pressed(); });
+    popup_start_button = &start;
+    auto& cancel = buttons.create_child<engine::Button>("CancelButton", "CANCEL");
+    _apply_menu_button_theme(cancel, POPUP_BUTTON_SIZE, BUTTON_FONT_SIZE);
+    cancel.pressed.connect(*this, [this] { _hide_location_popup(); });
+    popup_cancel_button = &cancel;
+
+    popup.hide();
+}
+
+engine::TextureRef MapMenu::_load_location_preview(int location_id) {
+    const std::string path = _get_location_background_path(location_id);
+    if (path.empty()) return nullptr;
+    engine::TextureRef picture = engine::load_texture(path);
+    if (!picture) engine::log_warning("Could not load location preview background: " + path);
+    return picture;
+}
+
+}  // namespace skyrend

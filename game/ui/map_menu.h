@@ -1,0 +1,212 @@
+#pragma once
+// The campaign map, scene `MapMenu`: between the main menu and the battles. Over the map picture
+// one numbered marker per location shows whether it is locked, open or freed; the side panels
+// show the player's own best scores and the online leaderboard's. Pressing an open or freed
+// marker opens a pop-up with the location's name and a preview of its battlefield, whose
+// "START" begins the battle there.
+//
+// When it opens, the map fetches the online table, sends the scores still waiting in the
+// offline queue, and pulses the marker of the location just freed and of those just unlocked.
+//
+//   tree.change_scene("MapMenu");                   // built when entered, never rebuilt
+//   auto* map = tree.current_scene_as<MapMenu>();
+//   map->_show_location_popup(1);                   // the screenshot tool opens the pop-up so
+//
+// The screen is split over two files: map_menu.cpp (building: header, panels, markers, pop-up)
+// and map_menu_activity.cpp (what happens after the build: leaderboard, queue, highlights,
+// pop-up and scene changes).
+//
+// Contents: constants · location states and marker looks · the screen
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/math/color.h"
+#include "engine/math/vec2.h"
+#include "engine/render/texture.h"
+#include "engine/ui/box_style.h"
+#include "engine/ui/button.h"
+#include "engine/ui/containers.h"
+#include "engine/ui/control.h"
+#include "engine/ui/label.h"
+#include "engine/ui/picture.h"
+#include "engine/ui/scroll_area.h"
+#include "game/systems/ui_style.h"
+
+namespace skyrend {
+
+// ---------------------------------------------------------------------------------------------
+// Constants
+// ---------------------------------------------------------------------------------------------
+
+namespace map_menu {
+inline constexpr double VIEWPORT_WIDTH = 1280.0;
+inline constexpr int TITLE_FONT_SIZE = 48;           ///< "SELECT LOCATION"
+inline constexpr int PANEL_TITLE_FONT_SIZE = 32;     ///< panel titles, pop-up title
+inline constexpr int TABLE_FONT_SIZE = 24;           ///< table cells
+inline constexpr int POPUP_NAME_FONT_SIZE = 32;      ///< pop-up location name
+inline constexpr int POPUP_EMPTY_FONT_SIZE = 16;     ///< "BACKGROUND NOT FOUND"
+inline constexpr int BUTTON_FONT_SIZE = 32;
+inline constexpr int MARKER_FONT_SIZE = 32;          ///< marker numbers
+inline constexpr int PROGRESS_FONT_SIZE = 22;        ///< "%d / %d DEFENDED"
+inline constexpr int UNLOCK_HIGHLIGHT_LOOPS = 4;     ///< pulses of a newly unlocked marker
+inline constexpr int FREED_HIGHLIGHT_LOOPS = 3;      ///< pulses of the marker just freed
+inline constexpr double PANEL_MARGIN = 24.0;         ///< side panels from the screen edges, pixels
+inline constexpr double PANEL_WIDTH = 330.0;
+inline constexpr double PANEL_HEIGHT = 548.0;
+inline constexpr double PANEL_INSET = 12.0;          ///< a side panel's contents from its edges
+inline constexpr double SCORE_TABLE_WIDTH = 286.0;   ///< every table row
+inline constexpr double SUMMARY_SCORE_WIDTH = 58.0;
+inline constexpr double SUMMARY_SEPARATION = 4.0;
+inline constexpr double SUMMARY_NAME_WIDTH = SCORE_TABLE_WIDTH - SUMMARY_SCORE_WIDTH - SUMMARY_SEPARATION;
+/// Column widths of both tables: number, location, status or player, best.
+inline constexpr std::array<double, 4> CAMPAIGN_TABLE_COLUMNS{20.0, 100.0, 100.0, 54.0};
+inline constexpr std::array<double, 4> LEADERBOARD_TABLE_COLUMNS{20.0, 100.0, 100.0, 54.0};
+inline constexpr double CAMPAIGN_TABLE_SEPARATION = 4.0;
+inline constexpr double LEADERBOARD_TABLE_SEPARATION = 4.0;
+inline constexpr double TABLE_ROW_HEIGHT = 28.0;
+inline constexpr double TABLE_ROW_SEPARATION = 8.0;
+/// Side of a marker button, pixels.
+inline constexpr double MARKER_SIZE = 36.0;
+/// Draw layer a highlighted marker moves to (and keeps).
+inline constexpr int HIGHLIGHT_Z = 20;
+/// Draw layer of the location pop-up.
+inline constexpr int POPUP_Z = 200;
+/// Fill of a freed location's marker.
+inline constexpr engine::Color COLOR_FREED_FILL{UiStyle::COLOR_PANEL_SOLID.r, UiStyle::COLOR_PANEL_SOLID.g,
+                                                UiStyle::COLOR_PANEL_SOLID.b, 0.96};
+/// The flash of a newly unlocked marker (#ffe56a).
+inline constexpr engine::Color COLOR_UNLOCK_FLASH = UiStyle::COLOR_GOLD;
+}  // namespace map_menu
+
+// ---------------------------------------------------------------------------------------------
+// Location states and marker looks
+// ---------------------------------------------------------------------------------------------
+
+/// "FREED", "OPEN" or "LOCKED": freed is tested first, so a location freed but never unlocked
+/// reads "FREED".
+std::string _get_location_state_text(int location_id);
+/// The marker fill of a location's state; unlocked is tested first, so a location freed but not
+/// unlocked has the locked fill.
+engine::Color _get_location_color(int location_id);
+/// The marker border of a location's state, tested like the fill.
+engine::Color _get_location_border_color(int location_id);
+
+/// The marker style: a flat box with `fill`, a 3-pixel `border` on all sides, square corners and
+/// no content margins.
+engine::BoxStyle _make_marker_style(engine::Color fill, engine::Color border);
+/// Each of red, green and blue moved toward 1 by `amount` (c + (1 − c) × amount); alpha stays.
+engine::Color lightened(engine::Color color, double amount);
+/// Each of red, green and blue scaled by (1 − `amount`); alpha stays.
+engine::Color darkened(engine::Color color, double amount);
+
+/// The preview picture of a location: `[location_N] background_image`, else `[campaign]
+/// default_background_image`, joined to `[campaign] background_directory` unless it begins with
+/// pack:// or save://; empty when neither names a file.
+std::string _get_location_background_path(int location_id);
+
+/// A location number as the tables and the pop-up show it: two digits ("03").
+std::string _format_location_number(int location_id);
+
+/// A map marker: a square button of MARKER_SIZE whatever its text needs.
+class MapMarker : public engine::Button {
+public:
+    MapMarker(std::string name, std::string text) : engine::Button(std::move(name), std::move(text)) {}
+    engine::Vec2 _get_minimum_size() const override { return {map_menu::MARKER_SIZE, map_menu::MARKER_SIZE}; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The screen
+// ---------------------------------------------------------------------------------------------
+
+/// The campaign map. Its root control builds everything when it enters the tree; every pointer
+/// below is to a child it owns and lives as long as the screen.
+class MapMenu : public engine::Control {
+public:
+    MapMenu();
+    ~MapMenu() override;
+
+    /// Builds the screen once and schedules the leaderboard fetch, the queue flush and the
+    /// highlights for the end of this frame.
+    void _ready() override;
+
+    // --- the screen's parts (owned by the screen) ----------------------------------------
+    /// Each marker's centre by location number, read once on entry, pixels.
+    std::map<int, engine::Vec2> markers;
+    /// The marker buttons by location number.
+    std::map<int, MapMarker*> marker_buttons;
+    engine::Label* progress_label = nullptr;                  ///< "%d / %d DEFENDED"
+    engine::Label* campaign_summary_player_label = nullptr;   ///< the player's name
+    engine::Label* campaign_summary_score_label = nullptr;    ///< the campaign total
+    engine::Column* campaign_rows = nullptr;                  ///< one row per location
+    engine::ScrollArea* campaign_scroll = nullptr;
+    engine::Label* leaderboard_summary_player_label = nullptr;  ///< empty until the table arrives
+    engine::Label* leaderboard_summary_score_label = nullptr;   ///< empty until the table arrives
+    engine::Column* leaderboard_rows = nullptr;               ///< one row per location
+    engine::ScrollArea* leaderboard_scroll = nullptr;
+    engine::Button* back_button = nullptr;                    ///< "BACK": to MainMenu
+
+    engine::Control* location_popup = nullptr;                ///< draw layer 200, hidden at start
+    engine::Label* location_popup_title = nullptr;            ///< "LOCATION %02d"
+    engine::Label* location_popup_name = nullptr;
+    engine::Picture* location_popup_preview = nullptr;        ///< the location's battlefield
+    engine::Label* location_popup_empty_preview = nullptr;    ///< "BACKGROUND NOT FOUND"
+    engine::Button* popup_start_button = nullptr;
+    engine::Button* popup_cancel_button = nullptr;
+    /// The location the pop-up shows and "START" starts (1-based).
+    int popup_location_id = 1;
+
+    // --- operations -----------------------------------------------------------------------
+    /// Opens the pop-up for a location (clamped to 1 … location count): its number, name and
+    /// preview, or "BACKGROUND NOT FOUND" when the picture does not load.
+    void _show_location_popup(int location_id);
+    /// "CANCEL": hides the pop-up.
+    void _hide_location_popup();
+    /// "START": hands the pop-up's location to the battle and changes to `Main`.
+    void _on_start_pressed();
+    /// "BACK": changes to `MainMenu`.
+    void _on_back_pressed();
+
+    /// Fetches the online table when the leaderboard is enabled with a real key; the panel stays
+    /// blank otherwise and on any failure.
+    void _fetch_remote_leaderboard();
+    /// Fills the leaderboard panel from the service's answer (see the leaderboard client).
+    void _fill_leaderboard_panel(const nlohmann::json& data);
+    /// Sends the offline queue through a client that removes itself when done.
+    void _flush_pending_leaderboard_scores();
+    /// Pulses the marker of the location freed by the last victory, once.
+    void _play_recent_freed_highlight();
+    /// Pulses the markers of the locations unlocked by the last victory, once, all together.
+    void _play_recent_unlock_highlights();
+
+    /// The picture for the pop-up's preview; null (with a warning when a path was named) when
+    /// there is none.
+    static engine::TextureRef _load_location_preview(int location_id);
+    /// A table cell: a label in the small text style, exactly `size`, cut off at its width.
+    static std::unique_ptr<engine::Label> _make_score_cell(const std::string& text, engine::Vec2 size,
+                                                           engine::HAlign alignment,
+                                                           int font_size = map_menu::TABLE_FONT_SIZE);
+
+    /// Adds a table row of four cells (number, location, status or player, best) to `parent`.
+    static engine::Row& _add_table_row(engine::Node& parent, const std::string& name, double height,
+                                       const std::array<std::string, 4>& texts,
+                                       const std::array<engine::HAlign, 4>& aligns);
+
+private:
+    void _build();
+    void _add_header();
+    void _add_score_panel();
+    void _add_leaderboard_panel();
+    void _add_marker(int location_id);
+    void _add_back_button();
+    void _add_location_popup();
+    void _on_first_frame_end();
+    void _prepare_highlight(engine::Control& marker);
+
+    bool _built = false;
+};
+
+}  // namespace skyrend

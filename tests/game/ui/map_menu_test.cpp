@@ -1,0 +1,589 @@
+// The campaign map, driven headless: markers by location state, the pop-up and starting a
+// battle, the tables, the preview picture, the highlights after a victory, and the online table
+// and offline queue against a leaderboard service on 127.0.0.1.
+#include "game/ui/map_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/scene_tree.h"
+#include "engine/files/json_file.h"
+#include "engine/ui/gui.h"
+#include "game/scenes/menu_scenes_map.h"
+#include "game/systems/campaign_state.h"
+#include "game/systems/leaderboard_client.h"
+#include "game/systems/options_manager.h"
+#include "game/systems/score_store.h"
+#include "game/systems/ui_style.h"
+#include "tests/engine/net/loopback_server.h"
+#include "tests/game/systems/store_fixture.h"
+
+namespace {
+
+using engine::ButtonState;
+using engine::Color;
+using skyrend::CampaignState;
+using skyrend::MapMenu;
+using skyrend::ScoreStore;
+using skyrend::UiStyle;
+
+constexpr double DT = 1.0 / 60.0;
+
+// Three locations, one open at the start; location 1 opens 2 and 3.
+constexpr const char* THREE_LOCATIONS =
+    "[campaign]\nlocation_count = 3\ninitial_unlocked_count = 1\n"
+    "[location_1]\nid = \"alpha\"\nname = \"Alpha\"\npopup_name = \"Alpha - The Border\"\nunlocks = \"2, 3\"\n"
+    "marker_x = 300.0\nmarker_y = 400.0\n"
+    "[location_2]\nid = \"beta\"\nname = \"Beta\"\nmarker_x = 500.0\nmarker_y = 300.0\n"
+    "[location_3]\nid = \"gamma\"\nname = \"Gamma\"\nmarker_x = 700.0\nmarker_y = 200.0\n";
+
+void expect_color_near(Color actual, Color expected, const std::string& what) {
+    EXPECT_NEAR(actual.r, expected.r, 1e-6) << what;
+    EXPECT_NEAR(actual.g, expected.g, 1e-6) << what;
+    EXPECT_NEAR(actual.b, expected.b, 1e-6) << what;
+    EXPECT_NEAR(actual.a, expected.a, 1e-6) << what;
+}
+
+std::string cell_text(const engine::Node& row, const char* cell) {
+    const auto* label = row.get_node_as<engine::Label>(cell);
+    return label ? label->text() : "<no cell>";
+}
+
+/// The live rows of a table (rows replaced this frame are left out).
+std::vector<const engine::Node*> live_rows(const engine::Column& rows) {
+    std::vector<const engine::Node*> out;
+    for (const auto& row : rows.children())
+        if (!row->is_queued_for_deletion()) out.push_back(row.get());
+    return out;
+}
+
+class MapMenuTest : public skyrend_test::StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        engine::SceneTree::register_scene("Main", [] { return std::make_unique<engine::Node>("Main"); });
+        engine::SceneTree::register_scene("MainMenu", [] { return std::make_unique<engine::Node>("MainMenu"); });
+        skyrend::register_map_menu_scenes();
+    }
+    void TearDown() override {
+        tree_.reset();
+        StoreTest::TearDown();
+    }
+
+    /// A new tree with the UI and the options service, showing a freshly built map.
+    MapMenu& open_map() {
+        tree_.reset();
+        tree_ = std::make_unique<engine::SceneTree>();
+        engine::Gui::install(*tree_);
+        skyrend::install_options_manager(*tree_);
+        tree_->set_current_scene(engine::SceneTree::instantiate("MapMenu"), "MapMenu");
+        auto* map = tree_->current_scene_as<MapMenu>();
+        EXPECT_NE(map, nullptr);
+        engine::Gui::of(tree_.get())->layout();
+        return *map;
+    }
+    MapMenu* map() const { return tree_ ? tree_->current_scene_as<MapMenu>() : nullptr; }
+    std::string scene_name() const { return tree_->current_scene_name(); }
+
+    void step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) tree_->step(DT);
+    }
+    void pointer(engine::InputEventType type, engine::Vec2 at, bool pressed = false) {
+        engine::InputEvent e;
+        e.type = type;
+        e.position = at;
+        e.button = 1;
+        e.pressed = pressed;
+        tree_->push_input(e);
+    }
+    void click_at(engine::Vec2 at) {
+        pointer(engine::InputEventType::pointer_motion, at);
+        step();
+        pointer(engine::InputEventType::pointer_button, at, true);
+        step();
+        pointer(engine::InputEventType::pointer_button, at, false);
+        step();
+    }
+    void click(const engine::Control& control) { click_at(control.global_rect().center()); }
+
+    /// Steps frames, with real time between them for the network, until `done` or the limit.
+    bool step_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    /// True once the map holds no leaderboard client any more (they are made at the end of the
+    /// first frame).
+    bool clients_gone() const {
+        if (tree_->frame() == 0) return false;
+        for (const auto& child : map()->children())
+            if (dynamic_cast<skyrend::LeaderboardClient*>(child.get()) != nullptr) return false;
+        return true;
+    }
+
+    std::unique_ptr<engine::SceneTree> tree_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Markers and the pop-up
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(MapMenuTest, LockedLocationsCannotBeStarted) {
+    write_game_ini(THREE_LOCATIONS);
+    MapMenu& menu = open_map();
+    ASSERT_EQ(menu.marker_buttons.size(), 3u);
+    EXPECT_FALSE(menu.marker_buttons.at(1)->disabled());
+    EXPECT_TRUE(menu.marker_buttons.at(2)->disabled());
+
+    int pressed = 0;
+    menu.marker_buttons.at(2)->pressed.connect(menu, [&] { ++pressed; });
+    click(*menu.marker_buttons.at(2));
+    EXPECT_EQ(pressed, 0);
+    EXPECT_FALSE(menu.location_popup->visible());
+    EXPECT_EQ(scene_name(), "MapMenu");
+
+    click(*menu.marker_buttons.at(1));
+    EXPECT_TRUE(menu.location_popup->visible());
+    EXPECT_EQ(menu.popup_location_id, 1);
+}
+
+TEST_F(MapMenuTest, AFreedLocationThatWasNeverUnlockedReadsFreedButStaysLocked) {
+    write_game_ini(THREE_LOCATIONS);
+    write_save("campaign.cfg",
+               "[profile]\nplayer_name = \"Ada\"\ncampaign_data_version = 1\n"
+               "[unlocked]\nalpha = true\nbeta = false\ngamma = false\n"
+               "[freed]\nalpha = false\nbeta = true\ngamma = false\n");
+    MapMenu& menu = open_map();
+    const skyrend::MapMarker& beta = *menu.marker_buttons.at(2);
+    EXPECT_TRUE(beta.disabled());
+    EXPECT_EQ(beta.tooltip_text(), "Beta - FREED - Best 0");
+    expect_color_near(beta.style(ButtonState::normal)->border_color, UiStyle::COLOR_DISABLED_BORDER, "locked look");
+    EXPECT_EQ(cell_text(*menu.campaign_rows->child(1), "Third"), "FREED");
+}
+
+TEST_F(MapMenuTest, MarkersLookLikeTheirLocationState) {
+    write_game_ini(THREE_LOCATIONS);
+    write_save("campaign.cfg", "[profile]\nplayer_name = \"Ada\"\ncampaign_data_version = 1\n"
+                               "[unlocked]\nalpha = true\nbeta = true\ngamma = false\n"
+                               "[freed]\nalpha = true\nbeta = false\ngamma = false\n");
+    MapMenu& menu = open_map();
+
+    struct Case {
+        int location;
+        Color fill;
+        Color border;
+        bool disabled;
+    };
+    const Case cases[] = {
+        {1, Color{UiStyle::COLOR_PANEL_SOLID.r, UiStyle::COLOR_PANEL_SOLID.g, UiStyle::COLOR_PANEL_SOLID.b, 0.96},
+         UiStyle::COLOR_FREED, false},
+        {2, UiStyle::COLOR_PANEL_SOLID, UiStyle::COLOR_GOLD, false},
+        {3, UiStyle::COLOR_DISABLED, UiStyle::COLOR_DISABLED_BORDER, true},
+    };
+    for (const Case& c : cases) {
+        const std::string what = "location " + std::to_string(c.location);
+        const skyrend::MapMarker& marker = *menu.marker_buttons.at(c.location);
+        EXPECT_EQ(marker.disabled(), c.disabled) << what;
+        EXPECT_EQ(marker.size(), engine::Vec2(36.0, 36.0)) << what;
+        expect_color_near(marker.style(ButtonState::normal)->bg_color, c.fill, what + " normal fill");
+        expect_color_near(marker.style(ButtonState::normal)->border_color, c.border, what + " normal border");
+        expect_color_near(marker.style(ButtonState::disabled)->bg_color, c.fill, what + " disabled fill");
+        const Color lighter{c.fill.r + (1 - c.fill.r) * 0.18, c.fill.g + (1 - c.fill.g) * 0.18,
+                            c.fill.b + (1 - c.fill.b) * 0.18, c.fill.a};
+        expect_color_near(marker.style(ButtonState::hover)->bg_color, lighter, what + " hover fill");
+        expect_color_near(marker.style(ButtonState::hover)->border_color, UiStyle::COLOR_WHITE, what + " hover border");
+        const Color darker{c.fill.r * 0.85, c.fill.g * 0.85, c.fill.b * 0.85, c.fill.a};
+        expect_color_near(marker.style(ButtonState::pressed)->bg_color, darker, what + " pressed fill");
+        expect_color_near(marker.style(ButtonState::pressed)->border_color, UiStyle::COLOR_ORANGE,
+                          what + " pressed border");
+        EXPECT_EQ(marker.style(ButtonState::normal)->border_width, engine::BoxSides::all(3.0)) << what;
+    }
+}
+
+TEST_F(MapMenuTest, StartSelectsThePopupLocationAndOpensTheBattle) {
+    write_game_ini(THREE_LOCATIONS);
+    CampaignState::new_game("Ada");
+    CampaignState::complete_location(1);
+    MapMenu& menu = open_map();
+    step();
+
+    click(*menu.marker_buttons.at(3));
+    ASSERT_TRUE(menu.location_popup->visible());
+    EXPECT_EQ(menu.location_popup_title->text(), "LOCATION 03");
+    EXPECT_EQ(menu.location_popup_name->text(), "Gamma");
+
+    // The pop-up covers the screen: the marker of location 2 beneath it cannot be pressed.
+    click(*menu.marker_buttons.at(2));
+    EXPECT_EQ(menu.popup_location_id, 3);
+
+    click(*menu.popup_cancel_button);
+    EXPECT_FALSE(menu.location_popup->visible());
+    click(*menu.marker_buttons.at(1));
+    EXPECT_EQ(menu.location_popup_name->text(), "Alpha - The Border");
+    CampaignState::select_location(3);
+    click(*menu.popup_start_button);
+    EXPECT_EQ(CampaignState::selected_location, 1);
+    EXPECT_EQ(scene_name(), "Main");
+}
+
+TEST_F(MapMenuTest, PopupNumbersAreClampedToTheCampaign) {
+    write_game_ini(THREE_LOCATIONS);
+    MapMenu& menu = open_map();
+    menu._show_location_popup(99);
+    EXPECT_EQ(menu.popup_location_id, 3);
+    EXPECT_EQ(menu.location_popup_title->text(), "LOCATION 03");
+    menu._show_location_popup(0);
+    EXPECT_EQ(menu.popup_location_id, 1);
+}
+
+TEST_F(MapMenuTest, BackReturnsToTheMainMenu) {
+    write_game_ini(THREE_LOCATIONS);
+    MapMenu& menu = open_map();
+    click(*menu.back_button);
+    EXPECT_EQ(scene_name(), "MainMenu");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The preview picture
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(MapMenuTest, PreviewShowsTheBattlefieldOrSaysItIsMissing) {
+    std::filesystem::create_directories(pack_.path() / "backgrounds");
+    std::filesystem::copy_file(std::filesystem::path(SKYREND_SOURCE_PACK_DIR) / "backgrounds" /
+                                   "bg_01_zelenka_fields.png",
+                               pack_.path() / "backgrounds" / "field.png");
+    write_game_ini(
+        "[campaign]\nlocation_count = 3\ninitial_unlocked_count = 3\n"
+        "default_background_image = \"field.png\"\nbackground_directory = \"pack://backgrounds/\"\n"
+        "[location_1]\nbackground_image = \"field.png\"\n"
+        "[location_2]\nbackground_image = \"missing.png\"\n"
+        "[location_3]\nbackground_image = \"\"\n");
+    EXPECT_EQ(skyrend::_get_location_background_path(1), "pack://backgrounds/field.png");
+    EXPECT_EQ(skyrend::_get_location_background_path(3), "pack://backgrounds/field.png") << "the campaign default";
+
+    MapMenu& menu = open_map();
+    for (const int location : {1, 3}) {
+        menu._show_location_popup(location);
+        EXPECT_TRUE(menu.location_popup_preview->visible()) << location;
+        EXPECT_NE(menu.location_popup_preview->texture(), nullptr) << location;
+        EXPECT_FALSE(menu.location_popup_empty_preview->visible()) << location;
+    }
+
+    menu._show_location_popup(2);
+    EXPECT_FALSE(menu.location_popup_preview->visible());
+    EXPECT_TRUE(menu.location_popup_empty_preview->visible());
+    EXPECT_EQ(menu.location_popup_empty_preview->text(), "BACKGROUND NOT FOUND");
+    EXPECT_EQ(log.count_containing("Could not load location preview background: pack://backgrounds/missing.png"), 1u);
+    EXPECT_FALSE(menu.popup_start_button->disabled());
+    engine::Gui::of(tree_.get())->layout();
+    click(*menu.popup_start_button);
+    EXPECT_EQ(CampaignState::selected_location, 2);
+    EXPECT_EQ(scene_name(), "Main");
+}
+
+TEST_F(MapMenuTest, PreviewPathRules) {
+    struct Case {
+        const char* ini;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"[location_1]\nbackground_image = \"a.png\"\n", "a.png"},
+        {"[location_1]\nbackground_image = \"a.png\"\n[campaign]\nbackground_directory = \"pack://bg\"\n",
+         "pack://bg/a.png"},
+        {"[location_1]\nbackground_image = \"save://mine.png\"\n[campaign]\nbackground_directory = \"pack://bg\"\n",
+         "save://mine.png"},
+        {"[campaign]\ndefault_background_image = \"pack://d.png\"\n", "pack://d.png"},
+    };
+    for (const Case& c : cases) {
+        write_game_ini(c.ini);
+        EXPECT_EQ(skyrend::_get_location_background_path(1), c.path) << c.ini;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tables
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(MapMenuTest, TablesShowEveryLocationWithItsStateAndBest) {
+    write_game_ini(THREE_LOCATIONS);
+    CampaignState::new_game("An Exceedingly Long Name");
+    ASSERT_TRUE(ScoreStore::submit_location_score(3, 450));
+    ASSERT_TRUE(ScoreStore::submit_location_score(1, 120));
+    CampaignState::complete_location(1);
+    MapMenu& menu = open_map();
+
+    EXPECT_EQ(menu.progress_label->text(), "1 / 3 DEFENDED");
+    EXPECT_EQ(menu.campaign_summary_player_label->text(), "An Exceedingly Long Name");
+    EXPECT_EQ(menu.campaign_summary_player_label->size(), engine::Vec2(224.0, 30.0)) << "cut off, never stretched";
+    EXPECT_TRUE(menu.campaign_summary_player_label->clip_text());
+    EXPECT_EQ(menu.campaign_summary_score_label->text(), "570");
+
+    const std::vector<std::array<std::string, 4>> expected = {
+        {"01", "Alpha", "FREED", "120"},
+        {"02", "Beta", "OPEN", "0"},
+        {"03", "Gamma", "OPEN", "450"},
+    };
+    ASSERT_EQ(menu.campaign_rows->child_count(), expected.size());
+    ASSERT_EQ(menu.leaderboard_rows->child_count(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const engine::Node& row = *menu.campaign_rows->child(i);
+        EXPECT_EQ(cell_text(row, "Number"), expected[i][0]);
+        EXPECT_EQ(cell_text(row, "Location"), expected[i][1]);
+        EXPECT_EQ(cell_text(row, "Third"), expected[i][2]);
+        EXPECT_EQ(cell_text(row, "Best"), expected[i][3]);
+        const engine::Node& remote = *menu.leaderboard_rows->child(i);
+        EXPECT_EQ(cell_text(remote, "Number"), expected[i][0]);
+        EXPECT_EQ(cell_text(remote, "Location"), expected[i][1]);
+        EXPECT_EQ(cell_text(remote, "Third"), "") << "no player until the table arrives";
+        EXPECT_EQ(cell_text(remote, "Best"), "");
+    }
+    EXPECT_EQ(menu.marker_buttons.at(3)->text(), "3");
+    EXPECT_EQ(menu.marker_buttons.at(3)->tooltip_text(), "Gamma - OPEN - Best 450");
+    EXPECT_EQ(menu.marker_buttons.at(1)->global_rect().center(), engine::Vec2(300.0, 400.0));
+    EXPECT_EQ(menu.leaderboard_summary_player_label->text(), "");
+}
+
+TEST_F(MapMenuTest, MarkersWithoutPositionsStackAtTheScreenCentre) {
+    write_game_ini("[campaign]\nlocation_count = 4\n");
+    MapMenu& menu = open_map();
+    ASSERT_EQ(menu.marker_buttons.size(), 4u);
+    for (const auto& [location, marker] : menu.marker_buttons) {
+        EXPECT_EQ(marker->global_rect(), engine::Rect2(622.0, 342.0, 36.0, 36.0)) << location;
+    }
+}
+
+TEST_F(MapMenuTest, TenLocationsFitTheTablesAndElevenScroll) {
+    for (const int count : {10, 11}) {
+        write_game_ini("[campaign]\nlocation_count = " + std::to_string(count) + "\n");
+        CampaignState::reset();
+        MapMenu& menu = open_map();
+        EXPECT_EQ(menu.campaign_rows->combined_minimum_size().y, count * 28.0 + (count - 1) * 8.0) << count;
+        if (count == 10) {
+            EXPECT_EQ(menu.campaign_scroll->max_scroll(), 0.0);
+            EXPECT_EQ(menu.leaderboard_scroll->max_scroll(), 0.0);
+        } else {
+            EXPECT_GT(menu.campaign_scroll->max_scroll(), 0.0);
+            EXPECT_GT(menu.leaderboard_scroll->max_scroll(), 0.0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Highlights after a victory
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(MapMenuTest, TheFreedLocationAndItsNewUnlocksPulseOnceAfterTheVictory) {
+    // Location 1 opens 3, 4 and 5, and names 2, which is open already.
+    write_game_ini("[campaign]\nlocation_count = 5\ninitial_unlocked_count = 2\n"
+                   "[location_1]\nunlocks = \"3,4,5,2\"\n");
+    CampaignState::new_game("Ada");
+    CampaignState::complete_location(1);
+    MapMenu& menu = open_map();
+    auto& markers = menu.marker_buttons;
+    for (const auto& [n, marker] : markers) EXPECT_EQ(marker->z_index(), 0) << "nothing before the first frame ends";
+
+    step();  // the highlights start at the end of the first frame
+    tree_->set_paused(true);  // and play on through the world pause
+    EXPECT_EQ(markers.at(1)->z_index(), 20);
+    EXPECT_EQ(markers.at(2)->z_index(), 0) << "already open: no pulse";
+    for (const int n : {3, 4, 5}) {
+        EXPECT_EQ(markers.at(n)->z_index(), 20) << n;
+        expect_color_near(markers.at(n)->style(ButtonState::normal)->border_color, UiStyle::COLOR_ORANGE,
+                          "new look " + std::to_string(n));
+        expect_color_near(markers.at(n)->style(ButtonState::hover)->bg_color, UiStyle::COLOR_PANEL_HOVER,
+                          "new hover " + std::to_string(n));
+    }
+    EXPECT_EQ(markers.at(1)->pivot_offset(), engine::Vec2(18.0, 18.0));
+
+    // Track the freed marker's largest scale and the unlocked ones' all frame by frame.
+    double freed_peak = 1.0;
+    double unlock_peak = 1.0;
+    int frames = 0;
+    double freed_done_at = -1.0;
+    double unlock_done_at = -1.0;
+    const auto at_rest = [](const engine::Control& m) {
+        return m.scale() == engine::Vec2(1.0, 1.0) && m.modulate() == Color::white();
+    };
+    while (frames < 200) {
+        step();
+        ++frames;
+        freed_peak = std::max(freed_peak, markers.at(1)->scale().x);
+        unlock_peak = std::max(unlock_peak, markers.at(4)->scale().x);
+        EXPECT_EQ(markers.at(3)->scale(), markers.at(5)->scale()) << "unlocks pulse together";
+        const double t = frames * DT;
+        if (freed_done_at < 0 && at_rest(*markers.at(1))) freed_done_at = t;
+        if (unlock_done_at < 0 && at_rest(*markers.at(4))) unlock_done_at = t;
+        if (frames == 6) {  // 0.1 s: the freed marker has just flashed green
+            expect_color_near(markers.at(1)->modulate(), UiStyle::COLOR_FREED, "freed flash");
+        }
+    }
+    EXPECT_GT(freed_peak, 1.35);
+    EXPECT_GT(unlock_peak, 1.28);
+    EXPECT_LT(unlock_peak, 1.4);
+    EXPECT_NEAR(freed_done_at, 1.74, 2 * DT);
+    EXPECT_NEAR(unlock_done_at, 2.26, 2 * DT);
+    EXPECT_EQ(markers.at(1)->z_index(), 20) << "keeps its layer";
+    expect_color_near(markers.at(4)->style(ButtonState::normal)->border_color, UiStyle::COLOR_ORANGE,
+                      "the new look stays");
+
+    // The next visit plays nothing.
+    tree_->set_paused(false);
+    MapMenu& again = open_map();
+    step(3);
+    for (const auto& [n, marker] : again.marker_buttons) EXPECT_EQ(marker->z_index(), 0) << n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The online table and the offline queue
+// ---------------------------------------------------------------------------------------------
+
+/// A leaderboard service on 127.0.0.1 answering fetches with `table` and accepting submissions.
+class FakeLeaderboard {
+public:
+    explicit FakeLeaderboard(int fetch_status = 200, std::string table = R"({"ok":true})")
+        : fetch_status_(fetch_status), table_(std::move(table)), server_([this](httplib::Server& routes) {
+              routes.set_keep_alive_max_count(1);
+              routes.Get("/leaderboard.php", [this](const httplib::Request&, httplib::Response& response) {
+                  ++fetches;
+                  response.status = fetch_status_;
+                  response.set_content(table_, "application/json");
+              });
+              routes.Post("/submit-score.php", [this](const httplib::Request& request, httplib::Response& response) {
+                  {
+                      std::lock_guard lock(mutex_);
+                      submitted_.push_back(request.body);
+                  }
+                  response.set_content(R"({"ok":true})", "application/json");
+              });
+          }) {}
+
+    std::string ini(const std::string& key = "test-key", bool enabled = true) const {
+        return std::string("[leaderboard]\nenabled = ") + (enabled ? "true" : "false") + "\napi_key = \"" + key +
+               "\"\napi_base_url = \"" + server_.url("/") + "\"\n";
+    }
+    std::vector<std::string> submitted() const {
+        std::lock_guard lock(mutex_);
+        return submitted_;
+    }
+    std::atomic<int> fetches{0};
+
+private:
+    int fetch_status_;
+    std::string table_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> submitted_;
+    engine::test::LoopbackServer server_;
+};
+
+constexpr const char* ONE_PENDING = R"([{"submission_id":"c-alpha-1-7","level_id":"alpha","score":10}])";
+
+TEST_F(MapMenuTest, FillsTheLeaderboardAndSendsTheQueueWhenOnline) {
+    const FakeLeaderboard service(200, R"({"ok":true,
+        "global_best":{"player_name":"Ace","score":4321.0},
+        "levels":[
+            {"level_id":"alpha","player_name":"Bo","score":120},
+            {"level_id":"elsewhere","player_name":"Zed","score":999},
+            {"level_id":"beta","player_name":"","score":7},
+            5,
+            {"level_id":"","player_name":"Nobody","score":1},
+            {"level_id":"alpha","player_name":"Cy","score":150}
+        ]})");
+    write_game_ini(std::string(THREE_LOCATIONS) + service.ini());
+    write_save("pending_scores.json", ONE_PENDING);
+    MapMenu& menu = open_map();
+
+    ASSERT_TRUE(step_until([&] { return clients_gone(); }));
+    EXPECT_EQ(service.fetches.load(), 1);
+    EXPECT_EQ(menu.leaderboard_summary_player_label->text(), "Ace");
+    EXPECT_EQ(menu.leaderboard_summary_score_label->text(), "4321");
+    const std::vector<std::array<std::string, 4>> expected = {
+        {"01", "Alpha", "Cy", "150"},  // the later entry for an id wins
+        {"02", "Beta", "-", "7"},      // an empty name shows "-"
+        {"03", "Gamma", "-", "0"},     // no entry
+    };
+    const auto rows = live_rows(*menu.leaderboard_rows);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        for (std::size_t c = 0; c < 4; ++c) {
+            static constexpr const char* CELLS[] = {"Number", "Location", "Third", "Best"};
+            EXPECT_EQ(cell_text(*rows[i], CELLS[c]), expected[i][c]) << "row " << i << " " << CELLS[c];
+        }
+    }
+
+    ASSERT_EQ(service.submitted().size(), 1u);
+    EXPECT_EQ(engine::parse_json(service.submitted()[0]).value_or(nlohmann::json())["submission_id"], "c-alpha-1-7");
+    EXPECT_EQ(engine::parse_json(read_save("pending_scores.json")).value_or(nlohmann::json()), nlohmann::json::array());
+}
+
+TEST_F(MapMenuTest, AGlobalBestWithoutANameShowsADash) {
+    const FakeLeaderboard service(200, R"({"ok":true,"global_best":{"player_name":""}})");
+    write_game_ini(std::string(THREE_LOCATIONS) + service.ini());
+    MapMenu& menu = open_map();
+    ASSERT_TRUE(step_until([&] { return clients_gone(); }));
+    EXPECT_EQ(menu.leaderboard_summary_player_label->text(), "-");
+    EXPECT_EQ(menu.leaderboard_summary_score_label->text(), "0");
+    EXPECT_EQ(cell_text(*live_rows(*menu.leaderboard_rows)[0], "Third"), "-");
+}
+
+TEST_F(MapMenuTest, TheLeaderboardStaysBlankAndSilentWhenOfflineOrRefused) {
+    struct Case {
+        const char* what;
+        int status;
+        const char* table;
+        bool enabled;
+        const char* key;
+        bool fetched;
+    };
+    const Case cases[] = {
+        {"disabled", 200, R"({"ok":true,"global_best":{"player_name":"Ace","score":1}})", false, "test-key", false},
+        {"placeholder key", 200, R"({"ok":true,"global_best":{"player_name":"Ace","score":1}})", true,
+         "  PUT_YOUR_SERVER_KEY_HERE_NOW ", false},
+        {"server error", 500, R"({"ok":true,"global_best":{"player_name":"Ace","score":1}})", true, "test-key", true},
+        {"not ok", 200, R"({"ok":false,"global_best":{"player_name":"Ace","score":1}})", true, "test-key", true},
+        {"not json", 200, "<html>", true, "test-key", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FakeLeaderboard service(c.status, c.table);
+        write_game_ini(std::string(THREE_LOCATIONS) + service.ini(c.key, c.enabled));
+        write_save("pending_scores.json", ONE_PENDING);
+        engine::LogCapture quiet;
+        MapMenu& menu = open_map();
+        ASSERT_TRUE(step_until([&] { return clients_gone() && (!c.fetched || service.fetches.load() > 0); }));
+        step(2);
+        EXPECT_EQ(service.fetches.load(), c.fetched ? 1 : 0);
+        EXPECT_EQ(menu.leaderboard_summary_player_label->text(), "");
+        EXPECT_EQ(menu.leaderboard_summary_score_label->text(), "");
+        for (const engine::Node* row : live_rows(*menu.leaderboard_rows)) {
+            EXPECT_EQ(cell_text(*row, "Third"), "");
+            EXPECT_EQ(cell_text(*row, "Best"), "");
+        }
+        for (const auto& line : quiet.lines()) {
+            // This pack has no font, and the service's keys are all it configures.
+            const bool expected = line.text.starts_with("Missing game.ini value") ||
+                                  line.text.starts_with("Could not load UI font");
+            EXPECT_TRUE(expected) << "nothing else is logged: " << line.text;
+        }
+        if (!c.fetched) {
+            EXPECT_TRUE(service.submitted().empty()) << "a disabled service receives nothing";
+            EXPECT_EQ(engine::parse_json(read_save("pending_scores.json")).value_or(nlohmann::json()).size(), 1u)
+                << "the queue stays on disk";
+        }
+    }
+}
+
+}  // namespace
