@@ -7,6 +7,7 @@
 #include "game/scenes/combatant_scenes_enemies.h"
 #include "game/scenes/combatant_scenes_player.h"
 #include "game/scenes/effect_scenes.h"
+#include "game/scenes/menu_scenes_map.h"
 #include "game/scenes/menu_scenes_main.h"
 #include "game/systems/game_config.h"
 #include "game/systems/leaderboard_client.h"
@@ -19,6 +20,7 @@ void register_game_scenes() {
     register_player_combatant_scenes();
     register_enemy_scenes();
     register_battle_scene();
+    register_map_menu_scenes();
     register_main_menu_scene();
 }
 
