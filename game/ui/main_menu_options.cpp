@@ -36,18 +36,15 @@ constexpr double SLIDER_ROW_GAP = 4.0;
 constexpr Vec2 SLIDER_SIZE{280.0, 24.0};
 constexpr double VOLUME_STEP = 5.0;
 
-// Three paragraphs: who made the game and with which tools, who made the font and the announcer
-// voices (every picture and sound effect is made in code), and the game that inspired ours. Tools
-// and makers are links.
+// Two paragraphs: who made the game and with which tools, and who made the font and the announcer
+// voices (every picture and sound effect is made in code). Tools and makers are links.
 constexpr const char* CREDITS_MARKUP =
     "Development, graphics and music by the Skyrend team, made with "
     "[url=https://www.libsdl.org]SDL[/url], [url=https://python-pillow.org]Pillow[/url], "
     "[url=https://numpy.org]NumPy[/url] and [url=https://sourceforge.net/projects/sox/]SoX[/url].\n"
     "\n"
     "Font Jersey 10 by [url=https://github.com/scfried/soft-type-jersey]The Soft Type Project[/url], "
-    "voices by [url=https://github.com/espeak-ng/espeak-ng]eSpeak NG[/url]; all else made in code.\n"
-    "\n"
-    "Inspired by [url=https://archive.org/details/msdos_Paratrooper_1982]Paratrooper[/url] (1982).";
+    "voices by [url=https://github.com/espeak-ng/espeak-ng]eSpeak NG[/url]; all else made in code.";
 
 engine::LabelStyle gold_text(int size) { return {.size = size, .color = UiStyle::COLOR_GOLD}; }
 

@@ -147,8 +147,7 @@ int _client_campaign_data_version_for_policy() {
 std::string _version_policy_url() {
     const std::string endpoint = LeaderboardClient::endpoint_url(VERSION_FILE);
     if (endpoint.empty()) return {};
-    // An offline game (the leaderboard switched off) asks nobody anything.
-    if (!GameConfig::bool_value("leaderboard", "enabled", false)) return {};
+    // Only the address decides: the check runs with the leaderboard switched off too, and needs no key.
     return endpoint + "?client_id=" + percent_encode(LeaderboardClient::get_client_id()) +
            "&client_campaign_data_version=" + std::to_string(_client_campaign_data_version_for_policy()) +
            "&device_platform=" + percent_encode(LeaderboardClient::get_device_platform());

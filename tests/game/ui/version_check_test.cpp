@@ -143,12 +143,13 @@ TEST_F(VersionCheckFilesTest, DeviceVersionComesFromTheIdentityFileThenTheSaveTh
     EXPECT_EQ(skyrend::_client_campaign_data_version_for_policy(), 3) << "the identity file's";
 }
 
-TEST_F(VersionCheckFilesTest, AddressNeedsABaseAddressAndTheLeaderboardSwitchedOn) {
+TEST_F(VersionCheckFilesTest, AddressNeedsABaseAddressWhateverTheLeaderboardSwitch) {
     write_game_ini("[leaderboard]\nenabled = true\napi_base_url = \"\"\n");
     EXPECT_EQ(skyrend::_version_policy_url(), "");
+    EXPECT_FALSE(save_exists("client_id.cfg")) << "no address: no identity made for it";
     write_game_ini("[leaderboard]\nenabled = false\napi_base_url = \"http://127.0.0.1:9/api\"\n");
-    EXPECT_EQ(skyrend::_version_policy_url(), "") << "an offline game asks nothing";
-    EXPECT_FALSE(save_exists("client_id.cfg")) << "and makes no identity for it";
+    EXPECT_EQ(skyrend::_version_policy_url().rfind("http://127.0.0.1:9/api/version.php?client_id=", 0), 0u)
+        << "the leaderboard switch does not stop the version check";
 
     write_game_ini("[leaderboard]\nenabled = true\napi_base_url = \"http://127.0.0.1:9/api/\"\n");
     write_save("client_id.cfg", "[client]\nid = \"17 00+x\"\ncampaign_data_version = 5\n");
@@ -417,14 +418,21 @@ TEST_F(VersionCheckMenuTest, NoServiceListeningIsSilent) {
     expect_menu_untouched(menu);
 }
 
-TEST_F(VersionCheckMenuTest, AnOfflineGameAsksNothing) {
-    write_game_ini("[game]\ngame_version = \"0.2.0\"\n[leaderboard]\nenabled = false\napi_base_url = \"" +
-                   service.base_url() + "\"\n");
+TEST_F(VersionCheckMenuTest, AGameWithoutAnAddressAsksNothing) {
+    write_game_ini("[game]\ngame_version = \"0.2.0\"\n[leaderboard]\nenabled = true\napi_base_url = \"\"\n");
     service.answer(R"({"ok":true,"min_supported_version":"9.0"})");
     MainMenu& menu = open_menu();
     step(30);
     EXPECT_EQ(service.requests(), 0);
     expect_menu_untouched(menu);
+}
+
+TEST_F(VersionCheckMenuTest, TheLeaderboardSwitchDoesNotStopTheCheck) {
+    write_game_ini("[game]\ngame_version = \"0.2.0\"\n[leaderboard]\nenabled = false\napi_base_url = \"" +
+                   service.base_url() + "\"\n");
+    service.answer(R"({"ok":true,"min_supported_version":"9.0"})");
+    open_and_check();
+    EXPECT_EQ(service.requests(), 1);
 }
 
 }  // namespace
