@@ -20,7 +20,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/routine.h"
-#include "engine/render/font.h"
 #include "engine/render/texture.h"
 #include "game/systems/battle/battle_summary_bonuses.h"
 
@@ -156,7 +155,6 @@ private:
     double _turret_field(bool max) const;
 
     BattleController& battle_;
-    engine::FontRef font_;
     engine::TextureRef star_sheet_;
     std::vector<std::shared_ptr<engine::Tween>> reveal_tweens_;
     std::shared_ptr<engine::Tween> breathing_;

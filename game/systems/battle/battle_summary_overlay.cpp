@@ -23,8 +23,6 @@ namespace skyrend {
 
 namespace {
 
-constexpr engine::Color HUD_COLOR = engine::Color::from_bytes(0xff, 0xe5, 0x6a);
-constexpr engine::Color HUD_OUTLINE_COLOR = engine::Color::from_bytes(0x3f, 0x3e, 0x56);
 constexpr auto DURING_PAUSE = engine::RunsDuringPause::yes;
 
 constexpr std::array<engine::HAlign, 6> COLUMN_ALIGN = {engine::HAlign::left,  engine::HAlign::right,
@@ -58,18 +56,6 @@ constexpr double TABLE_TO_BUTTONS = 18.0;
 constexpr double BUTTON_HEIGHT = 50.0;
 constexpr double PANEL_BOTTOM_MARGIN = 26.0;
 
-/// The HUD look: the UI font, gold, outlined in the backdrop colour; size 0 or less is the HUD size.
-engine::LabelStyle hud_look(const engine::FontRef& font, int size) {
-    if (size <= 0) size = static_cast<int>(GameConfig::int_value("ui", "hud_font_size", 20));
-    return engine::LabelStyle{
-        .font = font,
-        .size = size,
-        .color = HUD_COLOR,
-        .outline_size = static_cast<int>(GameConfig::int_value("ui", "hud_outline_size", 4)),
-        .outline_color = HUD_OUTLINE_COLOR,
-    };
-}
-
 void set_alpha(engine::Node2D& node, double alpha) { node.set_modulate(node.modulate().with_alpha(alpha)); }
 
 std::string cell_name(std::size_t row, std::size_t column) {
@@ -79,7 +65,7 @@ std::string cell_name(std::size_t row, std::size_t column) {
 /// Builds rows of six cells into the summary table.
 class TableBuilder {
 public:
-    TableBuilder(engine::Grid& table, const engine::FontRef& font) : table_(table), font_(font) {}
+    TableBuilder(engine::Grid& table, const BattleFeedback& looks) : table_(table), looks_(looks) {}
 
     /// A text cell of the current row in its column's look.
     engine::Label& text(std::string value, bool emphasised = false) {
@@ -89,7 +75,7 @@ public:
         label.set_align(COLUMN_ALIGN[column], engine::VAlign::center);
         label.set_clip_text(true);
         label.set_pointer_filter(engine::PointerFilter::ignore);
-        label.set_style(hud_look(font_, emphasised ? EMPHASISED_FONT_SIZE : CELL_FONT_SIZE));
+        label.set_style(looks_._make_hud_label_settings(emphasised ? EMPHASISED_FONT_SIZE : CELL_FONT_SIZE));
         cells_[column] = &label;
         _end_cell();
         return label;
@@ -112,7 +98,7 @@ public:
             slot.set_pointer_filter(engine::PointerFilter::ignore);
         }
         auto& label = cell.create_child<engine::Label>("TierLabel", caption);
-        label.set_style(hud_look(font_, CELL_FONT_SIZE));
+        label.set_style(looks_._make_hud_label_settings(CELL_FONT_SIZE));
         label.set_align(engine::HAlign::left, engine::VAlign::center);
         label.set_clip_text(true);
         label.set_size_flags_horizontal(engine::SizeFlags::expand_fill);
@@ -146,7 +132,7 @@ private:
     }
 
     engine::Grid& table_;
-    const engine::FontRef& font_;
+    const BattleFeedback& looks_;  ///< the HUD look
     std::size_t row_ = 0;
     std::size_t column_ = 0;
     std::array<engine::Control*, 6> cells_{};
@@ -158,7 +144,6 @@ private:
 // [SECTION] set-up
 
 void BattleSummary::_setup() {
-    font_ = UiStyle::_load_ui_font_quietly();  // the HUD's own set-up warns when it is missing
     star_sheet_ = NewBestStar::load_sheet();
     engine::CanvasLayer* overlay = battle_.overlay;
     if (!overlay) return;
@@ -182,7 +167,7 @@ void BattleSummary::_setup() {
     new_best_badge_star =
         &row.create_child<NewBestStar>("Star", star_sheet_, GameConfig::float_value("ui", "new_best_star_fps", 5.0));
     auto& label = row.create_child<engine::Label>("Label", "NEW BEST SCORE");
-    label.set_style(hud_look(font_, 30));
+    label.set_style(battle_.feedback._make_hud_label_settings(30));
     label.set_align(engine::HAlign::center, engine::VAlign::center);
     label.set_pointer_filter(engine::PointerFilter::ignore);
     new_best_badge_label = &label;
@@ -201,7 +186,7 @@ void BattleSummary::_populate_victory_score_summary() {
     while (table.child_count() > 0) table.remove_child(*table.child(table.child_count() - 1));
 
     const BattleStats& s = battle_.stats;
-    TableBuilder rows(table, font_);
+    TableBuilder rows(table, battle_.feedback);
 
     for (const char* heading : {"", "COUNT", "", "PTS", "", "TOTAL"}) rows.text(heading, true);
 
@@ -496,7 +481,8 @@ void BattleSummary::_show_game_over_summary() {
         format_defeat_progress(GameConfig::text_value("ui", "location_lost_progress",
                                                       "You held for %s and destroyed %d enemies"),
                                format_time_held(held), enemies);
-    label->set_style(hud_look(font_, static_cast<int>(GameConfig::int_value("ui", "location_lost_font_size", 24))));
+    label->set_style(battle_.feedback._make_hud_label_settings(
+        static_cast<int>(GameConfig::int_value("ui", "location_lost_font_size", 24))));
     label->set_align(engine::HAlign::center, engine::VAlign::center);
     label->set_autowrap(true);
     label->set_text(message + "\n\n" + progress);

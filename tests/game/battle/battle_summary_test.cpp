@@ -322,6 +322,10 @@ TEST_F(BattleSummaryTest, TableReconcilesKillsBonusesAndFinalScore) {
     EXPECT_EQ(row_texts(3), (std::vector<std::string>{"Heavy Bomber", "2", "x", "40", "=", "80"}));
     EXPECT_EQ(row_texts(4), (std::vector<std::string>{"Score", "", "", "", "", "0"}));
     EXPECT_EQ(summary().victory_base_label, cell(4, 5));
+    const auto size_of = [&](std::size_t r, std::size_t c) { return dynamic_cast<engine::Label*>(cell(r, c))->style().size; };
+    EXPECT_EQ(size_of(0, 1), 32) << "the header is emphasised";
+    EXPECT_EQ(size_of(1, 0), 30);
+    EXPECT_EQ(size_of(12, 5), 32) << "so is the final row";
     EXPECT_EQ(summary().victory_base_target, 580);
     EXPECT_EQ(text(6, 0), "Bonuses");
     EXPECT_EQ(row_texts(7), (std::vector<std::string>{"Accuracy: Sharpshooter", "95% (17/18 Shots)", "", "+20%", "", "0"}));
