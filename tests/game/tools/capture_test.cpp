@@ -1,17 +1,21 @@
 // The screenshot capture tools, run headless over a copy of the game's pack in a temporary
-// folder: the victory preview's staged result and its picture, what a failed save or a wrong
-// scene reports, and that a capture never touches the player's own save folder.
+// folder: every menu shot written and changed by its action, the victory preview's staged
+// result and its picture, what a failed save or a wrong scene reports, and that a capture never
+// touches the player's own save folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <vector>
 #include <string>
 
 #include "app/capture/capture_session.h"
+#include "app/capture/menu_capture.h"
 #include "app/capture/victory_preview.h"
 #include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
 #include "engine/files/paths.h"
 #include "engine/render/font.h"
 #include "engine/render/pixel_image.h"
@@ -89,6 +93,11 @@ protected:
         return *loaded.scene;
     }
 
+    /// The file a pack:// path names in the copied pack.
+    fs::path in_pack(std::string_view pack_path) const {
+        return pack_dir() / std::string(pack_path.substr(std::string_view("pack://").size()));
+    }
+
     static engine::PixelImage load_picture(const fs::path& file) {
         engine::TextureRef picture = engine::load_texture(file.string());
         return picture ? picture->pixels() : engine::PixelImage{};
@@ -97,6 +106,51 @@ protected:
     skyrend_test::TempDir root_;
     std::unique_ptr<CaptureSession> session_;
 };
+
+/// Pixels that differ between two pictures of the same size.
+std::size_t differing_pixels(const engine::PixelImage& a, const engine::PixelImage& b) {
+    std::size_t n = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (!(a.pixel(x, y) == b.pixel(x, y))) ++n;
+    return n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The menu capture
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(CaptureTest, MenuCaptureWritesEveryShotAndEachActionVisiblyChangesItsScreen) {
+    CaptureSession& session = start_session();
+    ASSERT_EQ(skyrend::capture::run_menu_capture(session), 0);
+
+    // Each screen's first shot is the screen as it opens; every later shot of it must differ
+    // from that by more than an animation would (1% of the screen).
+    std::map<skyrend::capture::ShotScreen, engine::PixelImage> as_opened;
+    for (const auto& shot : skyrend::capture::menu_shots()) {
+        const engine::PixelImage picture = load_picture(in_pack(skyrend::capture::menu_shot_path(shot)));
+        ASSERT_EQ(picture.width, 1280) << shot.file_name;
+        ASSERT_EQ(picture.height, 720) << shot.file_name;
+        if (!shot.action) {
+            as_opened[shot.screen] = picture;
+            continue;
+        }
+        ASSERT_TRUE(as_opened.count(shot.screen)) << shot.file_name;
+        EXPECT_GT(differing_pixels(picture, as_opened[shot.screen]), 1280u * 720u / 100u) << shot.file_name;
+    }
+}
+
+TEST_F(CaptureTest, MenuCaptureStopsWithAnErrorAtAScreenThatCannotBeLoaded) {
+    CaptureSession& session = start_session();
+    engine::SceneTree::register_scene("MapMenu", [] { return std::make_unique<engine::Node>("NotAMap"); });
+    engine::LogCapture log;
+    EXPECT_EQ(skyrend::capture::run_menu_capture(session), 1);
+    EXPECT_EQ(log.count_containing("Could not load scene MapMenu: 2"), 1u);
+    const auto shots = skyrend::capture::menu_shots();
+    EXPECT_TRUE(fs::exists(in_pack(skyrend::capture::menu_shot_path(shots[6]))));   // the last main menu shot
+    EXPECT_FALSE(fs::exists(in_pack(skyrend::capture::menu_shot_path(shots[7]))));  // the map's
+    EXPECT_FALSE(fs::exists(in_pack(skyrend::capture::menu_shot_path(shots.back()))));
+}
 
 // ---------------------------------------------------------------------------------------------
 // The victory preview
@@ -164,7 +218,7 @@ TEST_F(CaptureTest, VictoryPreviewWritesAFullScreenPictureOfTheResult) {
     CaptureSession& session = start_session();
     EXPECT_EQ(skyrend::capture::run_victory_preview(session), 0);
 
-    const engine::PixelImage picture = load_picture(pack_dir() / "screenshots/new_best_badge_preview.png");
+    const engine::PixelImage picture = load_picture(in_pack(skyrend::capture::VICTORY_PREVIEW_PATH));
     ASSERT_EQ(picture.width, 1280);
     ASSERT_EQ(picture.height, 720);
     // Not one flat colour: the battlefield, the panel and its text all show.
