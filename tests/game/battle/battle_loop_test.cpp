@@ -104,7 +104,9 @@ TEST_F(BattleLoopTest, TimeUpOnAnEmptyFieldWinsInThatFrameAndFreesTheLocationOnc
     while (battle().location_time_remaining > 0.0 && frames < 1000) {
         step();
         ++frames;
-        if (battle().location_time_remaining > 0.0) EXPECT_FALSE(battle().game_over);
+        if (battle().location_time_remaining > 0.0) {
+            EXPECT_FALSE(battle().game_over);
+        }
     }
     EXPECT_TRUE(battle().victory_pending_clear);
     EXPECT_TRUE(battle().game_over) << "victory starts in the frame the time runs out";
