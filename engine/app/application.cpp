@@ -147,6 +147,8 @@ bool Application::start(const std::string& default_scene,
         else SDL_StopTextInput();
     });
     if (install_services) install_services(*tree_);
+    // --windowed / --fullscreen win over the saved option for this run.
+    if (options_.fullscreen) set_window_mode(*options_.fullscreen ? WindowMode::fullscreen : WindowMode::windowed);
 
     const std::string first = options_.scene.empty() ? default_scene : options_.scene;
     if (!SceneTree::has_scene(first)) {
