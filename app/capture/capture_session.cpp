@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include <SDL.h>
+
 #include "engine/core/log.h"
 #include "engine/files/paths.h"
 #include "engine/math/color.h"
@@ -120,8 +122,11 @@ bool CaptureSession::start() {
     register_game_scenes();
     engine::SceneTree::register_scene(START_SCENE, [] { return std::make_unique<engine::Node>(START_SCENE); });
     if (!app_->start(START_SCENE, [](engine::SceneTree& tree) { install_game_services(tree); })) return false;
-    // The options service puts the window in the player's saved mode; shots are taken windowed.
+    // The options service puts the window in the player's saved mode; shots are taken in a
+    // 1280 × 720 window, so the picture is the game's view pixel for pixel.
     engine::set_window_mode(engine::WindowMode::windowed);
+    if (SDL_Window* window = SDL_RenderGetWindow(app_->renderer().sdl()))
+        SDL_SetWindowSize(window, engine::LOGICAL_WIDTH, engine::LOGICAL_HEIGHT);
     return true;
 }
 
