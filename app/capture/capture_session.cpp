@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -157,7 +158,6 @@ void CaptureSession::settle(int frames) {
         renderer.clear(engine::Color::black());
         engine::draw_tree(tree(), renderer);
         frame_unpresented_ = true;
-        ++frames_run_;
     }
 }
 

@@ -14,7 +14,6 @@
 // 1280 × 720 view; frames last the run's fixed step (1/60 s unless --fixed-dt). Unless the run
 // names a --save-dir, the session keeps progress, scores and options in a fresh temporary
 // folder that it deletes at the end, so a capture never changes the player's own campaign.
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,12 +88,8 @@ public:
     /// Writes the last drawn frame as a PNG at a game path, creating its folder with its parents.
     [[nodiscard]] CaptureError save(std::string_view path);
 
+    /// The running tree; valid after a successful `start`.
     engine::SceneTree& tree() { return app_->tree(); }
-    engine::Application& app() { return *app_; }
-    /// Seconds of game time per frame.
-    double frame_seconds() const { return frame_seconds_; }
-    /// Frames run since start.
-    std::uint64_t frames_run() const { return frames_run_; }
 
 private:
     CaptureError _switch_to(const std::string& name);
@@ -104,8 +99,7 @@ private:
     std::string program_;
     std::unique_ptr<TemporarySaveDir> temporary_save_;  // declared before app_: outlives it
     std::unique_ptr<engine::Application> app_;
-    double frame_seconds_ = 1.0 / 60.0;
-    std::uint64_t frames_run_ = 0;
+    double frame_seconds_ = 1.0 / 60.0;  // game time per frame
     bool frame_unpresented_ = false;  // the last drawn frame waits for a save before it is shown
 };
 
