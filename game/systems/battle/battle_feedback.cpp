@@ -30,7 +30,9 @@ constexpr engine::Color COUNTDOWN_OUTLINE_COLOR = palette_detail::rgb(0x141620);
 constexpr engine::Color TIMER_PULSE_TINT = palette_detail::rgb(0xffaf4d);
 constexpr engine::Color VIGNETTE_FALLBACK = palette_detail::rgb(0xe02a2a);
 constexpr engine::Vec2 SCREEN_SIZE{1280.0, 720.0};
-constexpr int COUNTDOWN_LAYER = 20;
+// Above the HUD and touch controls, below the result (10) and pause (11) overlays: both are hidden
+// while a banner shows, and a pause menu opened over the countdown stays readable.
+constexpr int COUNTDOWN_LAYER = 9;
 
 constexpr double BEEP_BUFFER_SECONDS = 0.12;
 constexpr double BEEP_VOLUME_DB = -5.0;
