@@ -6,19 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-missing=()
-for p in python3-pil python3-numpy; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing missing packages: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update
-  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+tools/install_packages.sh python3-pil python3-numpy
 
 exec /usr/bin/python3 tools/art/generate.py "$@"

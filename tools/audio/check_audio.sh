@@ -9,7 +9,7 @@ set -euo pipefail
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
-"$HERE/ensure_packages.sh" sox python3-numpy
+"$HERE/../install_packages.sh" sox python3-numpy
 
 PNG_DIR="/tmp/skyrend-audio-check"
 if [ "${1:-}" = "--png-dir" ]; then PNG_DIR="$2"; shift 2; fi

@@ -12,7 +12,7 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 ROOT="$(cd "$HERE/../.." && pwd)"
 OUT="${1:-$ROOT/assets/sfx}"
 
-"$HERE/ensure_packages.sh" espeak-ng sox
+"$HERE/../install_packages.sh" espeak-ng sox
 
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT

@@ -12,9 +12,9 @@ ROOT="$(cd "$HERE/../.." && pwd)"
 OUT="$ROOT/assets/fonts"
 PACKAGE="@fontsource/jersey-10@5.3.0"
 
-"$HERE/ensure_packages.sh" python3-fonttools python3-brotli
+"$HERE/../install_packages.sh" python3-fonttools python3-brotli
 # npm may come from Debian or from a Node.js install of its own; install it only when absent.
-command -v npm >/dev/null || "$HERE/ensure_packages.sh" npm
+command -v npm >/dev/null || "$HERE/../install_packages.sh" npm
 
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT

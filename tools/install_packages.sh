@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages named on the command line that are not installed yet.
-# The audio and font generators call it first, so each runs from a fresh checkout.
+# The build set-up and every asset generator call it first, so each runs from a fresh checkout.
 set -euo pipefail
 
 missing=()
