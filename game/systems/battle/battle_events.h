@@ -106,11 +106,12 @@ inline BattleEvents* find_battle(const engine::Node& from) {
 }
 
 /// Adds a spawned object (projectile, effect, floating score) to the root of the current scene,
-/// or beside `from` when there is no scene; returns it.
+/// or beside `from` when there is no scene (under `from` itself when it has no parent); returns it.
 template <class T>
-T& add_to_current_scene(const engine::Node& from, std::unique_ptr<T> node) {
+T& add_to_current_scene(engine::Node& from, std::unique_ptr<T> node) {
     engine::SceneTree* tree = from.tree() ? from.tree() : engine::SceneTree::instance();
     engine::Node* parent = tree && tree->current_scene() ? tree->current_scene() : from.parent();
+    if (!parent) parent = &from;
     return parent->add_child(std::move(node));
 }
 
