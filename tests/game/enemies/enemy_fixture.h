@@ -16,6 +16,7 @@
 #include "engine/audio/audio_server.h"
 #include "engine/audio/sound_file.h"
 #include "engine/audio/sound_player.h"
+#include "tests/support/wav_writer.h"
 #include "engine/core/log.h"
 #include "engine/core/node2d.h"
 #include "engine/core/scene_tree.h"
@@ -128,23 +129,7 @@ protected:
     }
     /// A short silent 16-bit WAV in the pack; returns its pack:// path.
     std::string write_wav(const std::string& name) {
-        const std::uint32_t frames = 441, data_bytes = frames * 4;
-        std::ofstream out(pack_.path() / name, std::ios::binary);
-        const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-        const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-        out.write("RIFF", 4);
-        u32(36 + data_bytes);
-        out.write("WAVEfmt ", 8);
-        u32(16);
-        u16(1);
-        u16(2);
-        u32(engine::MIX_RATE);
-        u32(engine::MIX_RATE * 4);
-        u16(4);
-        u16(16);
-        out.write("data", 4);
-        u32(data_bytes);
-        for (std::uint32_t i = 0; i < frames * 2; ++i) u16(0);
+        write_constant_wav(pack_.path() / name, 441);
         return "pack://" + name;
     }
     /// An opaque PNG of the given size in the pack; returns its pack:// path.

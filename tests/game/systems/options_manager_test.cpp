@@ -15,6 +15,7 @@
 #include "engine/audio/audio_server.h"
 #include "engine/audio/sample_stream.h"
 #include "engine/audio/sound_file.h"
+#include "tests/support/wav_writer.h"
 #include "engine/files/ini.h"
 #include "engine/platform/platform.h"
 #include "tests/game/systems/store_fixture.h"
@@ -37,24 +38,7 @@ public:
 
 /// A 16-bit stereo WAV at the mix rate holding one constant level, so the mix shows the gain.
 void write_level_wav(const std::filesystem::path& file, double seconds, std::int16_t level = 16384) {
-    const auto frames = static_cast<std::uint32_t>(seconds * engine::MIX_RATE);
-    const std::uint32_t data_bytes = frames * 4;
-    std::ofstream out(file, std::ios::binary);
-    const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + data_bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(engine::MIX_RATE);
-    u32(engine::MIX_RATE * 4);
-    u16(4);
-    u16(16);
-    out.write("data", 4);
-    u32(data_bytes);
-    for (std::uint32_t i = 0; i < frames * 2; ++i) u16(static_cast<std::uint16_t>(level));
+    skyrend_test::write_constant_wav(file, static_cast<std::uint32_t>(seconds * engine::MIX_RATE), level);
 }
 
 constexpr double LEVEL = 16384.0 / 32768.0;
