@@ -29,6 +29,7 @@ constexpr const char* BULLET_SCENE = "scenes/projectiles/Bullet";
 
 // Casings leave from a point jittered by up to this many pixels on each axis.
 constexpr double CASING_ORIGIN_JITTER = 6.0;
+constexpr double FIRE_COOLDOWN_TOLERANCE = 1e-9;  ///< s
 
 std::string sprite_path(const std::string& name) {
     return engine::join_resource_path(GameConfig::text_value("turret", "sprite_directory", ""), name);
@@ -193,7 +194,9 @@ void Turret::_aim(double dt) {
 void Turret::_fire(double dt) {
     fire_cooldown = std::max(fire_cooldown - dt, 0.0);
     const bool held = key_held(*this, engine::Key::space, engine::Key::space) || touch_fire_pressed;
-    if (!held || fire_cooldown > 0.0) return;
+    // The same tolerance as the tree's timers: 0.15 s less nine frames of 1/60 s leaves a
+    // rounding crumb that must not cost a whole frame.
+    if (!held || fire_cooldown > FIRE_COOLDOWN_TOLERANCE) return;
     _fire_shot();
     // The overshoot is not carried over: at a fixed frame rate shots come every
     // `fire_interval` rounded up to whole frames.

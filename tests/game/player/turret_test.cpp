@@ -88,21 +88,35 @@ TEST_F(TurretTest, BarrelStopsAtTheLimitsAndStaysThere) {
 
 // --- firing --------------------------------------------------------------------------------
 
-TEST_F(TurretTest, HeldSpaceFiresOnTheFirstFrameThenEveryIntervalRoundedUpToFrames) {
+struct CadenceCase {
+    double fire_interval;  ///< seconds
+    int frames_between;    ///< shots while held, at 60 fps
+};
+
+class TurretCadenceTest : public TurretTest, public ::testing::WithParamInterface<CadenceCase> {};
+
+// A whole number of frames fires on that frame, not one late (0.15 s is 9 frames: 6.67 shots/s);
+// anything else is rounded up to whole frames (0.14 s is 8.4 frames: a shot every 9).
+TEST_P(TurretCadenceTest, HeldSpaceFiresOnTheFirstFrameThenEveryIntervalRoundedUpToFrames) {
+    const CadenceCase& c = GetParam();
     Turret& turret = place_turret();
+    turret.fire_interval = c.fire_interval;
     press(Key::space);
     std::vector<int> shot_frames;
-    for (int frame = 1; frame <= 30; ++frame) {
+    for (int frame = 1; frame <= 3 * c.frames_between + 1; ++frame) {
         const std::size_t before = battle->count("register_shot_fired");
         step();
         if (battle->count("register_shot_fired") > before) shot_frames.push_back(frame);
     }
-    // 0.14 s is 8.4 frames at 60 fps: a shot every 9 frames.
-    EXPECT_EQ(shot_frames, (std::vector<int>{1, 10, 19, 28}));
+    const int n = c.frames_between;
+    EXPECT_EQ(shot_frames, (std::vector<int>{1, 1 + n, 1 + 2 * n, 1 + 3 * n})) << c.fire_interval;
     EXPECT_EQ(battle->count("request_haptic"), 4u);
     EXPECT_EQ(battle->last("request_haptic")->text, "fire");
-    (void)turret;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TurretCadenceTest,
+                         ::testing::Values(CadenceCase{0.14, 9}, CadenceCase{0.15, 9}, CadenceCase{0.1, 6},
+                                           CadenceCase{0.05, 3}, CadenceCase{0.25, 15}));
 
 TEST_F(TurretTest, PressingAgainDuringTheCooldownDoesNotFireEarlier) {
     place_turret();
