@@ -260,13 +260,14 @@ void BattleController::_refresh_runtime_balance() {
     const double elapsed = location_duration_seconds - location_time_remaining;
     spawning._load_balance();
     _load_location_background();
-    location_time_remaining = std::max(0.0, location_duration_seconds - elapsed);
+    // Once the retreat has begun the clock has run out for good, however long the battle now is.
+    location_time_remaining = victory_pending_clear ? 0.0 : std::max(0.0, location_duration_seconds - elapsed);
     feedback._update_timer_label();
     if (auto* t = dynamic_cast<RuntimeBalanced*>(turret)) t->reload_runtime_balance();
     if (aircraft_container)
         for (const auto& child : aircraft_container->children())
             if (auto* a = dynamic_cast<AircraftControl*>(child.get()))
-                a->apply_runtime_balance(spawning.difficulty_multiplier, spawning.paratrooper_drop_interval);
+                a->apply_runtime_balance(spawning.effective_difficulty(), spawning.paratrooper_drop_interval);
     if (paratrooper_container)
         for (const auto& child : paratrooper_container->children())
             if (auto* p = dynamic_cast<RuntimeBalanced*>(child.get())) p->reload_runtime_balance();

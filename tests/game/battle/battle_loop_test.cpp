@@ -8,8 +8,10 @@
 #include <cmath>
 
 #include "engine/core/scene_tree.h"
+#include "engine/render/sprite.h"
 #include "engine/ui/button.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/label.h"
 #include "game/scenes/battle_scene.h"
 #include "tests/game/systems/store_fixture.h"
 
@@ -148,6 +150,23 @@ TEST_F(BattleLoopTest, AReloadThatShortensTheBattleBelowTheElapsedTimeEndsIt) {
     EXPECT_DOUBLE_EQ(battle().location_duration_seconds, 0.5);
     EXPECT_DOUBLE_EQ(battle().location_time_remaining, 0.0);
     EXPECT_TRUE(battle().victory_pending_clear) << "the retreat has begun by the end of that frame";
+}
+
+TEST_F(BattleLoopTest, AReloadThatLengthensTheBattleDuringTheRetreatKeepsTheTimerAtZero) {
+    start_battle("", 1.0);
+    skip_countdown();
+    battle().aircraft_container->create_child<LingeringAircraft>();  // holds the retreat open
+    frames_until([&] { return battle().victory_pending_clear; });
+    step(30);
+    write(game_ini_path(), "[gameplay]\nlocation_duration_seconds = 60.0\n");
+    std::filesystem::last_write_time(game_ini_path(),
+                                     std::filesystem::last_write_time(game_ini_path()) + std::chrono::seconds(10));
+    frames_until([&] { return battle().location_duration_seconds > 30.0; }, 120);
+    ASSERT_DOUBLE_EQ(battle().location_duration_seconds, 60.0);
+    step(30);
+    EXPECT_DOUBLE_EQ(battle().location_time_remaining, 0.0);
+    EXPECT_EQ(battle().timer_label->text(), "00:00");
+    EXPECT_TRUE(battle().victory_pending_clear);
 }
 
 TEST_F(BattleLoopTest, HoldingRRestartsOnlyOnceTheBattleIsOverAndNoBannerShows) {
