@@ -240,7 +240,7 @@ void Turret::_eject_shell_casing() {
     add_to_current_scene(*this, std::move(node));
 
     const engine::Vec2 origin =
-        global_position() +
+        spawn_position_from_global(*this, global_position()) +
         engine::Vec2{GameConfig::float_value("turret", "shell_casing_eject_offset_x", 0.0),
                      GameConfig::float_value("turret", "shell_casing_eject_offset_y", -40.0)} +
         engine::Vec2{rng.randf_range(-CASING_ORIGIN_JITTER, CASING_ORIGIN_JITTER),
@@ -304,8 +304,10 @@ void Turret::_spawn_destruction_explosion() {
     if (explosion == nullptr) return;
     explosion->set_process_mode(engine::ProcessMode::always);  // the battle pauses the world at its end
     add_to_current_scene(*this, std::move(node));
-    const engine::Vec2 at = global_position() + engine::Vec2{GameConfig::float_value("explosion", "turret_offset_x", 0.0),
-                                                      GameConfig::float_value("explosion", "turret_offset_y", 0.0)};
+    // In the battlefield's own coordinates: a camera shake running now must not move it.
+    const engine::Vec2 at = spawn_position_from_global(*this, global_position()) +
+                            engine::Vec2{GameConfig::float_value("explosion", "turret_offset_x", 0.0),
+                                         GameConfig::float_value("explosion", "turret_offset_y", 0.0)};
     const double scale = GameConfig::float_value("explosion", "turret_scale", 1.4);
     explosion->setup(at, scale);
 }

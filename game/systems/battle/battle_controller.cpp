@@ -289,7 +289,9 @@ void BattleController::_load_location_background() {
     background->set_centered(false);
     const engine::Vec2 size = image->size();
     if (size.x > 0 && size.y > 0) {
-        const double s = std::max(VIEWPORT.x / size.x, VIEWPORT.y / size.y);
+        // It reaches past every edge by the strongest shake, so a shake never shows the black beyond it.
+        const engine::Vec2 cover = VIEWPORT + engine::Vec2{2.0, 2.0} * BattleFeedback::max_camera_shake();
+        const double s = std::max(cover.x / size.x, cover.y / size.y);
         background->set_scale({s, s});
         background->set_position({(VIEWPORT.x - size.x * s) / 2.0, (VIEWPORT.y - size.y * s) / 2.0});
     }

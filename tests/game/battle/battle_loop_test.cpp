@@ -219,6 +219,24 @@ TEST_F(BattleLoopTest, MenuButtonsLeadWhereTheySay) {
     EXPECT_FALSE(tree_->paused());
 }
 
+// The shake moves the battlefield by up to its strength on either axis: the background reaches
+// that far past every edge of the screen, so no black strip shows.
+TEST_F(BattleLoopTest, BackgroundOverscansTheScreenByTheStrongestShake) {
+    start_battle(std::string("[campaign]\nbackground_directory = \"") + SKYREND_SOURCE_PACK_DIR +
+                 "/backgrounds\"\n[location_1]\nbackground_image = \"bg_01_zelenka_fields.png\"\n"
+                 "[enemy_bullet]\nbomb_impact_shake_strength = 15.0\n");
+    engine::Sprite* background = battle().background;
+    ASSERT_NE(background, nullptr);
+    ASSERT_NE(background->texture(), nullptr);
+    const engine::Vec2 size = background->texture()->size() * background->scale().x;
+    const engine::Vec2 at = background->position();
+    EXPECT_LE(at.x, -15.0 + 1e-9);
+    EXPECT_LE(at.y, -15.0 + 1e-9);
+    EXPECT_GE(at.x + size.x, 1280.0 + 15.0 - 1e-9);
+    EXPECT_GE(at.y + size.y, 720.0 + 15.0 - 1e-9);
+    EXPECT_NEAR(at.x + size.x / 2.0, 640.0, 1e-6) << "still centred";
+}
+
 TEST_F(BattleLoopTest, MissingBackgroundWarnsWithThePathTried) {
     start_battle("[campaign]\nbackground_directory = \"pack://nowhere/\"\n[location_1]\nbackground_image = \"field.png\"\n");
     EXPECT_EQ(log.count_containing("Could not load location background: pack://nowhere/field.png"), 1u);

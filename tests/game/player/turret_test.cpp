@@ -211,6 +211,30 @@ TEST_F(TurretTest, WithoutABattleItFiresWithoutReporting) {
     (void)turret;
 }
 
+// A shake moves the battlefield (the scene root); what the turret spawns goes to the same root,
+// so it is placed in the battlefield's own coordinates, not off by the shake's offset.
+TEST_F(TurretTest, DuringACameraShakeCasingsShellsAndTheExplosionSpawnAtTheTurret) {
+    write_game_ini(std::string("[turret]\nsprite_directory = \"") + SKYREND_SOURCE_PACK_DIR + "/sprites/\"\n");
+    Turret& turret = place_turret();
+    const Vec2 shake{30.0, -20.0};
+    battle->set_position(shake);
+    press(Key::space);
+    step();
+    const auto casings = all_in_scene<skyrend::ShellCasing>();
+    ASSERT_EQ(casings.size(), 1u);
+    EXPECT_NEAR(casings[0]->position().x, TURRET_AT.x, 6.0 + 220.0 * FRAME + 1e-9);
+    EXPECT_NEAR(casings[0]->position().y, TURRET_AT.y - 40.0, 6.0 + 340.0 * FRAME + 1e-9);
+    const auto shells = all_in_scene<Bullet>();
+    ASSERT_EQ(shells.size(), 1u);
+    EXPECT_NEAR(shells[0]->global_position().x, turret.muzzle()->global_position().x, 1e-6);
+    EXPECT_LT(shells[0]->global_position().y, turret.muzzle()->global_position().y + 1e-6);
+    turret.take_damage(1000.0);
+    const auto explosions = all_in_scene<skyrend::Explosion>();
+    ASSERT_EQ(explosions.size(), 1u);
+    EXPECT_EQ(explosions[0]->position(), TURRET_AT);
+    EXPECT_EQ(explosions[0]->global_position(), TURRET_AT + shake);
+}
+
 // --- damage and destruction ----------------------------------------------------------------
 
 TEST_F(TurretTest, HitThatLeavesItAliveFlashesAndReports) {
