@@ -242,6 +242,7 @@ TEST_F(OptionsManagerTest, AFailedSaveWarnsAndKeepsTheNewValue) {
     write(save_dir() / "blocker", "a file where the save folder should be");
     engine::set_save_dir(save_dir() / "blocker" / "inside");
     options.set_touch_controls_enabled(true);
+    engine::wait_for_saves();  // a failure is known once the disk has answered
     EXPECT_EQ(log.count_containing("Could not save audio options."), 1u);
     EXPECT_TRUE(options.touch_controls_enabled);
 }
