@@ -34,6 +34,7 @@
 #include "engine/files/save_journal.h"
 #include "engine/files/save_queue.h"
 #include "tests/engine/files/temp_dir.h"
+#include "tests/support/short_battle_pack.h"
 
 extern char** environ;
 
@@ -282,15 +283,7 @@ TEST_F(SaveKillTest, ARunInAPidNamespaceSavesOverWhatAKilledRunWithTheSamePidLef
 
 // The game itself, headless, holding fire and restart so that it wins battle after battle.
 TEST_F(SaveKillTest, TheGameKilledWhileWinningBattlesNeverKeepsABestWithoutItsRecord) {
-    for (const auto& entry : fs::directory_iterator(SKYREND_SOURCE_PACK_DIR))
-        if (entry.is_directory()) fs::create_directory_symlink(entry.path(), pack.path() / entry.path().filename());
-    std::ifstream source(fs::path(SKYREND_SOURCE_PACK_DIR) / "game.ini");
-    std::string ini((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
-    const std::string duration = "location_duration_seconds = ";
-    const std::size_t at = ini.find(duration);
-    ASSERT_NE(at, std::string::npos);
-    ini.replace(at, ini.find('\n', at) - at, duration + "1.0");  // a battle won in a second
-    write_pack_ini(ini);
+    ASSERT_TRUE(skyrend_test::make_short_battle_pack(SKYREND_SOURCE_PACK_DIR, pack.path(), 1.0));  // won in a second
     const fs::path script = pack.path() / "win.txt";
     std::ofstream(script) << "1 press r\n1 press space\n";
 
