@@ -11,6 +11,7 @@
 #include "engine/platform/platform.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
+#include "game/systems/number_format.h"
 #include "game/systems/battle/battle_controller.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
@@ -192,22 +193,22 @@ void BattleFeedback::_fill_hud() {
     set_text(battle_.location_name_label, upper(CampaignState::get_location_name(battle_.current_location)));
     _update_score_label();
     set_text(battle_.high_score_label,
-             "BEST " + std::to_string(ScoreStore::get_location_high_score(battle_.current_location)));
-    set_text(battle_.total_score_label, "TOTAL: " + std::to_string(ScoreStore::get_total_score()));
+             "BEST " + format_number(ScoreStore::get_location_high_score(battle_.current_location)));
+    set_text(battle_.total_score_label, "TOTAL: " + format_number(ScoreStore::get_total_score()));
     _update_timer_label();
 }
 
 void BattleFeedback::_update_score_label() {
     if (score_countup_tween_) score_countup_tween_->kill();
     displayed_base_enemy_score = battle_.stats.base_enemy_score;
-    set_text(battle_.score_label, "SCORE " + std::to_string(displayed_base_enemy_score));
+    set_text(battle_.score_label, "SCORE " + format_number(std::int64_t{displayed_base_enemy_score}));
 }
 
 void BattleFeedback::_animate_score_label_to(int target) {
     if (score_countup_tween_) score_countup_tween_->kill();
     engine::Label* label = battle_.score_label;
     if (displayed_base_enemy_score == target) {
-        set_text(label, "SCORE " + std::to_string(target));
+        set_text(label, "SCORE " + format_number(std::int64_t{target}));
         return;
     }
     auto ref = label ? label->weak_ref<engine::Label>() : engine::WeakRef<engine::Label>{};
@@ -230,14 +231,14 @@ void BattleFeedback::_animate_score_label_to(int target) {
         from, target, seconds,
         [this, ref](double v) {
             displayed_base_enemy_score = static_cast<int>(std::lround(v));
-            if (auto* l = ref.get()) l->set_text("SCORE " + std::to_string(displayed_base_enemy_score));
+            if (auto* l = ref.get()) l->set_text("SCORE " + format_number(std::int64_t{displayed_base_enemy_score}));
         },
         engine::Ease::quad_out);
 }
 
 void BattleFeedback::_update_landing_labels() {
-    set_text(battle_.landed_left_label, "LEFT LANDED: " + std::to_string(battle_.stats.landed_left));
-    set_text(battle_.landed_right_label, "RIGHT LANDED: " + std::to_string(battle_.stats.landed_right));
+    set_text(battle_.landed_left_label, "LEFT LANDED: " + format_number(std::int64_t{battle_.stats.landed_left}));
+    set_text(battle_.landed_right_label, "RIGHT LANDED: " + format_number(std::int64_t{battle_.stats.landed_right}));
 }
 
 // [SECTION] timer

@@ -11,6 +11,7 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
+#include "game/systems/number_format.h"
 #include "game/systems/battle/battle_controller.h"
 #include "game/systems/battle/battle_summary.h"
 #include "game/systems/battle/battle_summary_star.h"
@@ -197,11 +198,11 @@ void BattleSummary::_populate_victory_score_summary() {
         const int count = it->second.count, points = it->second.points;
         raw_score += count * points;
         rows.text(score_key_display_name(key));
-        rows.text(std::to_string(count));
+        rows.text(format_number(std::int64_t{count}));
         rows.text("x");
-        rows.text(std::to_string(points));
+        rows.text(format_number(std::int64_t{points}));
         rows.text("=");
-        rows.text(std::to_string(count * points));
+        rows.text(format_number(std::int64_t{count} * points));
     }
 
     rows.text("Score");
@@ -233,7 +234,7 @@ void BattleSummary::_populate_victory_score_summary() {
         victory_reveal_steps.push_back(step);
     };
     const auto detail = [](int percent, long long a, long long b, const char* unit) {
-        return std::to_string(percent) + "% (" + std::to_string(a) + "/" + std::to_string(b) + " " + unit + ")";
+        return format_number(std::int64_t{percent}) + "% (" + format_number(std::int64_t{a}) + "/" + format_number(std::int64_t{b}) + " " + unit + ")";
     };
 
     bonus_row(BonusCategory::accuracy,
@@ -245,7 +246,7 @@ void BattleSummary::_populate_victory_score_summary() {
                                                   "Troopers"));
     if (s.aircraft_spawned > 0)
         bonus_row(BonusCategory::airspace, detail(bonuses[BonusCategory::airspace].measure.percent,
-                                                  s.aircraft_destroyed, s.aircraft_spawned, "Aircrafts"));
+                                                  s.aircraft_destroyed, s.aircraft_spawned, "Aircraft"));
     bonus_row(BonusCategory::hull, detail(bonuses[BonusCategory::hull].measure.percent,
                                           std::llround(_turret_field(false)), std::llround(_turret_field(true)), "HP"));
 
@@ -323,14 +324,14 @@ engine::Routine BattleSummary::_run_victory_reveal(unsigned generation) {
 
 double BattleSummary::_count_up(engine::Label& label, int target, double seconds) {
     if (target == 0 || seconds <= 0.0) {
-        label.set_text(std::to_string(target));
+        label.set_text(format_number(std::int64_t{target}));
         return 0.0;
     }
     label.set_text("0");
     engine::Label* l = &label;
     auto tween = label.create_tween(DURING_PAUSE);
     tween->value(0.0, static_cast<double>(target), seconds,
-                 [l](double v) { l->set_text(std::to_string(std::llround(v))); }, engine::Ease::quad_out);
+                 [l](double v) { l->set_text(format_number(v)); }, engine::Ease::quad_out);
     std::erase_if(reveal_tweens_, [](const auto& t) { return !t->is_running(); });
     reveal_tweens_.push_back(std::move(tween));
     return seconds;
@@ -364,14 +365,14 @@ void BattleSummary::_stop_reveal() {
 
 void BattleSummary::_complete_victory_reveal_instantly() {
     _stop_reveal();
-    if (victory_base_label) victory_base_label->set_text(std::to_string(victory_base_target));
+    if (victory_base_label) victory_base_label->set_text(format_number(std::int64_t{victory_base_target}));
     for (const RevealStep& step : victory_reveal_steps) {
         for (engine::Control* cell : step.cells) {
             if (!cell) continue;
             set_alpha(*cell, 1.0);
             cell->set_scale({1.0, 1.0});
         }
-        if (step.count_label) step.count_label->set_text(std::to_string(step.target));
+        if (step.count_label) step.count_label->set_text(format_number(std::int64_t{step.target}));
     }
     if (location_score_improved) {
         _show_new_best_badge();
@@ -398,7 +399,7 @@ void BattleSummary::_show_new_best_badge() {
         score_summary_table ? score_summary_table->position().y + score_summary_table->size().y : 0.0;
     badge.set_rect({{BADGE_LEFT, table_bottom + TABLE_TO_BADGE}, {BADGE_WIDTH, BADGE_HEIGHT}});
     if (new_best_badge_label)
-        new_best_badge_label->set_text("NEW BEST SCORE " + std::to_string(battle_.stats.location_score));
+        new_best_badge_label->set_text("NEW BEST SCORE " + format_number(std::int64_t{battle_.stats.location_score}));
     badge.set_pivot_offset({BADGE_WIDTH / 2.0, BADGE_HEIGHT / 2.0});
     badge.set_scale({1.0, 1.0});
     set_alpha(badge, 1.0);
@@ -476,11 +477,16 @@ void BattleSummary::_show_game_over_summary() {
     if (!label) return;
     const double held = battle_.location_duration_seconds - battle_.location_time_remaining;
     const int enemies = battle_.stats.aircraft_destroyed + battle_.stats.paratroopers_destroyed;
-    const std::string message = GameConfig::text_value("ui", "location_lost_message", "So close - one more try?");
-    const std::string progress =
-        format_defeat_progress(GameConfig::text_value("ui", "location_lost_progress",
-                                                      "You held for %s and destroyed %d enemies"),
-                               format_time_held(held), enemies);
+    // "So close" only for a turret that held at least that share of the battle.
+    const double close_from = GameConfig::float_value("ui", "location_lost_close_fraction", 0.5);
+    const bool close = battle_.location_duration_seconds > 0.0 && held >= close_from * battle_.location_duration_seconds;
+    const std::string message =
+        close ? GameConfig::text_value("ui", "location_lost_message", "So close - one more try?")
+              : GameConfig::text_value("ui", "location_lost_early_message", "They broke through early - one more try?");
+    const std::string pattern =
+        enemies == 1 ? GameConfig::text_value("ui", "location_lost_progress_one", "You held for %s and destroyed %d enemy")
+                     : GameConfig::text_value("ui", "location_lost_progress", "You held for %s and destroyed %d enemies");
+    const std::string progress = format_defeat_progress(pattern, format_time_held(held), enemies);
     label->set_style(battle_.feedback._make_hud_label_settings(
         static_cast<int>(GameConfig::int_value("ui", "location_lost_font_size", 24))));
     label->set_align(engine::HAlign::center, engine::VAlign::center);

@@ -330,7 +330,7 @@ TEST_F(BattleSummaryTest, TableReconcilesKillsBonusesAndFinalScore) {
     EXPECT_EQ(text(6, 0), "Bonuses");
     EXPECT_EQ(row_texts(7), (std::vector<std::string>{"Accuracy: Sharpshooter", "95% (17/18 Shots)", "", "+20%", "", "0"}));
     EXPECT_EQ(text(8, 1), "100% (20/20 Troopers)");
-    EXPECT_EQ(text(9, 1), "85% (12/14 Aircrafts)");
+    EXPECT_EQ(text(9, 1), "85% (12/14 Aircraft)");
     EXPECT_EQ(row_texts(10), (std::vector<std::string>{"Hull: Flawless", "100% (100/100 HP)", "", "+25%", "", "0"}));
     EXPECT_EQ(row_texts(12), (std::vector<std::string>{"Final Score", "", "", "", "", "0"}));
     EXPECT_EQ(row_count(), 13u);
@@ -529,6 +529,30 @@ TEST_F(BattleSummaryTest, CompletingTheRevealInstantlyShowsTheFinishedTable) {
 }
 
 // [SECTION] the defeat
+
+// The message agrees with the count, and only a turret that held half the battle hears "So close".
+TEST_F(BattleSummaryTest, DefeatMessageFitsHowTheBattleWent) {
+    const struct {
+        double held;  ///< s of the 100 s battle
+        int aircraft, paratroopers;
+        const char* text;
+    } cases[] = {
+        {72.6, 1, 0, "So close - one more try?\n\nYou held for 01:12 and destroyed 1 enemy"},
+        {50.0, 0, 0, "So close - one more try?\n\nYou held for 00:50 and destroyed 0 enemies"},
+        {12.0, 0, 1, "They broke through early - one more try?\n\nYou held for 00:12 and destroyed 1 enemy"},
+        {49.9, 2, 3, "They broke through early - one more try?\n\nYou held for 00:49 and destroyed 5 enemies"},
+    };
+    for (const auto& c : cases) {
+        start_battle();
+        battle().location_time_remaining = 100.0 - c.held;
+        battle().stats.aircraft_destroyed = c.aircraft;
+        battle().stats.paratroopers_destroyed = c.paratroopers;
+        battle().on_turret_destroyed();
+        for (int n = 0; n < 600 && battle().countdown_active; ++n) step();
+        step();
+        EXPECT_EQ(battle().score_summary_label->text(), c.text) << c.held;
+    }
+}
 
 TEST_F(BattleSummaryTest, DefeatShowsHowLongTheTurretHeldAndHowManyFell) {
     start_battle();
