@@ -4,6 +4,7 @@
 // Contents: looks and cells · set-up · filling the table · the reveal · badge · layouts.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/node2d.h"
 #include "engine/core/tween.h"
@@ -30,8 +31,10 @@ constexpr std::array<engine::HAlign, 6> COLUMN_ALIGN = {engine::HAlign::left,  e
                                                         engine::HAlign::center, engine::HAlign::right,
                                                         engine::HAlign::center, engine::HAlign::right};
 constexpr double CELL_HEIGHT = 24.0;
-constexpr int CELL_FONT_SIZE = 30;
-constexpr int EMPHASISED_FONT_SIZE = 32;
+/// Type sizes of the table's cells and emphasised cells, largest first: a battle with many
+/// kinds of kill takes a smaller one so that the panel still fits the screen.
+constexpr std::array<std::array<int, 2>, 4> TABLE_FONT_SIZES{{{30, 32}, {26, 28}, {22, 24}, {18, 20}}};
+constexpr double PANEL_SCREEN_MARGIN = 8.0;  ///< px the victory panel keeps from the screen's top and bottom
 constexpr double SPACER_HEIGHT = 8.0;
 constexpr double REVEAL_FADE_SECONDS = 0.16;
 constexpr double FIRST_DING_HZ = 520.0;
@@ -66,7 +69,8 @@ std::string cell_name(std::size_t row, std::size_t column) {
 /// Builds rows of six cells into the summary table.
 class TableBuilder {
 public:
-    TableBuilder(engine::Grid& table, const BattleFeedback& looks) : table_(table), looks_(looks) {}
+    TableBuilder(engine::Grid& table, const BattleFeedback& looks, int cell_font_size, int emphasised_font_size)
+        : table_(table), looks_(looks), cell_font_size_(cell_font_size), emphasised_font_size_(emphasised_font_size) {}
 
     /// A text cell of the current row in its column's look.
     engine::Label& text(std::string value, bool emphasised = false) {
@@ -76,7 +80,7 @@ public:
         label.set_align(COLUMN_ALIGN[column], engine::VAlign::center);
         label.set_clip_text(true);
         label.set_pointer_filter(engine::PointerFilter::ignore);
-        label.set_style(looks_._make_hud_label_settings(emphasised ? EMPHASISED_FONT_SIZE : CELL_FONT_SIZE));
+        label.set_style(looks_._make_hud_label_settings(emphasised ? emphasised_font_size_ : cell_font_size_));
         cells_[column] = &label;
         _end_cell();
         return label;
@@ -99,7 +103,7 @@ public:
             slot.set_pointer_filter(engine::PointerFilter::ignore);
         }
         auto& label = cell.create_child<engine::Label>("TierLabel", caption);
-        label.set_style(looks_._make_hud_label_settings(CELL_FONT_SIZE));
+        label.set_style(looks_._make_hud_label_settings(cell_font_size_));
         label.set_align(engine::HAlign::left, engine::VAlign::center);
         label.set_clip_text(true);
         label.set_size_flags_horizontal(engine::SizeFlags::expand_fill);
@@ -134,10 +138,29 @@ private:
 
     engine::Grid& table_;
     const BattleFeedback& looks_;  ///< the HUD look
+    int cell_font_size_;
+    int emphasised_font_size_;
     std::size_t row_ = 0;
     std::size_t column_ = 0;
     std::array<engine::Control*, 6> cells_{};
     std::array<engine::Control*, 6> last_row_{};
+};
+
+/// The summary table: a grid whose cells draw only inside the panel's border, so a row that
+/// pops or grows past the table during the reveal never spills over the panel's edge.
+class SummaryTable : public engine::Grid {
+public:
+    SummaryTable() : engine::Grid("ScoreSummaryTable", 6) {}
+    /// The panel's inside, in the coordinates of the layer both are drawn on.
+    void set_clip_area(engine::Rect2 area) { clip_area_ = area; }
+    std::optional<engine::Rect2> children_clip_rect() const override {
+        if (!clip_area_) return std::nullopt;
+        const double s = scale().x;  // the table may be drawn smaller, evenly (never 0)
+        return engine::Rect2{(clip_area_->position - position()) / s, clip_area_->size / s};
+    }
+
+private:
+    std::optional<engine::Rect2> clip_area_;
 };
 
 }  // namespace
@@ -149,7 +172,7 @@ void BattleSummary::_setup() {
     engine::CanvasLayer* overlay = battle_.overlay;
     if (!overlay) return;
 
-    auto& table = overlay->create_child<engine::Grid>("ScoreSummaryTable", 6);
+    auto& table = overlay->create_child<SummaryTable>();
     table.set_h_separation(0.0);
     table.set_v_separation(0.0);
     table.set_pointer_filter(engine::PointerFilter::ignore);
@@ -178,6 +201,15 @@ void BattleSummary::_setup() {
 // [SECTION] filling the table
 
 void BattleSummary::_populate_victory_score_summary() {
+    for (const auto& [cell, emphasised] : TABLE_FONT_SIZES) {
+        _fill_victory_table(cell, emphasised);
+        if (!score_summary_table) return;
+        const double table_h = score_summary_table->combined_minimum_size().y;
+        if (_victory_panel_height(table_h) <= SCREEN_H - 2.0 * PANEL_SCREEN_MARGIN) return;
+    }
+}
+
+void BattleSummary::_fill_victory_table(int cell_font_size, int emphasised_font_size) {
     _stop_reveal();
     victory_reveal_steps.clear();
     victory_base_label = nullptr;
@@ -187,7 +219,7 @@ void BattleSummary::_populate_victory_score_summary() {
     while (table.child_count() > 0) table.remove_child(*table.child(table.child_count() - 1));
 
     const BattleStats& s = battle_.stats;
-    TableBuilder rows(table, battle_.feedback);
+    TableBuilder rows(table, battle_.feedback, cell_font_size, emphasised_font_size);
 
     for (const char* heading : {"", "COUNT", "", "PTS", "", "TOTAL"}) rows.text(heading, true);
 
@@ -421,24 +453,42 @@ void BattleSummary::_hide_new_best_badge() {
 
 // [SECTION] layouts
 
-void BattleSummary::_layout_victory_panel() {
-    const double panel_w = TABLE_WIDTH + 2.0 * UiStyle::PANEL_PADDING;
-    const double table_h = score_summary_table ? score_summary_table->combined_minimum_size().y : 0.0;
+double BattleSummary::_victory_panel_height(double table_height) const {
     const double below_table = location_score_improved ? TABLE_TO_BADGE + BADGE_HEIGHT + BADGE_TO_BUTTONS
                                                        : TABLE_TO_BUTTONS;
-    const double panel_h = TITLE_TOP + TITLE_HEIGHT + TITLE_TO_TABLE + table_h + below_table + BUTTON_HEIGHT +
-                           PANEL_BOTTOM_MARGIN;
+    return TITLE_TOP + TITLE_HEIGHT + TITLE_TO_TABLE + table_height + below_table + BUTTON_HEIGHT + PANEL_BOTTOM_MARGIN;
+}
+
+void BattleSummary::_layout_victory_panel() {
+    const double panel_w = TABLE_WIDTH + 2.0 * UiStyle::PANEL_PADDING;
+    const double full_table_h = score_summary_table ? score_summary_table->combined_minimum_size().y : 0.0;
+    const double below_table = location_score_improved ? TABLE_TO_BADGE + BADGE_HEIGHT + BADGE_TO_BUTTONS
+                                                       : TABLE_TO_BUTTONS;
+    // A table too long even in the smallest type is drawn smaller as a whole, so the panel fits.
+    const double room = SCREEN_H - 2.0 * PANEL_SCREEN_MARGIN - _victory_panel_height(0.0);
+    const double table_scale = full_table_h > room && room > 0.0 ? room / full_table_h : 1.0;
+    const double table_h = full_table_h * table_scale;
+    const double panel_h = _victory_panel_height(table_h);
     const double top = (SCREEN_H - panel_h) / 2.0;
     const double left = SCREEN_W / 2.0 - panel_w / 2.0;
     const double table_top = top + TITLE_TOP + TITLE_HEIGHT + TITLE_TO_TABLE;
-    const engine::Rect2 table_rect{{TABLE_LEFT, table_top}, {TABLE_WIDTH, table_h}};
+    const double table_left = TABLE_LEFT + TABLE_WIDTH * (1.0 - table_scale) / 2.0;
+    const engine::Rect2 table_rect{{table_left, table_top}, {TABLE_WIDTH, full_table_h}};
 
     if (battle_.overlay_panel) battle_.overlay_panel->set_rect({{left, top}, {panel_w, panel_h}});
     if (battle_.game_over_label)
         battle_.game_over_label->set_rect({{left + TITLE_INSET, top + TITLE_TOP}, {panel_w - 2 * TITLE_INSET, TITLE_HEIGHT}});
-    if (score_summary_table) score_summary_table->set_rect(table_rect);
+    if (score_summary_table) {
+        score_summary_table->set_rect(table_rect);
+        score_summary_table->set_pivot_offset({});
+        score_summary_table->set_scale({table_scale, table_scale});
+        if (auto* clipped = dynamic_cast<SummaryTable*>(score_summary_table)) {
+            const double inset = UiStyle::PANEL_BORDER_WIDTH;
+            clipped->set_clip_area({{left + inset, top + inset}, {panel_w - 2 * inset, panel_h - 2 * inset}});
+        }
+    }
     if (battle_.score_summary_label) {
-        battle_.score_summary_label->set_rect(table_rect);
+        battle_.score_summary_label->set_rect({table_rect.position, {TABLE_WIDTH, table_h}});
         battle_.score_summary_label->set_h_align(engine::HAlign::left);
     }
     if (new_best_badge && location_score_improved)

@@ -11,6 +11,7 @@
 #include "engine/audio/generated_sound_player.h"
 #include "engine/core/scene_tree.h"
 #include "engine/render/animated_sprite.h"
+#include "engine/render/color_rect.h"
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/gui.h"
@@ -448,6 +449,56 @@ TEST_F(BattleSummaryTest, ANewBestIsStoredQueuedAndRevealedWithItsBadge) {
         widest = std::max(widest, badge.scale().x);
     }
     EXPECT_NEAR(widest, 1.04, 0.002) << "the badge breathes";
+}
+
+// However many kinds of kill there were, the victory panel fits the 720 px screen (in a smaller
+// type when it must), the table and buttons stay inside it, and its cells are clipped to it.
+TEST_F(BattleSummaryTest, TheVictoryPanelFitsTheScreenWithManyScoreRows) {
+    for (int kinds : {2, 7, 9, 14}) {
+        skyrend::ScoreStore::reset_scores();  // each a new best, with the badge's room
+        start_battle();
+        win_everything();
+        auto& s = battle().stats;
+        for (int k = 2; k < kinds; ++k) {
+            const std::string key = "kind_" + std::to_string(k);
+            s.score_breakdown[key] = {k, 10};
+            s.score_order.push_back(key);
+        }
+        ASSERT_NO_FATAL_FAILURE(win());
+        ASSERT_TRUE(summary().location_score_improved);
+        EXPECT_EQ(row_count(), static_cast<std::size_t>(kinds) + 10) << kinds;  // heading, score, bonuses …
+        const engine::Rect2 panel = battle().overlay_panel->rect();
+        const double drawn = table().scale().x;  // below 1 only past the smallest type
+        const engine::Rect2 t{table().rect().position, table().rect().size * drawn};
+        EXPECT_GE(panel.position.y, 0.0) << kinds;
+        EXPECT_LE(panel.end().y, 720.0) << kinds;
+        EXPECT_GE(t.position.y, panel.position.y) << kinds;
+        EXPECT_LE(battle().continue_button->rect().end().y, panel.end().y) << kinds;
+        EXPECT_GE(battle().continue_button->rect().position.y, t.end().y) << kinds;
+        const auto clip = table().children_clip_rect();
+        ASSERT_TRUE(clip.has_value());
+        const engine::Rect2 on_layer{clip->position * drawn + t.position, clip->size * drawn};
+        EXPECT_GE(on_layer.position.x, panel.position.x) << kinds;
+        EXPECT_LE(on_layer.end().x, panel.end().x) << kinds;
+        EXPECT_GE(on_layer.position.y, panel.position.y) << kinds;
+        EXPECT_LE(on_layer.end().y, panel.end().y) << kinds;
+        EXPECT_GT(on_layer.size.x, t.size.x) << "a popping cell may grow past the table, not past the panel";
+        EXPECT_EQ(drawn < 1.0, kinds > 9) << kinds << ": a smaller type first, then smaller as a whole";
+    }
+}
+
+// Whatever is behind an overlay's panel (battlefield, HUD, timer) is dimmed.
+TEST_F(BattleSummaryTest, EveryOverlayDimsTheWholeScreenBehindItsPanel) {
+    start_battle();
+    for (engine::CanvasLayer* layer : {battle().overlay, battle().pause_overlay}) {
+        ASSERT_NE(layer, nullptr);
+        auto* dim = dynamic_cast<engine::ColorRect*>(layer->child(0));
+        ASSERT_NE(dim, nullptr) << layer->name() << ": the dim draws first, under the panel";
+        EXPECT_EQ(dim->size(), engine::Vec2(1280.0, 720.0));
+        EXPECT_EQ(dim->position(), engine::Vec2());
+        EXPECT_GE(dim->color().a, 0.5);
+        EXPECT_TRUE(dim->visible());
+    }
 }
 
 TEST_F(BattleSummaryTest, AVictoryBelowTheBestLeavesNoRoomForTheBadgeAndStillQueues) {
