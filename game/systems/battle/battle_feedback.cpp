@@ -48,6 +48,16 @@ void set_text(engine::Label* label, std::string text) {
     if (label) label->set_text(std::move(text));
 }
 
+/// Where a label's text is anchored in its rectangle: its aligned edge (or middle), mid-height.
+engine::Vec2 text_anchor(const engine::Label& label) {
+    const engine::Vec2 size = label.size();
+    switch (label.h_align()) {
+        case engine::HAlign::left: return {0.0, size.y * 0.5};
+        case engine::HAlign::right: return {size.x, size.y * 0.5};
+        default: return size * 0.5;
+    }
+}
+
 void set_look(engine::Label* label, const engine::LabelStyle& look) {
     if (label) label->set_style(look);
 }
@@ -199,6 +209,11 @@ void BattleFeedback::_fill_hud() {
 }
 
 void BattleFeedback::_update_score_label() {
+    // A count-up already on its way to this score goes on: shots fired while it runs (every
+    // statistics change comes here) would otherwise cut it short and it would never be seen.
+    if (score_countup_tween_ && score_countup_tween_->is_running() &&
+        score_countup_target_ == battle_.stats.base_enemy_score)
+        return;
     if (score_countup_tween_) score_countup_tween_->kill();
     displayed_base_enemy_score = battle_.stats.base_enemy_score;
     set_text(battle_.score_label, "SCORE " + format_number(std::int64_t{displayed_base_enemy_score}));
@@ -216,7 +231,9 @@ void BattleFeedback::_animate_score_label_to(int target) {
         const double pop_scale = GameConfig::float_value("ui", "score_pop_scale", 1.18);
         const double pop_seconds = GameConfig::float_value("ui", "score_pop_seconds", 0.18);
         if (score_pop_tween_) score_pop_tween_->kill();
-        label->set_pivot_offset(label->size() * 0.5);
+        // About the text's own anchor (the left edge of a left-aligned label, vertically
+        // centred), so the text grows in place instead of sliding off the screen's edge.
+        label->set_pivot_offset(text_anchor(*label));
         auto scale_to = [ref](double s) {
             if (auto* l = ref.get()) l->set_scale({s, s});
         };
@@ -225,6 +242,7 @@ void BattleFeedback::_animate_score_label_to(int target) {
         score_pop_tween_->value(pop_scale, 1.0, 0.65 * pop_seconds, scale_to, engine::Ease::sine_in_out);
     }
     const double from = displayed_base_enemy_score;
+    score_countup_target_ = target;
     const double seconds = GameConfig::float_value("ui", "score_countup_seconds", 0.24);
     score_countup_tween_ = battle_.create_tween(engine::RunsDuringPause::yes);
     score_countup_tween_->value(
@@ -273,7 +291,9 @@ void BattleFeedback::_update_timer_tension() {
         return;
     }
     if (label) {
-        label->set_pivot_offset(label->size() * 0.5);
+        // About the text's own anchor (the left edge of a left-aligned label, vertically
+        // centred), so the text grows in place instead of sliding off the screen's edge.
+        label->set_pivot_offset(text_anchor(*label));
         // A running pulse draws its own scale until it settles on the base scale.
         if (!timer_pulse_tween_ || !timer_pulse_tween_->is_running()) {
             const double base = GameConfig::float_value("ui", "timer_tension_base_scale", 1.5);
