@@ -55,7 +55,8 @@ public:
         const std::size_t n = std::min(frames, length_ - std::min(position_, length_));
         position_ += n;
         seek_pending_ = true;
-        if (position_ >= length_) ended_ = true;
+        // As decoding does: the end is found by asking for more than is left.
+        if (n < frames) ended_ = true;
         return n;
     }
     bool finished() const override { return ended_; }
