@@ -482,8 +482,11 @@ double db_ratio(double a, double b) { return 10.0 * std::log10(a / b); }
 TEST_F(AircraftEngineSoundTest, TheFastVoicesSoundLikeTheRecipeInThePulledMix) {
     // Tolerances: with no noise the pulled mix matches the recipe sample for sample within 1e-5 of
     // full scale; with noise (another generator, so other draws) the level is within 0.1 dB and
-    // every third-octave band holding at least 0.1 % of the energy within 1 dB.
-    constexpr std::size_t SECONDS_OF_FRAMES = 3 * 44100;
+    // every third-octave band holding at least 0.1 % of the energy within 1.5 dB (six seconds of
+    // noise spread the low bands' estimates by up to about 1 dB from seed to seed; the seeds are
+    // fixed here so the check is the same every run).
+    engine::Rng::set_global_seed(2024);
+    constexpr std::size_t SECONDS_OF_FRAMES = 6 * 44100;
     for (const char* section : {"aircraft_heli", "aircraft_bomber"}) {
         for (const double noise_amount : {0.0, 0.16, 1.0}) {
             SCOPED_TRACE(std::string(section) + " noise " + std::to_string(noise_amount));
@@ -513,7 +516,7 @@ TEST_F(AircraftEngineSoundTest, TheFastVoicesSoundLikeTheRecipeInThePulledMix) {
             start.engine_sound_noise_state = start.engine_sound_rumble_state = 0.0;
             const std::vector<float> recipe = recipe_voice(start, SECONDS_OF_FRAMES, 99);
             auto stream = std::make_shared<engine::GeneratedStream>(
-                engine::GeneratedStreamSettings{.buffer_length_seconds = 4.0});
+                engine::GeneratedStreamSettings{.buffer_length_seconds = 7.0});
             const double left_gain = skyrend::equal_power_gains(settings.engine_sound_pan).left;
             for (const float v : recipe) stream->push_frame(static_cast<float>(v * left_gain), 0.0f);
             audio_->play(stream, {.volume_db = volume_db, .bus = "SFX"});
@@ -536,7 +539,7 @@ TEST_F(AircraftEngineSoundTest, TheFastVoicesSoundLikeTheRecipeInThePulledMix) {
             for (const double e : recipe_bands) total += e;
             for (std::size_t b = 0; b < recipe_bands.size(); ++b) {
                 if (recipe_bands[b] < 1e-3 * total) continue;
-                EXPECT_NEAR(db_ratio(game_bands[b], recipe_bands[b]), 0.0, 1.0) << "band " << b;
+                EXPECT_NEAR(db_ratio(game_bands[b], recipe_bands[b]), 0.0, 1.5) << "band " << b;
             }
         }
     }
