@@ -124,6 +124,14 @@ void Autopilot::_remember_sightings() {
         if (!present) gone_.push_back(id);
     }
     for (const void* id : gone_) first_seen_.erase(id);
+    std::erase_if(shot_at_, [this](const auto& entry) {
+        return entry.second < now_ || first_seen_.find(entry.first) == first_seen_.end();
+    });
+}
+
+bool Autopilot::_awaiting_shell(const void* id) const {
+    const auto it = shot_at_.find(id);
+    return it != shot_at_.end() && it->second >= now_;
 }
 
 Autopilot::Aim Autopilot::_aim_at(const Sighting& s, const Turret& turret, double lead_fraction) const {
@@ -167,6 +175,8 @@ const Sighting* Autopilot::_choose_target(const Turret& turret) {
     for (const Sighting& s : sightings_)
         if (s.id == target_) current = &s;
     if (current != nullptr && !_aim_at(*current, turret, skill.lead_fraction).reachable) current = nullptr;
+    // With a shell on its way to the current target, an aimed shooter moves on to the next.
+    if (current != nullptr && _awaiting_shell(current->id)) current = nullptr;
     if (current != nullptr && now_ < next_retarget_at_) return current;
 
     const Sighting* best = nullptr;
@@ -175,7 +185,7 @@ const Sighting* Autopilot::_choose_target(const Turret& turret) {
         const auto seen = first_seen_.find(s.id);
         if (seen == first_seen_.end() || now_ - seen->second < skill.reaction_seconds) continue;
         const Aim aim = _aim_at(s, turret, skill.lead_fraction);
-        if (!aim.reachable) continue;
+        if (!aim.reachable || _awaiting_shell(s.id)) continue;
         const double cost = _target_cost(s, turret, aim);
         if (best == nullptr || cost < best_cost) {
             best = &s;
@@ -222,10 +232,12 @@ void Autopilot::_play(engine::SceneTree& tree, const BattleController& battle, c
     }
     _set_key(tree, engine::Key::left, turn_left);
     _set_key(tree, engine::Key::right, turn_right);
-    _set_key(tree, engine::Key::space, _fire_decision(on_target, flight, dt));
+    const bool fire = _fire_decision(on_target, dt);
+    if (fire && skill.fire == FireStyle::aimed && target != nullptr) shot_at_[target->id] = now_ + flight;
+    _set_key(tree, engine::Key::space, fire);
 }
 
-bool Autopilot::_fire_decision(bool on_target, double flight_seconds, double dt) {
+bool Autopilot::_fire_decision(bool on_target, double dt) {
     const AutopilotSkill& skill = plan_->skill;
     switch (skill.fire) {
     case FireStyle::hold:
@@ -248,14 +260,14 @@ bool Autopilot::_fire_decision(bool on_target, double flight_seconds, double dt)
         }
         return false;
     case FireStyle::aimed:
-        // A tap: down for one frame, then up; the next once the last shell should have arrived.
+        // A tap: down for one frame, then up; the target is left to its shell meanwhile.
         if (tapped_) {
             tapped_ = false;
             return false;
         }
         if (on_target && now_ >= next_shot_at_) {
             tapped_ = true;
-            next_shot_at_ = now_ + std::max(AIMED_MIN_GAP, flight_seconds) - dt * 0.5;
+            next_shot_at_ = now_ + AIMED_MIN_GAP - dt * 0.5;
             return true;
         }
         return false;

@@ -63,7 +63,9 @@ private:
     const Sighting* _choose_target(const Turret& turret);
     double _target_cost(const Sighting& s, const Turret& turret, const Aim& aim) const;
     Aim _aim_at(const Sighting& s, const Turret& turret, double lead_fraction) const;
-    bool _fire_decision(bool on_target, double flight_seconds, double dt);
+    bool _fire_decision(bool on_target, double dt);
+    /// Aimed fire: a shell is on its way to this target.
+    bool _awaiting_shell(const void* id) const;
     double _gaussian();
 
     const AutopilotPlan* plan_;
@@ -73,6 +75,7 @@ private:
     std::vector<Sighting> sightings_;
     std::unordered_map<const void*, double> first_seen_;  ///< when each enemy showed up
     std::vector<const void*> gone_;
+    std::unordered_map<const void*, double> shot_at_;  ///< aimed: a shell is on its way until then
     const void* target_ = nullptr;
     double next_retarget_at_ = 0.0;
     double turn_allowed_at_ = 0.0;           ///< after a switch, the hand waits this long
@@ -81,7 +84,7 @@ private:
     double fire_until_ = 0.0;                ///< hold: keeps firing until then
     double burst_end_ = -1.0;                ///< bursts: the running burst ends then
     double burst_rest_until_ = 0.0;
-    double next_shot_at_ = 0.0;              ///< aimed: the next shell may go then
+    double next_shot_at_ = 0.0;              ///< aimed: the hand is ready for the next tap then
     bool tapped_ = false;                    ///< aimed: Space went down last frame
     int sweep_direction_ = 1;
 };
