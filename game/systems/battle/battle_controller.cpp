@@ -266,13 +266,14 @@ void BattleController::_refresh_runtime_balance() {
     const double elapsed = location_duration_seconds - location_time_remaining;
     spawning._load_balance();
     _load_location_background();
-    location_time_remaining = std::max(0.0, location_duration_seconds - elapsed);
+    // Once the retreat has begun the clock has run out for good, however long the battle now is.
+    location_time_remaining = victory_pending_clear ? 0.0 : std::max(0.0, location_duration_seconds - elapsed);
     feedback._update_timer_label();
     if (auto* t = dynamic_cast<RuntimeBalanced*>(turret)) t->reload_runtime_balance();
     if (aircraft_container)
         for (const auto& child : aircraft_container->children())
             if (auto* a = dynamic_cast<AircraftControl*>(child.get()))
-                a->apply_runtime_balance(spawning.difficulty_multiplier, spawning.paratrooper_drop_interval);
+                a->apply_runtime_balance(spawning.effective_difficulty(), spawning.paratrooper_drop_interval);
     if (paratrooper_container)
         for (const auto& child : paratrooper_container->children())
             if (auto* p = dynamic_cast<RuntimeBalanced*>(child.get())) p->reload_runtime_balance();
@@ -294,7 +295,9 @@ void BattleController::_load_location_background() {
     background->set_centered(false);
     const engine::Vec2 size = image->size();
     if (size.x > 0 && size.y > 0) {
-        const double s = std::max(VIEWPORT.x / size.x, VIEWPORT.y / size.y);
+        // It reaches past every edge by the strongest shake, so a shake never shows the black beyond it.
+        const engine::Vec2 cover = VIEWPORT + engine::Vec2{2.0, 2.0} * BattleFeedback::max_camera_shake();
+        const double s = std::max(cover.x / size.x, cover.y / size.y);
         background->set_scale({s, s});
         background->set_position({(VIEWPORT.x - size.x * s) / 2.0, (VIEWPORT.y - size.y * s) / 2.0});
     }

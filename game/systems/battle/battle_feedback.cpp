@@ -41,6 +41,7 @@ constexpr double TICK_BUFFER_SECONDS = 0.08;
 constexpr double TICK_REMOVE_MARGIN = 0.05;
 constexpr double SHAKE_STEP_SECONDS = 0.03;
 constexpr double SHAKE_RETURN_SECONDS = 0.04;
+constexpr double VIEWPORT_OVERSCAN_LIMIT = 200.0;  ///< px: a stronger shake than this is not worth a bigger picture
 
 void set_text(engine::Label* label, std::string text) {
     if (label) label->set_text(std::move(text));
@@ -413,6 +414,11 @@ void BattleFeedback::flash_damage_vignette(double strength) {
 // [SECTION] camera shake
 
 bool BattleFeedback::is_shaking() const { return shake_tween_ && shake_tween_->is_running(); }
+
+double BattleFeedback::max_camera_shake() {
+    const double strength = GameConfig::float_value("enemy_bullet", "bomb_impact_shake_strength", 12.0);
+    return std::clamp(strength, 0.0, VIEWPORT_OVERSCAN_LIMIT);
+}
 
 void BattleFeedback::play_camera_shake(double duration, double strength) {
     if (is_shaking()) shake_tween_->kill();

@@ -35,8 +35,7 @@ void BattleSpawner::_load_balance() {
 }
 
 void BattleSpawner::_apply_location_difficulty() {
-    // A zero or negative multiplier would stop the clock or reverse the aircraft: play it at 1.
-    const double m = difficulty_multiplier > 0.0 ? difficulty_multiplier : 1.0;
+    const double m = effective_difficulty();
     spawn_interval = std::max(GameConfig::float_value("aircraft_spawner", "spawn_interval", 3.0) / m,
                               min_spawn_interval);
     paratrooper_drop_interval =
@@ -78,11 +77,8 @@ void BattleSpawner::_load_aircraft_types() {
         const auto colon = item.find(':');
         const std::string name = trim(item.substr(0, colon));
         if (name.empty()) continue;
-        double weight = 1.0;
-        if (colon != std::string::npos) {
-            const std::string w = trim(item.substr(colon + 1));
-            if (!w.empty()) weight = std::max(0.0, parse_real(w));
-        }
+        // No colon: weight 1. A colon with no number after it ("helicopter: ") reads as 0.
+        const double weight = colon == std::string::npos ? 1.0 : std::max(0.0, parse_real(item.substr(colon + 1)));
         aircraft_type_sections.push_back(std::string(TYPE_PREFIX) + name);
         aircraft_type_weights.push_back(weight);
     }
@@ -133,7 +129,7 @@ void BattleSpawner::_spawn_aircraft() {
     const std::string type_name = section.substr(TYPE_PREFIX.size());
     battle_.stats.register_aircraft_spawn(type_name);
     const double speed =
-        _aircraft_type_float(section, "aircraft_speed", 100.0) * difficulty_multiplier * current_speed_scale();
+        _aircraft_type_float(section, "aircraft_speed", 100.0) * effective_difficulty() * current_speed_scale();
     const double y = _pick_aircraft_spawn_y(section);
     const engine::Vec2 position{from_left ? left_spawn_x : right_spawn_x, y};
     const engine::Vec2 direction{from_left ? 1.0 : -1.0, 0.0};
