@@ -1,4 +1,5 @@
 #include "game/systems/battle/battle_controller.h"
+#include "game/systems/battle/battle_clear_sky.h"
 
 #include <algorithm>
 #include <cctype>
@@ -132,6 +133,7 @@ void BattleController::_ready() {
     feedback._setup();
     touch._setup();
     summary._setup();
+    add_clear_sky_line(*this);
 
     location_time_remaining = location_duration_seconds;
     show_node(overlay, false);
@@ -195,7 +197,7 @@ void BattleController::_process(double dt) {
         spawn_cooldown -= dt;
         if (spawn_cooldown <= 0.0) {
             spawning._spawn_aircraft();
-            spawn_cooldown = spawning.spawn_interval;
+            spawn_cooldown = spawning.current_spawn_interval();
         }
     }
     if (victory_pending_clear) _check_victory_clear();
@@ -233,18 +235,22 @@ void BattleController::_start_retreat_phase() {
             if (auto* p = dynamic_cast<ParatrooperControl*>(child.get())) p->flee_from_battle();
 }
 
-void BattleController::_check_victory_clear() {
-    if (game_over) return;
+bool BattleController::_is_field_clear() const {
     if (aircraft_container) {
         for (const auto& child : aircraft_container->children())
-            if (!child->is_queued_for_deletion()) return;
+            if (!child->is_queued_for_deletion()) return false;
     }
     if (paratrooper_container) {
         for (const auto& child : paratrooper_container->children()) {
             if (child->is_queued_for_deletion()) continue;
-            if (auto* p = dynamic_cast<ParatrooperControl*>(child.get()); p && p->is_active_enemy()) return;
+            if (auto* p = dynamic_cast<ParatrooperControl*>(child.get()); p && p->is_active_enemy()) return false;
         }
     }
+    return true;
+}
+
+void BattleController::_check_victory_clear() {
+    if (game_over || !_is_field_clear()) return;
     start_routine(_trigger_victory());
 }
 
