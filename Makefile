@@ -5,7 +5,7 @@ PRESET ?= $(if $(CI),ci,default)
 JOBS   ?= $(shell nproc)
 ARGS   ?=
 
-.PHONY: run test bench bench-server build setup sanitize clean
+.PHONY: run test bench bench-server build setup sanitize soak clean
 
 setup:
 	@tools/setup.sh
@@ -34,6 +34,15 @@ sanitize: setup
 	@cmake --preset sanitize >/dev/null
 	@cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+# The game under random input (menus and battles, headless) for SOAK_SECONDS, built with the
+# sanitizers: any finding fails. SOAK_SEED repeats a run.
+SOAK_SECONDS ?= 150
+SOAK_SEED    ?=
+soak: setup
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize -j $(JOBS) --target skyrend_soak
+	./build-sanitize/tests/skyrend_soak --seconds $(SOAK_SECONDS) $(if $(SOAK_SEED),--seed $(SOAK_SEED))
 
 clean:
 	rm -rf build build-sanitize
