@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "tests/server/server_test_support.h"
+#include "tests/support/short_battle_pack.h"
 
 namespace skyrend::server::testing {
 namespace {
@@ -74,11 +75,10 @@ protected:
     std::string make_pack(int port) {
         const fs::path pack = dir.path() / ("pack-" + std::to_string(port));
         fs::create_directories(pack);
-        for (const auto& entry : fs::directory_iterator(SKYREND_SOURCE_PACK_DIR)) {
-            if (entry.path().filename() != "game.ini") fs::create_symlink(entry.path(), pack / entry.path().filename());
+        if (!skyrend_test::make_short_battle_pack(SKYREND_SOURCE_PACK_DIR, pack, 8.0)) {
+            throw std::runtime_error("the shipped game.ini has no location_duration_seconds");
         }
-        std::string ini = read_file(std::string(SKYREND_SOURCE_PACK_DIR) + "/game.ini");
-        ini = with_setting(ini, "gameplay", "location_duration_seconds", "8.0");
+        std::string ini = read_file((pack / "game.ini").string());
         ini = with_setting(ini, "aircraft_spawner", "spawn_interval", "1000.0");
         ini = with_setting(ini, "aircraft_helicopter", "aircraft_speed", "400.0");
         ini = with_setting(ini, "aircraft_helicopter", "drop_interval", "1000.0");
