@@ -82,7 +82,9 @@ inline int start_bench_server(std::unique_ptr<testing::ChildProcess>& server, co
                                      "--submit-burst", unlimited, "--address-rate", unlimited, "--address-burst",
                                      unlimited};
     args.insert(args.end(), extra.begin(), extra.end());
-    server = std::make_unique<testing::ChildProcess>(args, db.dir.file("server"),
+    // A new output file for each start, so the port read is this server's and not the last one's.
+    static int starts = 0;
+    server = std::make_unique<testing::ChildProcess>(args, db.dir.file("server-" + std::to_string(starts++)),
                                                      std::vector<std::string>{std::string("SKYREND_SERVER_KEYS=") + testing::TEST_KEY});
     const int port = testing::wait_for_listening(*server);
     if (port == 0) std::fprintf(stderr, "skyrend-server did not start: %s\n", server->err().c_str());

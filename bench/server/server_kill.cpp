@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<ChildProcess> server;
         const int port = start_bench_server(server, *db);
         if (port == 0) return 1;
+        const long long answered_before = answered;
         std::atomic<bool> stop{false};
         std::atomic<int> senders_answered{0};
         std::vector<std::thread> senders;
@@ -69,6 +70,10 @@ int main(int argc, char** argv) {
         server->wait();
         stop = true;
         for (auto& s : senders) s.join();
+        if (answered == answered_before) {
+            std::fprintf(stderr, "round %d: no submission was answered before the kill\n", round);
+            return 1;
+        }
     }
     auto connection = open_sql_connection(*parse_database_url(db->url));
     std::set<std::string> stored;
