@@ -120,6 +120,9 @@ TEST_F(ServiceTest, TooManySubmissionsFromOneClientOrOneAddressGet429) {
     Json r = valid_record("a9");
     r["client_id"] = "client-9";
     EXPECT_EQ(post_record(second, r.dump())->status, 429);
+    // Version checks have buckets of their own: the address may still check twice, then not.
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(second.Get("/version.php?client_id=v" + std::to_string(i))->status, 200);
+    EXPECT_EQ(second.Get("/version.php?client_id=v9")->status, 429);
 }
 
 TEST_F(ServiceTest, VersionPolicyRemembersTheHighestVersionEachClientAgreedTo) {
