@@ -36,7 +36,8 @@ thread_local Clock::time_point request_started{};
 
 void answer(httplib::Response& res, int status, const Json& body) {
     res.status = status;
-    res.set_content(body.dump(), JSON_TYPE);
+    // Stored texts are checked UTF-8, but an operator's setting may not be: replace, never throw.
+    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), JSON_TYPE);
 }
 
 void refuse(httplib::Response& res, int status, const std::string& error) {
