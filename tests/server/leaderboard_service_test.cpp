@@ -125,6 +125,27 @@ TEST_F(ServiceTest, TooManySubmissionsFromOneClientOrOneAddressGet429) {
     EXPECT_EQ(second.Get("/version.php?client_id=v9")->status, 429);
 }
 
+TEST_F(ServiceTest, ForwardedAddressesCountOnlyBehindATrustedProxy) {
+    const auto send_from = [](httplib::Client& client, const std::string& forwarded, const std::string& id) {
+        Json r = valid_record(id);
+        r["client_id"] = "client-" + id;
+        return client.Post("/submit-score.php", {{"X-API-Key", TEST_KEY}, {"X-Forwarded-For", forwarded}}, r.dump(),
+                           "application/json")->status;
+    };
+    for (const bool trusted : {true, false}) {
+        ServerConfig c = test_config("sqlite:" + dir.file(trusted ? "trusted.db" : "untrusted.db"));
+        c.address_limit = {0.001, 1.0};
+        c.trust_forwarded_for = trusted;
+        RunningService service(c);
+        auto client = service.client();
+        EXPECT_EQ(send_from(client, "203.0.113.9, 198.51.100.1", "a"), 200);
+        // Behind the proxy the last address is the player's: another player is not held back,
+        // and a client cannot dodge the limit by writing its own header in front.
+        EXPECT_EQ(send_from(client, "198.51.100.2", "b"), trusted ? 200 : 429);
+        EXPECT_EQ(send_from(client, "10.9.9.9, 198.51.100.2", "c"), 429);
+    }
+}
+
 TEST_F(ServiceTest, VersionPolicyRemembersTheHighestVersionEachClientAgreedTo) {
     ServerConfig c = config();
     c.version = {.latest_version = "0.3.0", .min_supported_version = "0.2.0",
