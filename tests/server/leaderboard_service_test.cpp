@@ -94,6 +94,19 @@ TEST_F(ServiceTest, WrongKeysBadRecordsAndOversizedBodiesAreRefusedInJson) {
     EXPECT_EQ(service.database().submission_count(), 0);
 }
 
+TEST_F(ServiceTest, AStorageFailureIsAnsweredAsOneSoTheGameKeepsTheRecord) {
+    RunningService service(config());
+    auto client = service.client();
+    open_sql_connection(*parse_database_url("sqlite:" + dir.file("scores.db")))->execute("DROP TABLE submissions");
+    const auto submitted = post_record(client, valid_record().dump());
+    ASSERT_TRUE(submitted);
+    EXPECT_EQ(submitted->status, 503);
+    EXPECT_EQ(json_of(submitted)["ok"], false);
+    const auto table = client.Get("/leaderboard.php");
+    EXPECT_EQ(table->status, 503);
+    EXPECT_EQ(json_of(table)["ok"], false);
+}
+
 TEST_F(ServiceTest, TooManySubmissionsFromOneClientOrOneAddressGet429) {
     ServerConfig c = config();
     c.client_limit = {0.001, 3.0};  // three at once, then almost nothing
