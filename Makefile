@@ -5,7 +5,7 @@ PRESET ?= $(if $(CI),ci,default)
 JOBS   ?= $(shell nproc)
 ARGS   ?=
 
-.PHONY: run test bench build setup sanitize soak clean
+.PHONY: run test bench bench-server build setup sanitize soak clean
 
 setup:
 	@tools/setup.sh
@@ -22,6 +22,12 @@ test: build
 
 bench: build
 	cmake --build --preset $(PRESET) --target run_benchmarks
+
+# The leaderboard service under 30 s of load (SQLite, then PostgreSQL) and 40 rounds of kill -9.
+bench-server: build
+	nice -n 10 ./build/skyrend-server-load --seconds 30 --submitters 32
+	nice -n 10 ./build/skyrend-server-load --seconds 30 --submitters 32 --postgres
+	nice -n 10 ./build/skyrend-server-kill --rounds 40
 
 # The test suite under AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/.
 sanitize: setup

@@ -164,7 +164,7 @@ bool Application::start(const std::string& default_scene,
     return true;
 }
 
-void Application::_poll_events() {
+void Application::_poll_events(double dt) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) {
@@ -179,10 +179,11 @@ void Application::_poll_events() {
     }
     if (script_)
         for (auto& ev : script_->take(frames_run_ + 1)) tree_->push_input(ev);
+    if (input_source_) input_source_(*tree_, dt);
 }
 
 void Application::run_frame(double dt) {
-    _poll_events();
+    _poll_events(dt);
     tree_->step(dt);
     deliver_save_results();
     audio_->update(dt);
@@ -215,10 +216,18 @@ int Application::run() {
         }
         run_frame(dt);
         const bool last_frame = options_.frames && frames_run_ >= *options_.frames;
-        _draw();
         // The last frame of a run (--frames, or the game quitting) is the screenshot.
-        if (last_frame || tree_->quit_requested() || window_closed_) _save_screenshot();
-        renderer_->present();
+        const bool final_frame = last_frame || tree_->quit_requested() || window_closed_;
+        if (options_.no_draw) {
+            if (final_frame && !options_.screenshot.empty()) {
+                _draw();
+                _save_screenshot();
+            }
+        } else {
+            _draw();
+            if (final_frame) _save_screenshot();
+            renderer_->present();
+        }
         if (last_frame) break;
     }
     wait_for_saves();  // quitting: everything saved is on the disk
