@@ -25,7 +25,7 @@
 #include "game/systems/score_store.h"
 #include "game/systems/ui_style.h"
 #include "tests/engine/net/loopback_server.h"
-#include "tests/game/systems/store_fixture.h"
+#include "tests/game/ui/menu_fixture.h"
 
 namespace {
 
@@ -36,7 +36,6 @@ using skyrend::MapMenu;
 using skyrend::ScoreStore;
 using skyrend::UiStyle;
 
-constexpr double DT = 1.0 / 60.0;
 
 // Three locations, one open at the start; location 1 opens 2 and 3.
 constexpr const char* THREE_LOCATIONS =
@@ -66,65 +65,19 @@ std::vector<const engine::Node*> live_rows(const engine::Column& rows) {
     return out;
 }
 
-class MapMenuTest : public skyrend_test::StoreTest {
+class MapMenuTest : public skyrend_test::MenuTest {
 protected:
     void SetUp() override {
-        StoreTest::SetUp();
+        MenuTest::SetUp();
         engine::SceneTree::register_scene("Main", [] { return std::make_unique<engine::Node>("Main"); });
         engine::SceneTree::register_scene("MainMenu", [] { return std::make_unique<engine::Node>("MainMenu"); });
         skyrend::register_map_menu_scenes();
     }
-    void TearDown() override {
-        tree_.reset();
-        StoreTest::TearDown();
-    }
 
     /// A new tree with the UI and the options service, showing a freshly built map.
-    MapMenu& open_map() {
-        tree_.reset();
-        tree_ = std::make_unique<engine::SceneTree>();
-        engine::Gui::install(*tree_);
-        skyrend::install_options_manager(*tree_);
-        tree_->set_current_scene(engine::SceneTree::instantiate("MapMenu"), "MapMenu");
-        auto* map = tree_->current_scene_as<MapMenu>();
-        EXPECT_NE(map, nullptr);
-        engine::Gui::of(tree_.get())->layout();
-        return *map;
-    }
+    MapMenu& open_map() { return *open_scene<MapMenu>("MapMenu"); }
     MapMenu* map() const { return tree_ ? tree_->current_scene_as<MapMenu>() : nullptr; }
-    std::string scene_name() const { return tree_->current_scene_name(); }
 
-    void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) tree_->step(DT);
-    }
-    void pointer(engine::InputEventType type, engine::Vec2 at, bool pressed = false) {
-        engine::InputEvent e;
-        e.type = type;
-        e.position = at;
-        e.button = 1;
-        e.pressed = pressed;
-        tree_->push_input(e);
-    }
-    void click_at(engine::Vec2 at) {
-        pointer(engine::InputEventType::pointer_motion, at);
-        step();
-        pointer(engine::InputEventType::pointer_button, at, true);
-        step();
-        pointer(engine::InputEventType::pointer_button, at, false);
-        step();
-    }
-    void click(const engine::Control& control) { click_at(control.global_rect().center()); }
-
-    /// Steps frames, with real time between them for the network, until `done` or the limit.
-    bool step_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     /// True once the map holds no leaderboard client any more (they are made at the end of the
     /// first frame).
     bool clients_gone() const {
@@ -133,8 +86,6 @@ protected:
             if (dynamic_cast<skyrend::LeaderboardClient*>(child.get()) != nullptr) return false;
         return true;
     }
-
-    std::unique_ptr<engine::SceneTree> tree_;
 };
 
 // ---------------------------------------------------------------------------------------------
