@@ -4,11 +4,15 @@
 //
 //   BM_BattleLogicFrame/L  tree step and audio, no drawing, at location L's pace
 //   BM_BattleFullFrame/L   the same plus the draw pass
+//   BM_EngineVoice/V       one second of engine noise synthesised (V 0 rotor, 1 jet)
 //
 // The summary of every speed figure against its goal is `speed_summary` (make bench).
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "bench/battle_harness.h"
+#include "game/enemies/aircraft_engine_sound.h"
 
 namespace {
 
@@ -28,6 +32,20 @@ void BM_BattleFullFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BattleFullFrame)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_EngineVoice(benchmark::State& state) {
+    skyrend::AircraftEngineSound sound;
+    sound.engine_sound_type = state.range(0) == 0 ? "rotor" : "jet";
+    sound.engine_sound_frequency = 52.0;
+    sound.engine_sound_pulse_frequency = 15.0;
+    std::vector<float> out(skyrend::ENGINE_SOUND_MIX_RATE * 2);
+    for (auto _ : state) {
+        skyrend::synthesize_engine_voice(sound, {0.7, 0.7}, out.data(), skyrend::ENGINE_SOUND_MIX_RATE);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * skyrend::ENGINE_SOUND_MIX_RATE);
+}
+BENCHMARK(BM_EngineVoice)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

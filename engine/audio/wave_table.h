@@ -5,7 +5,8 @@
 // 16 bits can carry).
 //
 //   static const WaveTable sine([](double p) { return std::sin(p); });
-//   phase = step_phase(phase, TAU * hz / rate);
+//   const double step = wrap_phase(TAU * hz / rate);   // once per block
+//   phase = advance_phase(phase, step);                // every sample
 //   const double sample = sine.at(phase);
 #include <algorithm>
 #include <cmath>
@@ -21,14 +22,12 @@ inline double wrap_phase(double angle) {
     return wrapped >= TAU ? 0.0 : wrapped;
 }
 
-/// `wrap_phase(phase + step)`: for a wrapped phase and a step in [0, 2π) one exact subtraction
-/// instead of the division (the same value), for anything else the full wrap.
-inline double step_phase(double phase, double step) {
-    if (phase >= 0.0 && phase < TAU && step >= 0.0 && step < TAU) {
-        const double next = phase + step;
-        return next >= TAU ? next - TAU : next;
-    }
-    return wrap_phase(phase + step);
+/// One step of a phase accumulator: for a phase and a step both wrapped into [0, 2π) (see
+/// `wrap_phase`), the value of `wrap_phase(phase + step)` by one exact subtraction instead of the
+/// division, and again wrapped.
+inline double advance_phase(double phase, double step) {
+    const double next = phase + step;
+    return next >= TAU ? next - TAU : next;
 }
 
 /// A shape of the wrapped phase φ in [0, 2π], sampled at SIZE + 1 points.
@@ -39,11 +38,11 @@ public:
     explicit WaveTable(Shape shape) {
         for (int i = 0; i <= SIZE; ++i) values_[i] = static_cast<float>(shape(TAU * i / SIZE));
     }
-    /// The shape at φ (clamped to [0, 2π]), interpolated between its two nearest samples.
+    /// The shape at φ in [0, 2π], interpolated between its two nearest samples.
     double at(double phase) const {
         const double x = phase * (SIZE / TAU);
-        const int i = std::clamp(static_cast<int>(x), 0, SIZE - 1);
-        const double t = std::clamp(x - i, 0.0, 1.0);
+        const int i = std::min(static_cast<int>(x), SIZE - 1);  // φ = 2π reads the last point
+        const auto t = static_cast<float>(x - i);
         return values_[i] + (values_[i + 1] - values_[i]) * t;
     }
 

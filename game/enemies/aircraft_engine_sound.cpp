@@ -119,13 +119,14 @@ double jet_engine_sample(AircraftEngineSound& sound, double noise, double rumble
 
 void synthesize_engine_voice(AircraftEngineSound& sound, StereoGains gains, float* out, std::size_t frames) {
     const double rate = sound.engine_sound_mix_rate > 0.0 ? sound.engine_sound_mix_rate : ENGINE_SOUND_MIX_RATE;
-    const double phase_step = engine::TAU * sound.engine_sound_frequency / rate;
-    const double pulse_step = engine::TAU * sound.engine_sound_pulse_frequency / rate;
-    double phase = sound.engine_sound_phase;
-    double pulse = sound.engine_sound_pulse_phase;
+    // Wrapped once here (a no-op for the game's settings), then plain accumulators.
+    const double phase_step = engine::wrap_phase(engine::TAU * sound.engine_sound_frequency / rate);
+    const double pulse_step = engine::wrap_phase(engine::TAU * sound.engine_sound_pulse_frequency / rate);
+    double phase = engine::wrap_phase(sound.engine_sound_phase);
+    double pulse = engine::wrap_phase(sound.engine_sound_pulse_phase);
     const auto step_phases = [&] {
-        phase = engine::step_phase(phase, phase_step);
-        pulse = engine::step_phase(pulse, pulse_step);
+        phase = engine::advance_phase(phase, phase_step);
+        pulse = engine::advance_phase(pulse, pulse_step);
     };
     const VoiceTables& tables = voice_tables();
     const double amount = sound.engine_sound_noise_amount;

@@ -236,7 +236,8 @@ void EnemyBullet::_fill_warning(std::size_t frames) {
     const double progress = warning_progress();
     const double frequency = start + (end - start) * progress;
     const double intensity = 0.58 + (1.25 - 0.58) * progress;
-    const double phase_step = engine::TAU * frequency / warning_mix_rate;
+    const double phase_step = engine::wrap_phase(engine::TAU * frequency / warning_mix_rate);
+    warning_phase = engine::wrap_phase(warning_phase);
     static const engine::WaveTable<> sine([](double p) { return std::sin(p); });
     frames = std::min(frames, warning_player_->free_frames());
     constexpr std::size_t BLOCK_FRAMES = 512;
@@ -244,7 +245,7 @@ void EnemyBullet::_fill_warning(std::size_t frames) {
     while (frames > 0) {
         const std::size_t n = std::min(frames, BLOCK_FRAMES);
         for (std::size_t i = 0; i < n; ++i) {
-            warning_phase = engine::step_phase(warning_phase, phase_step);
+            warning_phase = engine::advance_phase(warning_phase, phase_step);
             const double tone = sine.at(warning_phase) * 0.22 * intensity;
             const double noise = noise_.bipolar() * noise_amount * 0.1 * intensity;
             block[2 * i] = block[2 * i + 1] = static_cast<float>(tone + noise);
