@@ -130,8 +130,9 @@ void PhysicsWorld::_gather_proxies() {
         const Transform2D base = area.global_transform();
         const CanvasLayer* space = area.canvas_layer();
         for (const auto& child : area.children()) {
-            const auto* node = dynamic_cast<const CollisionShape*>(child.get());
-            if (!node || node->disabled() || !node->shape()) continue;
+            if (!child->is_kind(NODE_KIND_COLLISION_SHAPE)) continue;
+            const auto* node = static_cast<const CollisionShape*>(child.get());
+            if (node->disabled() || !node->shape()) continue;
             const Transform2D xform = base * node->transform();
             const Rect2 box = shape_bounds(*node->shape(), xform);
             if (!is_finite(box)) continue;
