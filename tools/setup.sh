@@ -8,6 +8,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libstb-dev libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
+  clang-14 libclang-rt-14-dev
 )
 
 exec "$(dirname "$0")/install_packages.sh" "${PACKAGES[@]}"
