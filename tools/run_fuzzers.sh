@@ -24,6 +24,7 @@ if [ ${#NAMES[@]} -eq 0 ]; then
 fi
 
 mkdir -p "$BUILD/fuzz-logs"
+export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 run_one() {
   local name=$1 seconds=$2 build=$3
   local harness="$build/fuzz/fuzz_$name" source="tests/fuzz/${name}_fuzz.cpp"
