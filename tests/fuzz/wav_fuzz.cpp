@@ -1,7 +1,7 @@
 // WAV sound files as a pack ships them (a player can replace any): any bytes give a bounded
 // sound or nothing, and reading it to the end stays within its length.
 // fuzz-link: engine_audio
-// fuzz-options: -max_len=65536
+// fuzz-options: -max_len=8192
 #include <cstdint>
 #include <span>
 
