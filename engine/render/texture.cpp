@@ -1,11 +1,13 @@
 #include "engine/render/texture.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 
 #include <SDL_image.h>
 
+#include "engine/files/file_io.h"
 #include "engine/files/paths.h"
 #include "engine/render/asset_path.h"
 
@@ -95,6 +97,40 @@ PixelImage Texture::pixels() const {
     return image;
 }
 
+namespace {
+
+bool within_image_bounds(std::int64_t width, std::int64_t height) {
+    return width >= 1 && height >= 1 && width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE;
+}
+
+// A PNG's width and height from its header (the IHDR chunk comes first), checked before any
+// pixel is decoded: a few hundred bytes can claim 100000 × 100000 pixels, about 40 GB.
+bool png_header_within_bounds(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return false;
+    const auto be32 = [&](std::size_t at) {
+        return static_cast<std::int64_t>(bytes[at]) << 24 | static_cast<std::int64_t>(bytes[at + 1]) << 16 |
+               static_cast<std::int64_t>(bytes[at + 2]) << 8 | static_cast<std::int64_t>(bytes[at + 3]);
+    };
+    return within_image_bounds(be32(16), be32(20));
+}
+
+}  // namespace
+
+TextureRef decode_image(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+    // Only PNG: the other formats SDL_image guesses at (SVG, TGA...) cannot be bounded before
+    // decoding, and an SVG rasterises at whatever size it declares.
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), PNG_SIGNATURE, 8) != 0) return nullptr;
+    if (!png_header_within_bounds(bytes)) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) return nullptr;
+    SurfacePtr surface(IMG_LoadPNG_RW(rw));
+    SDL_RWclose(rw);
+    if (!surface || !within_image_bounds(surface->w, surface->h)) return nullptr;
+    return Texture::from_surface(std::move(surface));
+}
+
 TextureRef load_texture(std::string_view path) {
     RequestedTextures& requested = requested_textures();
     if (requested.roots_generation != path_roots_generation()) {  // pack or save folder moved
@@ -108,8 +144,8 @@ TextureRef load_texture(std::string_view path) {
     TextureRef texture;
     if (auto found = cache.find(file); found != cache.end()) {
         texture = found->second;
-    } else {
-        texture = Texture::from_surface(SurfacePtr(IMG_Load(file.c_str())));
+    } else if (const auto bytes = read_binary_file(file)) {
+        texture = decode_image(*bytes);
         if (texture) cache.emplace(file, texture);
     }
     if (texture) requested.by_request.emplace(std::string(path), texture);
