@@ -255,6 +255,7 @@ bool queue_change(std::string_view path, std::optional<std::string> text, std::s
     writer().show(change, job.id);
     job.changes.push_back(std::move(change));
     writer().submit(std::move(job));
+    deliver_save_results();  // synchronous saves report at once
     return true;
 }
 
@@ -290,7 +291,9 @@ SaveGroup::SaveGroup() {
 
 SaveGroup::~SaveGroup() {
     GroupState& g = group();
-    if (--g.depth == 0) writer().submit(std::exchange(g.job, Job{}));
+    if (--g.depth > 0) return;
+    writer().submit(std::exchange(g.job, Job{}));
+    deliver_save_results();  // synchronous saves report at once
 }
 
 void deliver_save_results() {
