@@ -272,12 +272,8 @@ bool queue_removal(std::string_view path, std::string failure_warning) {
 }
 
 bool queue_ini_save(std::string_view path, const IniFile& file, std::string failure_warning) {
-    auto text = format_ini(file);
-    if (!text) {
-        if (!failure_warning.empty()) log_warning(failure_warning);
-        return false;
-    }
-    return queue_save(path, std::move(*text), std::move(failure_warning));
+    // Every key and value can be written (the writer quotes what needs it), so formatting never fails.
+    return queue_save(path, format_ini(file), std::move(failure_warning));
 }
 
 bool queue_json_save(std::string_view path, const nlohmann::json& value, std::string failure_warning) {
