@@ -52,6 +52,9 @@ public:
     [[nodiscard]] PixelImage pixels() const;
     /// True for a picture that a renderer draws into (see Renderer::create_render_target).
     bool is_render_target() const { return !surface_; }
+    /// True when every pixel is fully opaque (looked at once, on the first ask): such a picture
+    /// is drawn without blending, which gives the same pixels at a fraction of the cost.
+    bool is_opaque() const;
 
 private:
     friend class Renderer;
@@ -63,6 +66,7 @@ private:
     // The uploaded copy, valid while `gpu_owner_` (the renderer's life token) is alive.
     mutable SDL_Texture* gpu_ = nullptr;
     mutable std::weak_ptr<void> gpu_owner_;
+    mutable signed char opaque_ = -1;  ///< −1 not looked at yet, else 0 or 1
 };
 
 /// Loads a picture (PNG and the other formats SDL_image reads), cached by path; null when it

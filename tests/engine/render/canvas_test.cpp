@@ -221,6 +221,31 @@ TEST_F(CanvasTest, MissingTexturesAndDegenerateShapesDrawNothing) {
     EXPECT_EQ(canvas->draw_calls(), 0u);
 }
 
+// Opaque pictures are copied without blending: only a picture with no transparent pixel counts,
+// and drawn at part opacity it still blends.
+TEST_F(CanvasTest, AnOpaquePictureCoversWhatIsUnderItAndAPartlyTransparentOneBlends) {
+    std::vector<std::uint8_t> solid(4 * 4 * 4, 255);
+    const TextureRef opaque = Texture::from_rgba(4, 4, solid);
+    solid[3] = 0;  // one transparent pixel
+    const TextureRef holed = Texture::from_rgba(4, 4, solid);
+    ASSERT_NE(opaque, nullptr);
+    ASSERT_NE(holed, nullptr);
+    EXPECT_TRUE(opaque->is_opaque());
+    EXPECT_FALSE(holed->is_opaque());
+
+    renderer->clear(Color(0.0, 0.0, 1.0));
+    canvas->draw_texture_rect(opaque, {0, 0, 40, 40});
+    canvas->draw_texture_rect(opaque, {50, 0, 40, 40}, std::nullopt, Color(1.0, 1.0, 1.0, 0.5));
+    canvas->draw_texture_rect(holed, {100, 0, 40, 40});
+    const PixelImage image = frame();
+    EXPECT_EQ(image.pixel(20, 20), WHITE);
+    const Rgba8 half = image.pixel(70, 20);  // white over blue, half and half
+    EXPECT_NEAR(half.r, 128, 2);
+    EXPECT_NEAR(half.b, 255, 1);
+    EXPECT_EQ(image.pixel(102, 2), BLUE);  // the transparent corner shows the blue under it
+    EXPECT_EQ(image.pixel(120, 20), WHITE);
+}
+
 // Textures are found again by the path the game asked with; a changed pack folder must not hand
 // back the picture of the old one.
 TEST(TextureCache, AGamePathFollowsThePackFolder) {
