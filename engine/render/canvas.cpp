@@ -100,9 +100,19 @@ void Canvas::draw_texture_rect(const TextureRef& texture, const Rect2& dest,
 
     const Color c = color * modulate_;
     if (c.a <= 0.0) return;
+    SDL_Color vertex = to_sdl(c);
+    bool baked = false;
+    if (vertex.a < 255 && texture->bakes_opacity() && renderer_.is_software() && c.r <= 1.0 && c.g <= 1.0 && c.b <= 1.0) {
+        if (SDL_Texture* faded = renderer_.faded_gpu_texture(*texture, vertex.a)) {
+            gpu = faded;
+            vertex.a = 255;
+            baked = true;
+        }
+    }
     // An opaque picture drawn at full opacity covers what is under it: copied, not blended.
-    _begin(gpu, texture, c.a >= 1.0 && texture->is_opaque() ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    _push_quad(corners, u, v, to_sdl(c));
+    const bool covers = !baked && vertex.a == 255 && texture->is_opaque();
+    _begin(gpu, texture, covers ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    _push_quad(corners, u, v, vertex);
     // A multiplier above 1 brightens: the picture is added again, scaled by what is left over.
     double extra_r = c.r - 1.0, extra_g = c.g - 1.0, extra_b = c.b - 1.0;
     while (extra_r > 0.0 || extra_g > 0.0 || extra_b > 0.0) {

@@ -64,6 +64,7 @@ TextureRef Texture::from_rgba(int width, int height, std::span<const std::uint8_
 
 Texture::~Texture() {
     if (gpu_ && !gpu_owner_.expired()) SDL_DestroyTexture(gpu_);
+    if (faded_gpu_ && !faded_owner_.expired()) SDL_DestroyTexture(faded_gpu_);
 }
 
 TextureRef Texture::copy_region(int x, int y, int w, int h) const {
