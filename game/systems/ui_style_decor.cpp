@@ -163,7 +163,7 @@ engine::AnimatedSprite* _add_main_menu_flag(engine::Node& parent, UiScreen scree
     flag.set_centered(true);
     flag.set_position({GameConfig::float_value("ui", "main_menu_flag_x", 750.0),
                        GameConfig::float_value("ui", "main_menu_flag_y", 514.0)});
-    const double scale = GameConfig::float_value("ui", "main_menu_flag_scale", 1.0);
+    const double scale = GameConfig::float_value("ui", "main_menu_flag_scale", 0.34);
     flag.set_scale({scale, scale});
     flag.set_z_index(main_menu ? 2 : 30);
     flag.play("wave");
