@@ -346,7 +346,9 @@ TEST_F(MapMenuTest, LongNamesAndScoresFitTheirCells) {
             const bool whole = shown == names[i];
             const bool cut = shown.ends_with("...") && names[i].starts_with(shown.substr(0, shown.size() - 3));
             EXPECT_TRUE(whole || cut) << shown;
-            if (table == menu.campaign_rows) EXPECT_EQ(cell_text(*rows[i], "Best"), bests[i]);
+            if (table == menu.campaign_rows) {
+                EXPECT_EQ(cell_text(*rows[i], "Best"), bests[i]);
+            }
         }
     }
     EXPECT_EQ(cell_text(*live_rows(*menu.campaign_rows)[0], "Location"), "Kovengrad Works") << "a smaller size first";
