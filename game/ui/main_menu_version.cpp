@@ -212,6 +212,7 @@ void MainMenu::_show_version_blocking_overlay(const std::string& title, const st
     // An address the game refuses to open (empty, javascript:, file: …) leaves nothing to press.
     version_blocking_download_button->set_disabled(!resets && !engine::is_openable_address(trimmed(download_url)));
     version_blocking_overlay->show();
+    _fit_version_overlay(*version_blocking_overlay);
     version_blocking_download_button->grab_focus();
 }
 
@@ -223,9 +224,22 @@ void MainMenu::_show_version_notice_overlay(const std::string& title, const std:
     version_notice_message_label->set_text(message);
     version_notice_download_button->set_disabled(!engine::is_openable_address(trimmed(download_url)));
     version_notice_overlay->show();
+    _fit_version_overlay(*version_notice_overlay);
     // A notice that arrives while a name is being typed leaves the keys with the name field, so
     // Enter still submits the name instead of opening the download page.
     if (!_text_field_focused()) version_notice_download_button->grab_focus();
+}
+
+void MainMenu::_fit_version_overlay(engine::Control& overlay) {
+    auto* panel = overlay.get_node_as<engine::Panel>("Panel");
+    auto* column = overlay.get_node_as<engine::Column>("Content");
+    if (panel == nullptr || column == nullptr) return;
+    // A message of more lines than the usual three makes the panel taller, so the buttons stay
+    // inside its border; the message's lines are those of its width, so lay out first.
+    if (engine::Gui* gui = engine::Gui::of(tree())) gui->layout();
+    const double height = std::max(OVERLAY_COLUMN_SIZE.y, column->combined_minimum_size().y);
+    centre(*column, {OVERLAY_COLUMN_SIZE.x, height});
+    centre(*panel, {OVERLAY_PANEL_SIZE.x, height + OVERLAY_PANEL_SIZE.y - OVERLAY_COLUMN_SIZE.y});
 }
 
 bool MainMenu::_text_field_focused() const {
