@@ -27,6 +27,7 @@ constexpr int NOTICE_OVERLAY_Z = 250;
 constexpr double BLOCKING_DIM_ALPHA = 0.62;
 constexpr double NOTICE_DIM_ALPHA = 0.48;
 constexpr Vec2 OVERLAY_PANEL_SIZE{572.0, 274.0};
+constexpr double OVERLAY_PANEL_ALPHA = 0.97;
 constexpr Vec2 OVERLAY_COLUMN_SIZE{520.0, 222.0};
 constexpr double OVERLAY_COLUMN_GAP = 16.0;
 constexpr Vec2 OVERLAY_TITLE_SIZE{520.0, 40.0};
@@ -74,7 +75,10 @@ OverlayParts build_overlay(engine::Node& parent, const char* name, int z_index, 
     dim.set_anchors_and_offsets_preset(engine::LayoutPreset::full_rect);
     dim.set_pointer_filter(engine::PointerFilter::stop);
 
-    auto& panel = root.create_child<engine::Panel>("Panel", UiStyle::panel_stylebox());
+    // Nearly opaque: the menu's buttons must not show through the message.
+    engine::BoxStyle look = UiStyle::panel_stylebox();
+    look.bg_color = look.bg_color.with_alpha(OVERLAY_PANEL_ALPHA);
+    auto& panel = root.create_child<engine::Panel>("Panel", look);
     centre(panel, OVERLAY_PANEL_SIZE);
 
     auto& column = root.create_child<engine::Column>("Content");
