@@ -175,6 +175,8 @@ private:
     void _on_version_policy_completed(engine::HttpResultKind kind, int status, const std::string& body);
     void _on_version_notice_download_pressed();
     void _open_address_if_set(const std::string& url);
+    /// Grows a version overlay's panel (centred) to hold its message, however many lines.
+    void _fit_version_overlay(engine::Control& overlay);
     /// True while a visible text field has the keyboard focus (a name is being typed).
     bool _text_field_focused() const;
 

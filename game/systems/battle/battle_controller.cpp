@@ -208,6 +208,7 @@ void BattleController::_update_debug_toggle() {
     if (held && !debug_toggle_pressed) {
         debug_toggle_pressed = true;
         DebugShapes::toggle_enabled();
+        DebugShapes::refresh_outlines(*this);  // frozen combatants too, while paused
     } else if (!held) {
         debug_toggle_pressed = false;
     }
