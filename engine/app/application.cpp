@@ -10,6 +10,7 @@
 #include "engine/core/random.h"
 #include "engine/files/file_io.h"
 #include "engine/files/paths.h"
+#include "engine/files/save_queue.h"
 #include "engine/platform/platform.h"
 #include "engine/render/draw_tree.h"
 #include "engine/ui/gui.h"
@@ -46,6 +47,7 @@ Application::Application(AppOptions options) : options_(std::move(options)), pre
 
 Application::~Application() {
     tree_.reset();  // scenes first: their sounds and requests refer to the servers
+    wait_for_saves();  // what the scenes saved on their way out too
     audio_.reset();
     if (g_window_mode) {
         unregister_window_mode_backend(g_window_mode.get());
@@ -127,6 +129,8 @@ bool Application::start(const std::string& default_scene,
         return false;
     }
     sdl_started_ = true;
+    // Before anything reads a save: finish a group of saves a kill cut short, drop orphan temporaries.
+    prepare_save_folder(save_dir());
     if (!_init_display()) {
         exit_code_ = 1;
         return false;
@@ -181,6 +185,7 @@ void Application::_poll_events(double dt) {
 void Application::run_frame(double dt) {
     _poll_events(dt);
     tree_->step(dt);
+    deliver_save_results();
     audio_->update(dt);
     ++frames_run_;
 }
@@ -225,6 +230,7 @@ int Application::run() {
         }
         if (last_frame) break;
     }
+    wait_for_saves();  // quitting: everything saved is on the disk
     return exit_code_;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/files/paths.h"
+#include "engine/files/save_queue.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/ui/button.h"
@@ -325,8 +326,12 @@ engine::Routine BattleController::_trigger_victory() {
     paused_by_menu = false;
     stats.location_score = summary._calculate_final_score();
     feedback._update_score_label();
-    summary._submit_location_score();
-    CampaignState::complete_location(current_location);
+    {
+        // The best score, the queued record and the freed location land together or not at all.
+        engine::SaveGroup victory_saves;
+        summary._submit_location_score();
+        CampaignState::complete_location(current_location);
+    }
     campaign_complete_after_victory = CampaignState::are_all_locations_freed();
 
     std::string banner;

@@ -147,6 +147,7 @@ private:
     engine::FontRef ui_font_;
     std::shared_ptr<engine::Tween> countdown_tween_;
     std::shared_ptr<engine::Tween> score_countup_tween_;
+    int score_countup_target_ = 0;  ///< what the running count-up ends on
     std::shared_ptr<engine::Tween> score_pop_tween_;
     std::shared_ptr<engine::Tween> timer_pulse_tween_;
     std::shared_ptr<engine::Tween> shake_tween_;
