@@ -32,6 +32,7 @@ struct BalanceOptions {
     std::vector<std::string> skills = {"novice", "average", "expert"};
     std::vector<std::string> fixed = {"idle", "sweep"};
     std::vector<int> locations;  // empty: every location of the campaign
+    std::vector<int> fixed_locations = {1};  // where the fixed strategies play; empty: everywhere
     int jobs = 0;                // 0: one per core
     std::uint64_t seed_base = 1;
     std::string out_dir = "balance";
@@ -48,6 +49,8 @@ const char* HELP =
     "  --skills LIST        autopilot skills, comma-separated (default novice,average,expert)\n"
     "  --fixed LIST         fixed strategies beside them (default idle,sweep; \"none\" for none)\n"
     "  --locations LIST     locations, e.g. 1,2,5 or 3-7 (default every location)\n"
+    "  --fixed-locations L  where the fixed strategies play (default 1, where they must lose;\n"
+    "                       \"all\" for every location)\n"
     "  --jobs N             battles at once (default: one per core)\n"
     "  --seed-base S        seeds S, S+1, ... (default 1)\n"
     "  --out DIR            where balance.txt, balance.csv, balance_runs.csv, balance.png go\n"
@@ -111,6 +114,11 @@ std::optional<std::string> parse_args(int argc, char** argv, BalanceOptions& o) 
         } else if (a == "--locations") {
             if (!has_value || !parse_locations(v, o.locations)) return "--locations needs numbers such as 1,2 or 3-7";
             ++i;
+        } else if (a == "--fixed-locations") {
+            o.fixed_locations.clear();
+            if (!has_value || (v != "all" && !parse_locations(v, o.fixed_locations)))
+                return "--fixed-locations needs numbers such as 1,2 or 3-7, or all";
+            ++i;
         } else if (a == "--out" || a == "--pack-dir" || a == "--game") {
             if (!has_value || v.empty()) return a + " needs a path";
             (a == "--out" ? o.out_dir : a == "--pack-dir" ? o.pack_dir : o.game_path) = v;
@@ -171,10 +179,15 @@ int main(int argc, char** argv) {
     std::vector<std::string> strategies = o.skills;
     strategies.insert(strategies.end(), o.fixed.begin(), o.fixed.end());
 
+    auto plays_at = [&o](const std::string& strategy, int location) {
+        const bool fixed = std::find(o.fixed.begin(), o.fixed.end(), strategy) != o.fixed.end();
+        return !fixed || o.fixed_locations.empty() ||
+               std::find(o.fixed_locations.begin(), o.fixed_locations.end(), location) != o.fixed_locations.end();
+    };
     std::vector<BattleJob> jobs;
     for (int l : o.locations)
         for (const std::string& s : strategies)
-            for (int r = 0; r < o.runs; ++r)
+            for (int r = 0; r < o.runs && plays_at(s, l); ++r)
                 jobs.push_back({.location = l, .strategy = s, .seed = o.seed_base + static_cast<std::uint64_t>(r)});
 
     RunnerSettings settings;
@@ -188,7 +201,7 @@ int main(int argc, char** argv) {
     }
     settings.work_dir = work_template;
 
-    std::fprintf(stderr, "skyrend-balance: %zu battles (%zu locations x %zu strategies x %d seeds), %d at once\n",
+    std::fprintf(stderr, "skyrend-balance: %zu battles (%zu locations, %zu strategies, %d seeds), %d at once\n",
                  jobs.size(), o.locations.size(), strategies.size(), o.runs, settings.jobs);
     const auto started = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };

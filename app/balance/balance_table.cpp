@@ -73,6 +73,7 @@ std::vector<BalanceCell> gather_cells(const std::vector<BattleOutcome>& outcomes
                 empty.push_back(r.empty_sky_percent);
                 best.push_back(r.best_streak);
             }
+            if (cell.runs == 0 && cell.failed == 0) continue;  // not played here
             if (cell.runs > 0) {
                 const double n = cell.runs;
                 cell.win_percent = 100.0 * wins / n;
@@ -158,9 +159,10 @@ std::vector<TargetCheck> check_targets(const std::vector<BalanceCell>& cells) {
         at_most(last, "average", 35.0, "wins <= 35%");
     }
 
-    // Falling location by location: a rise within the noise of 40 seeds is allowed, a drop
-    // of more than a third of the scale between neighbours is a cliff.
-    constexpr double NOISE = 7.5, CLIFF = 35.0;
+    // Falling location by location: a rise within the noise of 40 seeds (two cells at 50 %
+    // differ by 11 points as one standard deviation) is allowed; a drop of more than a third of
+    // the scale between neighbours is a cliff.
+    constexpr double NOISE = 10.0, CLIFF = 35.0;
     for (const char* strategy : {"novice", "average", "expert"}) {
         double worst_rise = 0.0, worst_drop = 0.0;
         int rise_at = 0, drop_at = 0, seen = 0;

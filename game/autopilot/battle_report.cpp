@@ -9,6 +9,7 @@
 #include "engine/core/scene_tree.h"
 #include "game/autopilot/autopilot.h"
 #include "game/player/turret.h"
+#include "game/projectiles/enemy_bullet.h"
 #include "game/systems/battle/battle_controller.h"
 #include "game/systems/text_lists.h"
 
@@ -111,6 +112,20 @@ std::optional<BattleReport> BattleReport::parse(std::string_view text) {
     return r;
 }
 
+int BattleMonitor::_count_threats(const BattleController& battle) {
+    Autopilot::look(battle, seen_);
+    int threats = 0;
+    for (const Sighting& s : seen_)
+        if (s.kind != Sighting::Kind::bomb && s.position.x >= 0.0 && s.position.x <= 1280.0) ++threats;
+    // Bombs and drone bolts are in the sky too; the troopers' rifle shots fly along the ground.
+    for (const auto& child : battle.children()) {
+        const auto* shot = dynamic_cast<const EnemyBullet*>(child.get());
+        if (shot != nullptr && !shot->has_hit && !shot->is_queued_for_deletion() && !shot->destroy_score_key.empty())
+            ++threats;
+    }
+    return threats;
+}
+
 void BattleMonitor::observe(const engine::SceneTree& tree, double dt) {
     const auto* battle = dynamic_cast<const BattleController*>(tree.current_scene());
     if (battle == nullptr) return;
@@ -133,10 +148,7 @@ void BattleMonitor::observe(const engine::SceneTree& tree, double dt) {
         if (battle->victory_pending_clear) {
             report_.clear_out_seconds += dt;
         } else if (battle->location_duration_seconds - battle->location_time_remaining >= THREATS_FROM_SECONDS) {
-            Autopilot::look(*battle, seen_);
-            const auto threats = std::count_if(seen_.begin(), seen_.end(), [](const Sighting& s) {
-                return s.kind != Sighting::Kind::bomb && s.position.x >= 0.0 && s.position.x <= 1280.0;
-            });
+            const int threats = _count_threats(*battle);
             threat_seconds_ += dt;
             threat_sum_ += static_cast<double>(threats) * dt;
             if (threats == 0) empty_seconds_ += dt;

@@ -21,6 +21,8 @@ class SceneTree;
 
 namespace skyrend {
 
+class BattleController;
+
 struct BattleReport {
     int location = 0;
     std::string strategy;              ///< the autopilot plan's name, or empty
@@ -38,7 +40,7 @@ struct BattleReport {
     int paratroopers_destroyed = 0;
     double battle_seconds = 0.0;       ///< play from the countdown's end to the end, clear-out included
     double clear_out_seconds = 0.0;    ///< from 00:00 to the cleared field (a win's tail)
-    double mean_threats = 0.0;         ///< aircraft and falling troopers on screen, after the first 20 s
+    double mean_threats = 0.0;         ///< aircraft, falling troopers, bombs and drone bolts on screen after 20 s
     double empty_sky_percent = 0.0;    ///< of that time with none of them, 0-100
     int best_streak = 0;
     int streak_calls = 0;              ///< tier popups reached ("NICE!" and up)
@@ -65,6 +67,8 @@ public:
     const BattleReport& report() const { return report_; }
 
 private:
+    int _count_threats(const BattleController& battle);
+
     BattleReport report_;
     bool finished_ = false;
     double since_end_ = 0.0;

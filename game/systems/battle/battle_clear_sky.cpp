@@ -48,7 +48,7 @@ void add_clear_sky_line(BattleController& battle) {
     label.set_style(battle.feedback._make_hud_label_settings(
         static_cast<int>(GameConfig::int_value("ui", "clear_sky_font_size", 40))));
     label.set_text(text);
-    const double y = GameConfig::float_value("ui", "clear_sky_y", 150.0);
+    const double y = GameConfig::float_value("ui", "clear_sky_y", 160.0);
     label.set_rect({{0.0, y}, {LINE_WIDTH, LINE_HEIGHT}});
     label.set_pivot_offset({LINE_WIDTH / 2.0, LINE_HEIGHT / 2.0});
     label.set_visible(false);

@@ -77,6 +77,20 @@ TEST(AutopilotRun, TheSameSeedAndSkillPlayTheSameBattleByteForByte) {
     EXPECT_NE(first.report, other.report);
 }
 
+TEST(AutopilotRun, DoingNothingAndSweepingBlindBothLoseLocationOne) {
+    skyrend_test::TempDir dir;
+    for (const char* strategy : {"idle", "sweep"}) {
+        for (int seed : {1, 2}) {
+            const Played p = play(strategy, seed, dir, std::string(strategy) + std::to_string(seed));
+            ASSERT_EQ(p.exit_code, 0) << strategy;
+            const auto report = skyrend::BattleReport::parse(p.report);
+            ASSERT_TRUE(report.has_value()) << strategy << "\n" << p.report;
+            EXPECT_FALSE(report->won) << strategy << " with seed " << seed << "\n" << p.report;
+            EXPECT_EQ(p.scores.find("location_stats_json"), std::string::npos) << "a lost battle saves no record";
+        }
+    }
+}
+
 TEST(BattleReportText, ReadsBackWhatItWritesAndRefusesAnythingElse) {
     skyrend::BattleReport r;
     r.location = 4;
