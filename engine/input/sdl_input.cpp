@@ -67,7 +67,6 @@ void SdlInputTranslator::release_finger(SDL_FingerID id) {
 
 std::optional<InputEvent> SdlInputTranslator::translate(const SDL_Event& e) {
     InputEvent out;
-    auto logical = [this](Vec2 p) { return to_logical_ ? to_logical_(p) : p; };
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -83,7 +82,7 @@ std::optional<InputEvent> SdlInputTranslator::translate(const SDL_Event& e) {
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return std::nullopt;  // touches arrive as touches
             out.type = InputEventType::pointer_motion;
-            out.position = logical({static_cast<double>(e.motion.x), static_cast<double>(e.motion.y)});
+            out.position = {static_cast<double>(e.motion.x), static_cast<double>(e.motion.y)};
             return out;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -91,10 +90,11 @@ std::optional<InputEvent> SdlInputTranslator::translate(const SDL_Event& e) {
             out.type = InputEventType::pointer_button;
             out.button = e.button.button;
             out.pressed = e.type == SDL_MOUSEBUTTONDOWN;
-            out.position = logical({static_cast<double>(e.button.x), static_cast<double>(e.button.y)});
+            out.position = {static_cast<double>(e.button.x), static_cast<double>(e.button.y)};
             return out;
         case SDL_MOUSEWHEEL:
             out.type = InputEventType::pointer_wheel;
+            // No position: the UI scrolls what lies under the last pointer position.
             out.wheel = {static_cast<double>(e.wheel.x), static_cast<double>(e.wheel.y)};
             return out;
         case SDL_FINGERDOWN:
@@ -106,13 +106,8 @@ std::optional<InputEvent> SdlInputTranslator::translate(const SDL_Event& e) {
             out.type = e.type == SDL_FINGERMOTION ? InputEventType::touch_drag : InputEventType::touch;
             out.pressed = e.type != SDL_FINGERUP;
             out.finger = index;
-            // Touch coordinates are 0..1 of the window: through window pixels to logical ones.
-            int w = 0, h = 0;
-            if (SDL_Window* win = SDL_GetWindowFromID(e.tfinger.windowID)) SDL_GetWindowSize(win, &w, &h);
-            if (w > 0 && h > 0)
-                out.position = logical({e.tfinger.x * w, e.tfinger.y * h});
-            else
-                out.position = {e.tfinger.x * logical_size_.x, e.tfinger.y * logical_size_.y};
+            // 0..1 of the logical area already (SDL's renderer took the letterbox off).
+            out.position = {e.tfinger.x * logical_size_.x, e.tfinger.y * logical_size_.y};
             if (e.type == SDL_FINGERUP) release_finger(e.tfinger.fingerId);
             return out;
         }
