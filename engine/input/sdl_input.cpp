@@ -22,11 +22,22 @@ constexpr KeyName KEYS[] = {
     {Key::end, SDLK_END, "end"},          {Key::f1, SDLK_F1, "f1"},
     {Key::f2, SDLK_F2, "f2"},             {Key::f3, SDLK_F3, "f3"},
     {Key::f4, SDLK_F4, "f4"},             {Key::f11, SDLK_F11, "f11"},
+    {Key::shift, SDLK_LSHIFT, "shift"},   {Key::alt, SDLK_LALT, "alt"},
+};
+// Script names of the gamepad's own buttons (no SDL key code).
+struct PadName {
+    Key key;
+    const char* name;
+};
+constexpr PadName PAD_KEYS[] = {
+    {Key::pad_a, "pad_a"}, {Key::pad_b, "pad_b"}, {Key::pad_start, "pad_start"}, {Key::pad_fire, "pad_fire"},
 };
 }  // namespace
 
 Key key_from_sdl(SDL_Keycode code) {
     if (code == SDLK_KP_ENTER) return Key::enter;
+    if (code == SDLK_RSHIFT) return Key::shift;
+    if (code == SDLK_RALT) return Key::alt;
     for (const auto& k : KEYS)
         if (k.code == code) return k.key;
     return Key::unknown;
@@ -42,6 +53,8 @@ std::optional<Key> key_from_name(std::string_view name) {
     std::string lower(name);
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const auto& k : KEYS)
+        if (lower == k.name) return k.key;
+    for (const auto& k : PAD_KEYS)
         if (lower == k.name) return k.key;
     if (lower == "return") return Key::enter;
     if (lower == "esc") return Key::escape;

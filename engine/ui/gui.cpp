@@ -242,8 +242,10 @@ void Gui::_pointer_wheel(InputEvent& e) {
 }
 
 void Gui::_touch(InputEvent& e) {
-    if (e.finger != 0) return;
-    // The first finger acts as the pointer: it moves there, then presses or releases.
+    // Any finger acts as the pointer while no other finger holds a press: a thumb resting on
+    // the battle's fire button must not leave the overlay's buttons dead.
+    if (pointer_finger_ >= 0 && e.finger != pointer_finger_) return;
+    if (pointer_finger_ < 0 && !(e.type == InputEventType::touch && e.pressed)) return;
     InputEvent motion;
     motion.type = InputEventType::pointer_motion;
     motion.position = e.position;
@@ -259,7 +261,8 @@ void Gui::_touch(InputEvent& e) {
     button.position = e.position;
     _pointer_button(button);
     if (button.handled) e.handled = true;
-    if (!e.pressed) {  // a lifted finger leaves nothing hovered
+    pointer_finger_ = e.pressed && pressed_.get() ? e.finger : -1;
+    if (pointer_finger_ < 0) {  // a lifted finger (or one on nothing) leaves nothing hovered
         _set_hovered(nullptr);
         pointer_known_ = false;
     }

@@ -12,8 +12,9 @@
 // it (screen layers above the battlefield, later-drawn above earlier), and up through the
 // controls it sits in while they let them pass; the wheel goes on past controls that stop it
 // until one scrolls, so a list of buttons still scrolls. A press makes that control the
-// pressed one: motion and the release go to it wherever the pointer is. The first finger of a
-// touch screen acts as the pointer. Keys and typed text go to the focused control. A handled
+// pressed one: motion and the release go to it wherever the pointer is. A finger that comes
+// down while no other finger holds a press acts as the pointer until it lifts; the others are
+// left to the game. Keys and typed text go to the focused control. A handled
 // event goes no further (the game's unhandled-input hooks never see it).
 #include <cstddef>
 #include <functional>
@@ -94,6 +95,7 @@ private:
     WeakRef<Control> hovered_;
     WeakRef<Control> pressed_;
     int pressed_button_ = 0;
+    int pointer_finger_ = -1;  ///< the finger holding a press as the pointer, or -1
     WeakRef<Control> focused_;
     std::function<void(bool)> text_input_hook_;
     bool text_input_on_ = false;
