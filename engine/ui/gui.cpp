@@ -223,7 +223,10 @@ void Gui::_pointer_button(InputEvent& e) {
         if (!hit) return;
         pressed_ = hit->weak_ref<Control>();
         pressed_button_ = e.button;
-        if (hit->focus_mode() != FocusMode::none) set_focus(hit);
+        if (hit->focus_mode() != FocusMode::none) {
+            set_focus(hit);
+            focus_visible_ = false;  // the pointer's own focus shows no focus look
+        }
         if (Control* still = pressed_.get()) _deliver(*still, e);
         return;
     }
@@ -269,14 +272,15 @@ void Gui::_touch(InputEvent& e) {
 }
 
 void Gui::_key_or_text(InputEvent& e) {
-    Control* f = focused();
-    if (!f) return;
-    WeakRef<Control> alive = f->weak_ref<Control>();
-    InputEvent local = e;
-    local.handled = false;
-    f->gui_input.emit(local);
-    if (!local.handled && alive.get()) f->_gui_input(local);
-    if (local.handled) e.handled = true;
+    if (Control* f = focused()) {
+        WeakRef<Control> alive = f->weak_ref<Control>();
+        InputEvent local = e;
+        local.handled = false;
+        f->gui_input.emit(local);
+        if (!local.handled && alive.get()) f->_gui_input(local);
+        if (local.handled) e.handled = true;
+    }
+    if (!e.handled) _navigate_focus(e);  // focus_navigation.cpp
 }
 
 // [SECTION] hover and focus
@@ -314,6 +318,7 @@ Control* Gui::focused() const {
 
 void Gui::set_focus(Control* control) {
     if (control && (control->focus_mode() == FocusMode::none || control->tree() != &tree_)) return;
+    focus_visible_ = control != nullptr;
     Control* old = focused_.get();
     if (old == control) return;
     focused_ = control ? control->weak_ref<Control>() : WeakRef<Control>();

@@ -17,8 +17,7 @@ constexpr double BLINK_PERIOD = 1.2;  // seconds: shown for the first half
 bool is_text_key(Key k) {
     switch (k) {
         case Key::a: case Key::d: case Key::w: case Key::s: case Key::r: case Key::space:
-        case Key::up: case Key::down:
-            return true;
+            return true;  // Up, Down and Tab are left to focus navigation
         default:
             return false;
     }
