@@ -7,8 +7,8 @@
 namespace skyrend {
 
 namespace {
-constexpr double GLOW_SIZE = 8.0;
-constexpr double GLOW_ALPHA = 0.55;
+constexpr double GLOW_WIDTH = 4.0;
+constexpr double GLOW_ALPHA = 0.35;
 
 engine::Rect2 grown(const engine::Rect2& r, double by) {
     return {{r.position.x - by, r.position.y - by}, {r.size.x + 2.0 * by, r.size.y + 2.0 * by}};
@@ -24,10 +24,10 @@ engine::BoxStyle frame(engine::Color color, double width) {
 }  // namespace
 
 void draw_focus_look(engine::Canvas& canvas, const engine::Rect2& rect) {
-    engine::BoxStyle outer = frame(UiStyle::COLOR_GOLD, FOCUS_FRAME_GOLD_WIDTH);
-    outer.shadow_color = UiStyle::COLOR_GOLD.with_alpha(GLOW_ALPHA);
-    outer.shadow_size = GLOW_SIZE;
-    outer.draw(canvas, grown(rect, FOCUS_FRAME_GAP + FOCUS_FRAME_GOLD_WIDTH));
+    // Frames only, nothing over the control itself: its own look and text stay readable.
+    const double gold_edge = FOCUS_FRAME_GAP + FOCUS_FRAME_GOLD_WIDTH;
+    frame(UiStyle::COLOR_GOLD.with_alpha(GLOW_ALPHA), GLOW_WIDTH).draw(canvas, grown(rect, gold_edge + GLOW_WIDTH));
+    frame(UiStyle::COLOR_GOLD, FOCUS_FRAME_GOLD_WIDTH).draw(canvas, grown(rect, gold_edge));
     frame(UiStyle::COLOR_WHITE, FOCUS_FRAME_WHITE_WIDTH).draw(canvas, grown(rect, FOCUS_FRAME_GAP - 1.0));
 }
 

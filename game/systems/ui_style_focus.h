@@ -17,7 +17,7 @@ inline constexpr double FOCUS_FRAME_GAP = 4.0;
 inline constexpr double FOCUS_FRAME_GOLD_WIDTH = 3.0;
 inline constexpr double FOCUS_FRAME_WHITE_WIDTH = 2.0;
 
-/// A soft gold glow, a gold frame and a white inner line around `rect` (screen pixels).
+/// A faint gold halo, a gold frame and a white inner line around `rect` (screen pixels).
 void draw_focus_look(engine::Canvas& canvas, const engine::Rect2& rect);
 /// Makes `gui` draw the kit's focus look.
 void install_focus_look(engine::Gui& gui);
