@@ -95,7 +95,6 @@ bool Application::_init_display() {
     }
     g_window_mode = std::make_unique<SdlWindowMode>(window_.get());
     register_window_mode_backend(g_window_mode.get());
-    translator_.set_to_logical([this](Vec2 p) { return renderer_->window_to_logical(p); });
     return true;
 }
 

@@ -191,6 +191,27 @@ TEST_F(BattleLoopTest, HoldingRRestartsOnlyOnceTheBattleIsOverAndNoBannerShows) 
     EXPECT_FALSE(tree_->paused() && !battle().countdown_active);
 }
 
+TEST_F(BattleLoopTest, TheResultOverlayIgnoresTheFireKeyAndActivationInItsFirstMoments) {
+    start_battle();
+    skip_countdown();
+    auto first = tree_->current_scene()->weak_ref();
+    battle().on_turret_destroyed();
+    frames_until([&] { return battle().overlay->visible(); }, 600);
+    ASSERT_TRUE(battle().overlay->visible());
+    ASSERT_TRUE(battle().restart_button->has_focus());
+
+    tap(engine::Key::enter);  // a key meant for the battle, in the overlay's first frames
+    step(3);
+    EXPECT_EQ(first.get(), tree_->current_scene()) << "no restart before 0.4 s";
+    step(30);
+    tap(engine::Key::space);  // the fire key never presses a menu button
+    step(3);
+    EXPECT_EQ(first.get(), tree_->current_scene()) << "Space does nothing on the overlay";
+    tap(engine::Key::enter);
+    step(2);
+    EXPECT_EQ(first.get(), nullptr) << "Enter restarts once the overlay has settled";
+}
+
 TEST_F(BattleLoopTest, ASecondContinueDuringTheResumeBannerDoesNothing) {
     start_battle();
     skip_countdown();
