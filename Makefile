@@ -5,7 +5,7 @@ PRESET ?= $(if $(CI),ci,default)
 JOBS   ?= $(shell nproc)
 ARGS   ?=
 
-.PHONY: run test bench build setup sanitize clean
+.PHONY: run test bench build setup sanitize clean web web-test web-serve
 
 setup:
 	@tools/setup.sh
@@ -29,5 +29,21 @@ sanitize: setup
 	@cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
+# The browser build in build-web/ (index.html, skyrend.js, skyrend.wasm, skyrend.data). The first
+# run builds the WebAssembly libraries once into a cache folder outside the repository.
+WEB_ENV = NODE_PATH=/usr/share/nodejs SKYREND_WEB_PREFIX="$$(tools/setup_web.sh | tail -n 1)"
+web:
+	@$(WEB_ENV) cmake --preset web >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build --preset web -j $(JOBS)
+
+# The browser build played by headless Chromium (tests/web/web_test.mjs).
+web-test: web
+	@$(WEB_ENV) node tests/web/web_test.mjs build-web
+
+# Serves build-web/ on http://127.0.0.1:$(PORT)/ for trying the browser build.
+PORT ?= 8080
+web-serve: web
+	node tools/web/serve.mjs build-web $(PORT)
+
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-web

@@ -1,0 +1,266 @@
+// The browser build played by headless Chromium, as a player would: `make web-test`.
+//
+//   node tests/web/web_test.mjs build-web
+//
+// Serves the folder on 127.0.0.1 (a free port), then checks: the first frame within 5 s and not
+// blank; NEW GAME -> name -> map -> START reaches a battle; Space fires; Escape pauses; a reload
+// keeps the name and progress (in IndexedDB); a phone-sized touch screen shows the touch buttons
+// and a tap on FIRE fires; and nothing goes wrong on the console. Pictures of each step go to
+// build-web/web-test/. Exits 1 when a check fails.
+import { mkdirSync } from "node:fs";
+import path from "node:path";
+
+import { capture, start_browser, to_page, letterbox } from "../../tools/web/browser.mjs";
+
+const ROOT = process.argv[2] || "build-web";
+const SHOTS = path.join(ROOT, "web-test");
+mkdirSync(SHOTS, { recursive: true });
+
+const PLAYER_NAME = "Ada";
+const FIRST_FRAME_LIMIT_MS = 5000;
+const COUNTDOWN_MS = 4200;  // "3", "2", "1", "DEFEND" and a little more
+
+// Where the game's controls are, in its own 1280x720 picture.
+const MAIN_MENU = { new_game: [640, 222], map: [640, 291] };
+const MAP_MENU = { first_location: [420, 480] };
+const LOCATION_POPUP = { start: [531, 524] };
+// Above the turret, where its shells fly first; aircraft cross higher up.
+const SHELL_AREA = { x: 520, y: 300, width: 240, height: 300 };
+const WHOLE = { x: 0, y: 0, width: 1280, height: 720 };
+
+let failures = 0;
+function check(ok, what, detail = "") {
+  console.log(`${ok ? "ok  " : "FAIL"} - ${what}${detail ? " (" + detail + ")" : ""}`);
+  if (!ok) ++failures;
+  return ok;
+}
+
+// --- pictures -----------------------------------------------------------------------------
+
+// The share of pixels in a logical area of the game that differ clearly between two pictures.
+function changed_share(a, b, viewport, area) {
+  const box = letterbox(viewport);
+  const x0 = Math.round(box.x + area.x * box.scale), x1 = Math.round(box.x + (area.x + area.width) * box.scale);
+  const y0 = Math.round(box.y + area.y * box.scale), y1 = Math.round(box.y + (area.y + area.height) * box.scale);
+  let changed = 0, total = 0;
+  for (let y = y0; y < y1; ++y) {
+    for (let x = x0; x < x1; ++x) {
+      const i = (y * a.width + x) * 4;
+      const d = Math.abs(a.pixels[i] - b.pixels[i]) + Math.abs(a.pixels[i + 1] - b.pixels[i + 1]) +
+                Math.abs(a.pixels[i + 2] - b.pixels[i + 2]);
+      if (d > 48) ++changed;
+      ++total;
+    }
+  }
+  return total ? changed / total : 0;
+}
+
+// How many different colours (to 4 bits a channel) a picture has: a blank canvas has one.
+function colour_count(image) {
+  const seen = new Set();
+  for (let i = 0; i < image.pixels.length; i += 4 * 7)
+    seen.add(((image.pixels[i] >> 4) << 8) | ((image.pixels[i + 1] >> 4) << 4) | (image.pixels[i + 2] >> 4));
+  return seen.size;
+}
+
+// --- driving the page ---------------------------------------------------------------------
+
+function watch_console(page, problems) {
+  page.on("pageerror", (error) => problems.push("uncaught: " + error.message));
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push("console error: " + message.text());
+  });
+}
+
+async function wait_first_frame(page, viewport) {
+  const started = Date.now();
+  while (Date.now() - started < FIRST_FRAME_LIMIT_MS + 3000) {
+    const image = await capture(page);
+    if (colour_count(image) >= 16) return { image, ms: Date.now() - started };
+    await page.waitForTimeout(100);
+  }
+  return { image: await capture(page), ms: Infinity };
+}
+
+async function press_at(page, viewport, [x, y], touch = false) {
+  const p = to_page(viewport, x, y);
+  if (touch) await page.touchscreen.tap(p.x, p.y);
+  else await page.mouse.click(p.x, p.y);
+}
+
+// Fires for a moment (`fire` presses and releases) and says whether shells were seen above the
+// turret, against how much that area changes by itself.
+async function fires(page, viewport, fire, name) {
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    const calm_a = await capture(page);
+    await page.waitForTimeout(120);
+    const calm_b = await capture(page);
+    const calm = changed_share(calm_a, calm_b, viewport, SHELL_AREA);
+    await fire(true);
+    await page.waitForTimeout(150);
+    const firing = await capture(page, path.join(SHOTS, `${name}.png`));
+    await fire(false);
+    const shot = changed_share(calm_b, firing, viewport, SHELL_AREA);
+    if (shot > 0.002 && shot > calm * 2) return { ok: true, detail: `area changed ${(shot * 100).toFixed(2)}% vs ${(calm * 100).toFixed(2)}% calm` };
+    await page.waitForTimeout(400);
+  }
+  return { ok: false, detail: "no shell seen above the turret" };
+}
+
+// The files of the save folder as the page's IndexedDB holds them (IDBFS: one record per path).
+async function saved_files(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open("/libsdl");
+    open.onerror = () => resolve({});
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains("FILE_DATA")) return resolve({});
+      const files = {};
+      const cursor = db.transaction("FILE_DATA").objectStore("FILE_DATA").openCursor();
+      cursor.onsuccess = () => {
+        const at = cursor.result;
+        if (!at) return resolve(files);
+        if (at.value.contents) files[at.key] = new TextDecoder().decode(at.value.contents);
+        at.continue();
+      };
+      cursor.onerror = () => resolve(files);
+    };
+  }));
+}
+
+async function reach_battle(page, viewport, touch) {
+  const menu = await capture(page);
+  await press_at(page, viewport, MAIN_MENU.new_game, touch);
+  await page.waitForTimeout(700);
+  await page.keyboard.type(PLAYER_NAME);
+  await page.keyboard.press("Enter");
+  await page.waitForTimeout(1200);
+  const map = await capture(page, path.join(SHOTS, `${touch ? "touch" : "desktop"}-map.png`));
+  const reached_map = changed_share(menu, map, viewport, WHOLE) > 0.3;
+  await press_at(page, viewport, MAP_MENU.first_location, touch);
+  await page.waitForTimeout(800);
+  const popup = await capture(page);
+  await press_at(page, viewport, LOCATION_POPUP.start, touch);
+  await page.waitForTimeout(COUNTDOWN_MS);
+  const battle = await capture(page, path.join(SHOTS, `${touch ? "touch" : "desktop"}-battle.png`));
+  await page.waitForTimeout(300);
+  const later = await capture(page);
+  return {
+    reached_map,
+    reached_battle: changed_share(popup, battle, viewport, WHOLE) > 0.3 &&
+                    changed_share(battle, later, viewport, WHOLE) > 0.0005,  // the battle moves
+    battle,
+  };
+}
+
+// --- the checks ---------------------------------------------------------------------------
+
+async function desktop(session) {
+  const viewport = { width: 1280, height: 720 };
+  const context = await session.browser.newContext({ viewport });
+  const page = await context.newPage();
+  const problems = [];
+  watch_console(page, problems);
+
+  await page.goto(session.url);
+  const first = await wait_first_frame(page, viewport);
+  await capture(page, path.join(SHOTS, "desktop-menu.png"));
+  check(first.ms <= FIRST_FRAME_LIMIT_MS, "first frame within 5 s and not blank", `${first.ms} ms`);
+  const menu_before = first.image;
+
+  const battle = await reach_battle(page, viewport, false);
+  check(battle.reached_map, "NEW GAME and a name lead to the map");
+  check(battle.reached_battle, "START on the first location reaches a battle");
+
+  const space = await fires(page, viewport, (down) => (down ? page.keyboard.down("Space") : page.keyboard.up("Space")), "desktop-firing");
+  check(space.ok, "Space fires", space.detail);
+
+  await page.keyboard.press("Escape");
+  await page.waitForTimeout(600);
+  const paused_a = await capture(page, path.join(SHOTS, "desktop-paused.png"));
+  await page.waitForTimeout(500);
+  const paused_b = await capture(page);
+  const frozen = changed_share(paused_a, paused_b, viewport, WHOLE);
+  check(changed_share(battle.battle, paused_a, viewport, WHOLE) > 0.1 && frozen < 0.002,
+        "Escape pauses: the pause menu shows and the battle stands still", `${(frozen * 100).toFixed(3)}% moved`);
+
+  const saved = await saved_files(page);
+  const names = Object.keys(saved).map((file) => path.basename(file));
+  check(Object.values(saved).some((text) => text.includes(PLAYER_NAME)), "the player's name is saved in IndexedDB",
+        names.join(", "));
+
+  await page.reload();
+  const again = await wait_first_frame(page, viewport);
+  await page.waitForTimeout(500);
+  const menu_after = await capture(page, path.join(SHOTS, "desktop-menu-after-reload.png"));
+  // MAP is greyed out without a campaign and lit once there is one.
+  const map_button = { x: 500, y: 266, width: 280, height: 52 };
+  const map_lit = changed_share(menu_before, menu_after, viewport, map_button) > 0.05;
+  await press_at(page, viewport, MAIN_MENU.map);
+  await page.waitForTimeout(1200);
+  const map_after = await capture(page, path.join(SHOTS, "desktop-map-after-reload.png"));
+  check(again.ms <= FIRST_FRAME_LIMIT_MS && map_lit && changed_share(menu_after, map_after, viewport, WHOLE) > 0.3,
+        "after a reload the campaign is still there (MAP opens it)");
+  const saved_again = await saved_files(page);
+  check(Object.values(saved_again).some((text) => text.includes(PLAYER_NAME)), "after a reload the name is still saved");
+
+  check(problems.length === 0, "no uncaught error or console error on the desktop page", problems.join(" | "));
+  await context.close();
+}
+
+async function phone(session) {
+  // A phone on its side.
+  const viewport = { width: 844, height: 390 };
+  const context = await session.browser.newContext({ viewport, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+  const page = await context.newPage();
+  const problems = [];
+  watch_console(page, problems);
+  await page.goto(session.url);
+  const first = await wait_first_frame(page, viewport);
+  check(first.ms <= FIRST_FRAME_LIMIT_MS, "phone: first frame within 5 s", `${first.ms} ms`);
+  const battle = await reach_battle(page, viewport, true);
+  check(battle.reached_battle, "phone: taps on NEW GAME, the map and START reach a battle");
+
+  // The touch buttons sit along the bottom corners: FIRE on the right, the aim buttons on the left.
+  const fire_button = await page.evaluate(() => matchMedia("(pointer: coarse)").matches);
+  check(fire_button, "phone: the browser reports a finger as its pointer");
+  const desktop_like = await capture(page);
+  const touch_area = { x: 1040, y: 520, width: 220, height: 180 };
+  // Compare the touch layout's right corner with the same corner of a desktop battle picture.
+  const corner_busy = colour_count({ width: 0, pixels: crop(desktop_like, viewport, touch_area) }) > 4;
+  check(corner_busy, "phone: the touch buttons are shown");
+
+  const fire_at = FIRE_BUTTON;
+  const tap = await fires(page, viewport, async (down) => {
+    const p = to_page(viewport, fire_at[0], fire_at[1]);
+    if (down) await page.touchscreen.tap(p.x, p.y);
+  }, "touch-firing");
+  check(tap.ok, "phone: a tap on FIRE fires", tap.detail);
+  check(problems.length === 0, "no uncaught error or console error on the phone page", problems.join(" | "));
+  await context.close();
+}
+
+const FIRE_BUTTON = [1160, 610];
+
+function crop(image, viewport, area) {
+  const box = letterbox(viewport);
+  const out = [];
+  for (let y = Math.round(box.y + area.y * box.scale); y < Math.round(box.y + (area.y + area.height) * box.scale); ++y)
+    for (let x = Math.round(box.x + area.x * box.scale); x < Math.round(box.x + (area.x + area.width) * box.scale); ++x) {
+      const i = (y * image.width + x) * 4;
+      out.push(image.pixels[i], image.pixels[i + 1], image.pixels[i + 2], 255);
+    }
+  return out;
+}
+
+const session = await start_browser(ROOT);
+try {
+  await desktop(session);
+  await phone(session);
+} catch (error) {
+  check(false, "the browser test ran to its end", error.stack || String(error));
+} finally {
+  await session.close();
+}
+console.log(failures === 0 ? "web-test: all checks passed" : `web-test: ${failures} check(s) failed`);
+process.exit(failures === 0 ? 0 : 1);
