@@ -30,15 +30,15 @@ sanitize: setup
 	ctest --preset sanitize -j $(JOBS)
 
 # The browser build in build-web/ (index.html, skyrend.js, skyrend.wasm, skyrend.data). The first
-# run builds the WebAssembly libraries once into a cache folder outside the repository.
-WEB_ENV = NODE_PATH=/usr/share/nodejs SKYREND_WEB_PREFIX="$$(tools/setup_web.sh | tail -n 1)"
+# run builds the WebAssembly libraries once into a cache folder outside the repository;
+# tools/setup_web.sh prints that folder.
+WEB_ENV = prefix="$$(tools/setup_web.sh)" && export SKYREND_WEB_PREFIX="$$prefix" NODE_PATH=/usr/share/nodejs
 web:
-	@$(WEB_ENV) cmake --preset web >/dev/null
-	@NODE_PATH=/usr/share/nodejs cmake --build --preset web -j $(JOBS)
+	@$(WEB_ENV) && cmake --preset web >/dev/null && cmake --build --preset web -j $(JOBS)
 
 # The browser build played by headless Chromium (tests/web/web_test.mjs).
 web-test: web
-	@$(WEB_ENV) node tests/web/web_test.mjs build-web
+	@$(WEB_ENV) && node tests/web/web_test.mjs build-web
 
 # Serves build-web/ on http://127.0.0.1:$(PORT)/ for trying the browser build.
 PORT ?= 8080

@@ -5,10 +5,10 @@
 # are never used.
 #
 # The libraries go to a cache folder outside the repository, one folder per set of versions,
-# and are built only once; a later run (or another checkout) reuses them. Prints nothing else
-# and exits 0 when everything is there. The last line of output is always the prefix, so
-#   prefix=$(tools/setup_web.sh | tail -n 1)
-# gives the folder to build against (it holds lib/pkgconfig and share/cmake for CMake).
+# and are built only once; a later run (or another checkout) reuses them. Its only output on
+# stdout is that folder (progress goes to stderr), so
+#   prefix=$(tools/setup_web.sh)
+# gives the folder to build against; the Node.js test driver sits beside it in ../node.
 #
 #   SKYREND_WEB_CACHE   the cache folder (default ${XDG_CACHE_HOME:-$HOME/.cache}/skyrend-web)
 set -euo pipefail
@@ -64,11 +64,20 @@ if [ -f "$ROOT/complete" ]; then
   exit 0
 fi
 
+# One build at a time: a second checkout started meanwhile waits and then reuses it.
+mkdir -p "$CACHE"
+exec 9>"$CACHE/.lock"
+flock 9
+if [ -f "$ROOT/complete" ]; then
+  echo "$PREFIX"
+  exit 0
+fi
+
 echo "Building the browser build's libraries into $ROOT (once)" >&2
 rm -rf "$ROOT"
 mkdir -p "$ROOT/src" "$PREFIX"
 export NODE_PATH=/usr/share/nodejs EM_CACHE_QUIET=1
-JOBS="${JOBS:-4}"
+JOBS="${JOBS:-$(( $(nproc) < 5 ? $(nproc) : 5 ))}"
 
 # Fetches and unpacks a Debian source package of the given version into src/; prints its folder.
 fetch_source() {

@@ -80,7 +80,8 @@ bool Application::_init_display() {
     }
     g_window_mode = make_window_mode_backend(window_.get());
     register_window_mode_backend(g_window_mode.get());
-    translator_.set_to_logical([this](Vec2 p) { return renderer_->window_to_logical(p); });
+    // No conversion of pointer positions: with a logical size set, SDL's renderer already turns
+    // mouse and touch events into 1280x720 coordinates, in any window size.
     return true;
 }
 

@@ -106,13 +106,9 @@ std::optional<InputEvent> SdlInputTranslator::translate(const SDL_Event& e) {
             out.type = e.type == SDL_FINGERMOTION ? InputEventType::touch_drag : InputEventType::touch;
             out.pressed = e.type != SDL_FINGERUP;
             out.finger = index;
-            // Touch coordinates are 0..1 of the window: through window pixels to logical ones.
-            int w = 0, h = 0;
-            if (SDL_Window* win = SDL_GetWindowFromID(e.tfinger.windowID)) SDL_GetWindowSize(win, &w, &h);
-            if (w > 0 && h > 0)
-                out.position = logical({e.tfinger.x * w, e.tfinger.y * h});
-            else
-                out.position = {e.tfinger.x * logical_size_.x, e.tfinger.y * logical_size_.y};
+            // SDL's renderer hands touches over as 0..1 of the letterboxed logical picture (it does
+            // the same for mouse positions, in logical pixels), whatever the window's size.
+            out.position = {e.tfinger.x * logical_size_.x, e.tfinger.y * logical_size_.y};
             if (e.type == SDL_FINGERUP) release_finger(e.tfinger.fingerId);
             return out;
         }

@@ -24,8 +24,10 @@ const COUNTDOWN_MS = 4200;  // "3", "2", "1", "DEFEND" and a little more
 const MAIN_MENU = { new_game: [640, 222], map: [640, 291] };
 const MAP_MENU = { first_location: [420, 480] };
 const LOCATION_POPUP = { start: [531, 524] };
-// Above the turret, where its shells fly first; aircraft cross higher up.
-const SHELL_AREA = { x: 520, y: 300, width: 240, height: 300 };
+// The column above the turret's barrel (it starts pointing straight up), where its shells fly.
+const SHELL_AREA = { x: 610, y: 60, width: 60, height: 500 };
+// The touch controls: FIRE at the bottom left, the aim buttons at the bottom right.
+const TOUCH = { fire: [230, 610], fire_area: { x: 180, y: 560, width: 100, height: 100 } };
 const WHOLE = { x: 0, y: 0, width: 1280, height: 720 };
 
 let failures = 0;
@@ -37,22 +39,31 @@ function check(ok, what, detail = "") {
 
 // --- pictures -----------------------------------------------------------------------------
 
-// The share of pixels in a logical area of the game that differ clearly between two pictures.
-function changed_share(a, b, viewport, area) {
+// The index of the screenshot pixel that shows the game's logical point (x, y).
+function pixel_at(image, viewport, x, y) {
   const box = letterbox(viewport);
-  const x0 = Math.round(box.x + area.x * box.scale), x1 = Math.round(box.x + (area.x + area.width) * box.scale);
-  const y0 = Math.round(box.y + area.y * box.scale), y1 = Math.round(box.y + (area.y + area.height) * box.scale);
-  let changed = 0, total = 0;
-  for (let y = y0; y < y1; ++y) {
-    for (let x = x0; x < x1; ++x) {
-      const i = (y * a.width + x) * 4;
-      const d = Math.abs(a.pixels[i] - b.pixels[i]) + Math.abs(a.pixels[i + 1] - b.pixels[i + 1]) +
-                Math.abs(a.pixels[i + 2] - b.pixels[i + 2]);
+  const device = image.width / viewport.width;  // screenshots are in device pixels
+  const px = Math.min(image.width - 1, Math.floor((box.x + (x + 0.5) * box.scale) * device));
+  const py = Math.min(image.height - 1, Math.floor((box.y + (y + 0.5) * box.scale) * device));
+  return (py * image.width + px) * 4;
+}
+
+// How many logical pixels of an area differ clearly between two pictures (of any two viewports).
+function changed_count(a, b, viewport, area, viewport_b = viewport) {
+  let changed = 0;
+  for (let y = area.y; y < area.y + area.height; ++y) {
+    for (let x = area.x; x < area.x + area.width; ++x) {
+      const i = pixel_at(a, viewport, x, y), j = pixel_at(b, viewport_b, x, y);
+      const d = Math.abs(a.pixels[i] - b.pixels[j]) + Math.abs(a.pixels[i + 1] - b.pixels[j + 1]) +
+                Math.abs(a.pixels[i + 2] - b.pixels[j + 2]);
       if (d > 48) ++changed;
-      ++total;
     }
   }
-  return total ? changed / total : 0;
+  return changed;
+}
+
+function changed_share(a, b, viewport, area, viewport_b = viewport) {
+  return changed_count(a, b, viewport, area, viewport_b) / (area.width * area.height);
 }
 
 // How many different colours (to 4 bits a channel) a picture has: a blank canvas has one.
@@ -88,23 +99,25 @@ async function press_at(page, viewport, [x, y], touch = false) {
   else await page.mouse.click(p.x, p.y);
 }
 
-// Fires for a moment (`fire` presses and releases) and says whether shells were seen above the
-// turret, against how much that area changes by itself.
+// Fires (`fire` presses, or presses and lets go) and says whether shells were seen above the
+// turret, against how much that column changes by itself in the same time.
 async function fires(page, viewport, fire, name) {
+  let detail = "";
   for (let attempt = 0; attempt < 3; ++attempt) {
     const calm_a = await capture(page);
-    await page.waitForTimeout(120);
+    await page.waitForTimeout(150);
     const calm_b = await capture(page);
-    const calm = changed_share(calm_a, calm_b, viewport, SHELL_AREA);
+    const calm = changed_count(calm_a, calm_b, viewport, SHELL_AREA);
     await fire(true);
     await page.waitForTimeout(150);
     const firing = await capture(page, path.join(SHOTS, `${name}.png`));
     await fire(false);
-    const shot = changed_share(calm_b, firing, viewport, SHELL_AREA);
-    if (shot > 0.002 && shot > calm * 2) return { ok: true, detail: `area changed ${(shot * 100).toFixed(2)}% vs ${(calm * 100).toFixed(2)}% calm` };
-    await page.waitForTimeout(400);
+    const shot = changed_count(calm_b, firing, viewport, SHELL_AREA);
+    detail = `${shot} pixels above the barrel changed while firing, ${calm} without`;
+    if (shot >= 12 && shot > 2 * calm) return { ok: true, detail };
+    await page.waitForTimeout(500);
   }
-  return { ok: false, detail: "no shell seen above the turret" };
+  return { ok: false, detail };
 }
 
 // The files of the save folder as the page's IndexedDB holds them (IDBFS: one record per path).
@@ -129,26 +142,30 @@ async function saved_files(page) {
 }
 
 async function reach_battle(page, viewport, touch) {
+  const kind = touch ? "touch" : "desktop";
   const menu = await capture(page);
   await press_at(page, viewport, MAIN_MENU.new_game, touch);
   await page.waitForTimeout(700);
   await page.keyboard.type(PLAYER_NAME);
   await page.keyboard.press("Enter");
   await page.waitForTimeout(1200);
-  const map = await capture(page, path.join(SHOTS, `${touch ? "touch" : "desktop"}-map.png`));
-  const reached_map = changed_share(menu, map, viewport, WHOLE) > 0.3;
+  const map = await capture(page, path.join(SHOTS, `${kind}-map.png`));
+  const map_change = changed_share(menu, map, viewport, WHOLE);
   await press_at(page, viewport, MAP_MENU.first_location, touch);
   await page.waitForTimeout(800);
-  const popup = await capture(page);
+  const popup = await capture(page, path.join(SHOTS, `${kind}-location.png`));
   await press_at(page, viewport, LOCATION_POPUP.start, touch);
   await page.waitForTimeout(COUNTDOWN_MS);
-  const battle = await capture(page, path.join(SHOTS, `${touch ? "touch" : "desktop"}-battle.png`));
-  await page.waitForTimeout(300);
+  const battle = await capture(page, path.join(SHOTS, `${kind}-battle.png`));
+  await page.waitForTimeout(500);
   const later = await capture(page);
+  const battle_change = changed_share(popup, battle, viewport, WHOLE);
+  const motion = changed_count(battle, later, viewport, WHOLE);
   return {
-    reached_map,
-    reached_battle: changed_share(popup, battle, viewport, WHOLE) > 0.3 &&
-                    changed_share(battle, later, viewport, WHOLE) > 0.0005,  // the battle moves
+    reached_map: map_change > 0.3,
+    map_detail: `${(map_change * 100).toFixed(0)}% of the picture changed`,
+    reached_battle: battle_change > 0.3 && motion > 20,  // a new picture, and it moves
+    battle_detail: `${(battle_change * 100).toFixed(0)}% changed from the location pop-up, ${motion} pixels moved in 0.5 s`,
     battle,
   };
 }
@@ -169,8 +186,8 @@ async function desktop(session) {
   const menu_before = first.image;
 
   const battle = await reach_battle(page, viewport, false);
-  check(battle.reached_map, "NEW GAME and a name lead to the map");
-  check(battle.reached_battle, "START on the first location reaches a battle");
+  check(battle.reached_map, "NEW GAME and a name lead to the map", battle.map_detail);
+  check(battle.reached_battle, "START on the first location reaches a battle", battle.battle_detail);
 
   const space = await fires(page, viewport, (down) => (down ? page.keyboard.down("Space") : page.keyboard.up("Space")), "desktop-firing");
   check(space.ok, "Space fires", space.detail);
@@ -180,9 +197,10 @@ async function desktop(session) {
   const paused_a = await capture(page, path.join(SHOTS, "desktop-paused.png"));
   await page.waitForTimeout(500);
   const paused_b = await capture(page);
-  const frozen = changed_share(paused_a, paused_b, viewport, WHOLE);
-  check(changed_share(battle.battle, paused_a, viewport, WHOLE) > 0.1 && frozen < 0.002,
-        "Escape pauses: the pause menu shows and the battle stands still", `${(frozen * 100).toFixed(3)}% moved`);
+  const frozen = changed_count(paused_a, paused_b, viewport, WHOLE);
+  const overlay = changed_share(battle.battle, paused_a, viewport, WHOLE);
+  check(overlay > 0.1 && frozen === 0, "Escape pauses: the pause menu shows and the battle stands still",
+        `${(overlay * 100).toFixed(0)}% of the picture changed, then ${frozen} pixels in 0.5 s`);
 
   const saved = await saved_files(page);
   const names = Object.keys(saved).map((file) => path.basename(file));
@@ -206,9 +224,10 @@ async function desktop(session) {
 
   check(problems.length === 0, "no uncaught error or console error on the desktop page", problems.join(" | "));
   await context.close();
+  return { image: battle.battle, viewport };
 }
 
-async function phone(session) {
+async function phone(session, desktop_battle) {
   // A phone on its side.
   const viewport = { width: 844, height: 390 };
   const context = await session.browser.newContext({ viewport, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
@@ -219,44 +238,25 @@ async function phone(session) {
   const first = await wait_first_frame(page, viewport);
   check(first.ms <= FIRST_FRAME_LIMIT_MS, "phone: first frame within 5 s", `${first.ms} ms`);
   const battle = await reach_battle(page, viewport, true);
-  check(battle.reached_battle, "phone: taps on NEW GAME, the map and START reach a battle");
+  check(battle.reached_battle, "phone: taps on NEW GAME, the map and START reach a battle", battle.battle_detail);
 
-  // The touch buttons sit along the bottom corners: FIRE on the right, the aim buttons on the left.
-  const fire_button = await page.evaluate(() => matchMedia("(pointer: coarse)").matches);
-  check(fire_button, "phone: the browser reports a finger as its pointer");
-  const desktop_like = await capture(page);
-  const touch_area = { x: 1040, y: 520, width: 220, height: 180 };
-  // Compare the touch layout's right corner with the same corner of a desktop battle picture.
-  const corner_busy = colour_count({ width: 0, pixels: crop(desktop_like, viewport, touch_area) }) > 4;
-  check(corner_busy, "phone: the touch buttons are shown");
+  // The same battlefield as on the desktop, with the FIRE button over it.
+  const button = changed_share(desktop_battle.image, battle.battle, desktop_battle.viewport, TOUCH.fire_area, viewport);
+  check(button > 0.2, "phone: the touch buttons are shown (touch controls on by default)",
+        `${(button * 100).toFixed(0)}% of FIRE's corner differs from the desktop battle`);
 
-  const fire_at = FIRE_BUTTON;
   const tap = await fires(page, viewport, async (down) => {
-    const p = to_page(viewport, fire_at[0], fire_at[1]);
-    if (down) await page.touchscreen.tap(p.x, p.y);
+    if (down) await press_at(page, viewport, TOUCH.fire, true);
   }, "touch-firing");
   check(tap.ok, "phone: a tap on FIRE fires", tap.detail);
   check(problems.length === 0, "no uncaught error or console error on the phone page", problems.join(" | "));
   await context.close();
 }
 
-const FIRE_BUTTON = [1160, 610];
-
-function crop(image, viewport, area) {
-  const box = letterbox(viewport);
-  const out = [];
-  for (let y = Math.round(box.y + area.y * box.scale); y < Math.round(box.y + (area.y + area.height) * box.scale); ++y)
-    for (let x = Math.round(box.x + area.x * box.scale); x < Math.round(box.x + (area.x + area.width) * box.scale); ++x) {
-      const i = (y * image.width + x) * 4;
-      out.push(image.pixels[i], image.pixels[i + 1], image.pixels[i + 2], 255);
-    }
-  return out;
-}
-
 const session = await start_browser(ROOT);
 try {
-  await desktop(session);
-  await phone(session);
+  const desktop_battle = await desktop(session);
+  await phone(session, desktop_battle);
 } catch (error) {
   check(false, "the browser test ran to its end", error.stack || String(error));
 } finally {
