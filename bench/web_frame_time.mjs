@@ -6,10 +6,11 @@
 // frames. The desktop game runs in a 1280x720 window on a private Xvfb display with vsync off;
 // its frame time is the extra wall time of 900 frames over 300, so start-up does not count. The
 // browser game runs in headless Chromium (a 1280x720 page); its frame time is the work of each
-// main-loop call (the game's frame, its drawing and WebGL calls), timed around it by the page,
-// over the same frames 300 to 900. Prints both, their ratio, and the sizes of the build.
+// main-loop call (the game's frame and its drawing, up to WebGL having drawn it: gl.finish()),
+// timed around it by the page, over the same frames 300 to 900. Both draw on the CPU here: the
+// desktop through Mesa's llvmpipe OpenGL, Chromium through its SwiftShader WebGL. Prints both, their ratio, and the sizes of the build.
 import { spawn, spawnSync } from "node:child_process";
-import { readdirSync, statSync, readFileSync, mkdtempSync } from "node:fs";
+import { readFileSync, mkdtempSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import os from "node:os";
 import path from "node:path";
@@ -79,6 +80,8 @@ async function web_frame_ms(session) {
         m.__timed = true;
         m.preMainLoop = () => { window.__frames.started = performance.now(); };
         m.postMainLoop = () => {
+          // WebGL only queues the drawing; finish() waits until it has been drawn.
+          if (m.ctx) m.ctx.finish();
           const f = window.__frames;
           ++f.count;
           if (f.count > f.first && f.count <= f.last) f.total += performance.now() - f.started;
@@ -93,6 +96,7 @@ async function web_frame_ms(session) {
     await page.goto(session.url + "?args=" + encodeURIComponent(GAME_ARGS.join(" ")));
     await page.waitForFunction((last) => window.__frames && window.__frames.count >= last, LAST, { timeout: 120000 });
     const result = await page.evaluate(() => window.__frames);
+    if (round === 0) await page.screenshot({ path: path.join(WEB, "bench-battle.png") });  // the scene measured
     samples.push(result.total / (result.last - result.first));
     await context.close();
   }
