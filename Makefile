@@ -5,7 +5,7 @@ PRESET ?= $(if $(CI),ci,default)
 JOBS   ?= $(shell nproc)
 ARGS   ?=
 
-.PHONY: run test bench build setup sanitize clean web web-test web-serve
+.PHONY: run test bench bench-server build setup sanitize soak clean web web-test web-serve
 
 setup:
 	@tools/setup.sh
@@ -22,6 +22,12 @@ test: build
 
 bench: build
 	cmake --build --preset $(PRESET) --target run_benchmarks
+
+# The leaderboard service under 30 s of load (SQLite, then PostgreSQL) and 40 rounds of kill -9.
+bench-server: build
+	nice -n 10 ./build/skyrend-server-load --seconds 30 --submitters 32
+	nice -n 10 ./build/skyrend-server-load --seconds 30 --submitters 32 --postgres
+	nice -n 10 ./build/skyrend-server-kill --rounds 40
 
 # The test suite under AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/.
 sanitize: setup
@@ -44,6 +50,15 @@ web-test: web
 PORT ?= 8080
 web-serve: web
 	node tools/web/serve.mjs build-web $(PORT)
+
+# The game under random input (menus and battles, headless) for SOAK_SECONDS, built with the
+# sanitizers: any finding fails. SOAK_SEED repeats a run.
+SOAK_SECONDS ?= 150
+SOAK_SEED    ?=
+soak: setup
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize -j $(JOBS) --target skyrend_soak
+	./build-sanitize/tests/skyrend_soak --seconds $(SOAK_SECONDS) $(if $(SOAK_SEED),--seed $(SOAK_SEED))
 
 clean:
 	rm -rf build build-sanitize build-web

@@ -8,6 +8,9 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libstb-dev libcurl4-openssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
+  libsqlite3-dev
+  libpq-dev
+  postgresql
 )
 
 exec "$(dirname "$0")/install_packages.sh" "${PACKAGES[@]}"

@@ -23,9 +23,11 @@ VorbisHandle open_vorbis(std::span<const std::uint8_t> bytes) {
 
 class VorbisCursor final : public StreamCursor {
 public:
-    VorbisCursor(VorbisHandle decoder, int channels) : decoder_(std::move(decoder)), mono_(channels == 1) {}
+    VorbisCursor(VorbisHandle decoder, int channels, std::size_t length_frames)
+        : decoder_(std::move(decoder)), mono_(channels == 1), length_(length_frames) {}
 
     std::size_t read(float* out, std::size_t frames) override {
+        if (seek_pending_) _seek_to_position();
         std::size_t done = 0;
         while (done < frames && !ended_) {
             const int want = static_cast<int>(std::min<std::size_t>(frames - done, MONO_CHUNK));
@@ -42,15 +44,41 @@ public:
             if (got <= 0) ended_ = true;
             done += static_cast<std::size_t>(std::max(got, 0));
         }
+        position_ += done;
         return done;
     }
+    // Music nobody hears is not decoded: the position moves on by the stream's known length and
+    // the decoder catches up (one seek) only if the sound is read again.
+    std::size_t skip(std::size_t frames) override {
+        if (length_ == 0) return StreamCursor::skip(frames);  // length unknown: decode to find the end
+        if (ended_) return 0;
+        const std::size_t n = std::min(frames, length_ - std::min(position_, length_));
+        position_ += n;
+        seek_pending_ = true;
+        // As decoding does: the end is found by asking for more than is left.
+        if (n < frames) ended_ = true;
+        return n;
+    }
     bool finished() const override { return ended_; }
-    void rewind() override { ended_ = stb_vorbis_seek_start(decoder_.get()) == 0; }
+    void rewind() override {
+        ended_ = stb_vorbis_seek_start(decoder_.get()) == 0;
+        position_ = 0;
+        seek_pending_ = false;
+    }
 
 private:
+    void _seek_to_position() {
+        seek_pending_ = false;
+        if (ended_) return;
+        if (stb_vorbis_seek(decoder_.get(), static_cast<unsigned int>(position_)) == 0) ended_ = true;
+    }
+
     static constexpr std::size_t MONO_CHUNK = 512;
     VorbisHandle decoder_;
     bool mono_;
+    std::size_t length_;           // frames in the stream; 0 when the file does not say
+    std::size_t position_ = 0;     // frames read or skipped since the start
+    bool seek_pending_ = false;    // skipped ahead of the decoder
     bool ended_ = false;
     float mono_buffer_[MONO_CHUNK];
 };
@@ -81,7 +109,7 @@ std::shared_ptr<VorbisStream> VorbisStream::from_bytes(std::span<const std::uint
 std::unique_ptr<StreamCursor> VorbisStream::open_cursor() const {
     VorbisHandle decoder = open_vorbis(bytes_);
     if (!decoder) return std::make_unique<EmptyCursor>();
-    return std::make_unique<VorbisCursor>(std::move(decoder), channels_);
+    return std::make_unique<VorbisCursor>(std::move(decoder), channels_, length_frames_);
 }
 
 }  // namespace engine

@@ -76,7 +76,7 @@ void grow_span(double& lo, double& hi, double min_length, GrowDirection dir) {
 
 }  // namespace
 
-Control::Control(std::string name) : Node2D(std::move(name)) {}
+Control::Control(std::string name) : Node2D(std::move(name)) { _add_kind_bits(NODE_KIND_CONTROL); }
 
 Control* parent_control(const Node& node) { return dynamic_cast<Control*>(node.parent()); }
 

@@ -88,7 +88,7 @@ void EnemyBullet::setup(engine::Vec2 spawn_position, engine::Vec2 shot_direction
                         double shot_speed, double shot_lifetime, double shot_radius, int shot_destroy_score,
                         int shot_animation_first_frame, int shot_animation_last_frame, double shot_animation_fps,
                         double shot_sprite_scale, std::string shot_destroy_score_key) {
-    set_global_position(spawn_position);
+    set_position(spawn_position);  // not global: the camera shake moves the battlefield, not the muzzle
     direction = shot_direction.normalized();
     set_rotation(direction.angle());
 

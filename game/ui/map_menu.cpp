@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/files/paths.h"
 #include "engine/ui/panel.h"
+#include "game/systems/number_format.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
 #include "game/systems/options_manager.h"
@@ -267,7 +268,7 @@ void MapMenu::_add_score_panel() {
     const SidePanel parts =
         add_side_panel(*this, "ScorePanel", PANEL_MARGIN, "CAMPAIGN", {"#", "LOCATION", "STATUS", "BEST"},
                        {HAlign::left, HAlign::left, HAlign::center, HAlign::right}, CampaignState::get_player_name(),
-                       std::to_string(ScoreStore::get_total_score()));
+                       format_number(ScoreStore::get_total_score()));
     campaign_summary_player_label = parts.summary_player;
     campaign_summary_score_label = parts.summary_score;
     campaign_scroll = parts.scroll;
@@ -275,7 +276,7 @@ void MapMenu::_add_score_panel() {
     for (int n = 1; n <= CampaignState::get_location_count(); ++n) {
         _add_table_row(*campaign_rows, "Row" + std::to_string(n), TABLE_ROW_HEIGHT,
                        {_format_location_number(n), CampaignState::get_location_name(n), _get_location_state_text(n),
-                       std::to_string(ScoreStore::get_location_high_score(n))},
+                       format_number(ScoreStore::get_location_high_score(n))},
                       {HAlign::left, HAlign::left, HAlign::center, HAlign::right});
     }
 }
@@ -327,7 +328,7 @@ void MapMenu::_add_marker(int location_id) {
 
     marker.set_tooltip_text(CampaignState::get_location_name(location_id) + " - " +
                             _get_location_state_text(location_id) + " - Best " +
-                            std::to_string(ScoreStore::get_location_high_score(location_id)));
+                            format_number(ScoreStore::get_location_high_score(location_id)));
     marker.pressed.connect(*this, [this, location_id] { _show_location_popup(location_id); });
     _connect_button_hover_sfx(marker);
     marker_buttons[location_id] = &marker;

@@ -121,23 +121,17 @@ TEST_F(CampaignCompleteMenuTest, ANewCampaignWithoutRecordsReadsZeroEverywhere) 
     for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(screen.stat_values[i]->text(), "0% (0/0)") << i;
 }
 
-TEST(CampaignCompleteFormats, ThousandsAndPercentValues) {
-    struct Thousands {
-        std::int64_t value;
-        const char* text;
-    };
-    for (const Thousands& c : {Thousands{0, "0"}, Thousands{999, "999"}, Thousands{1000, "1,000"},
-                               Thousands{1234567, "1,234,567"}, Thousands{-1234, "-1,234"},
-                               Thousands{INT64_MIN, "-9,223,372,036,854,775,808"}}) {
-        EXPECT_EQ(skyrend::_format_thousands(c.value), c.text) << c.value;
-    }
+TEST(CampaignCompleteFormats, PercentValues) {
     struct Percent {
         std::int64_t count, total;
         const char* text;
     };
     for (const Percent& c : {Percent{0, 0, "0% (0/0)"}, Percent{5, 0, "0% (0/0)"}, Percent{5, -2, "0% (0/0)"},
                              Percent{2, 3, "67% (2/3)"}, Percent{1, 8, "13% (1/8)"}, Percent{1, 3, "33% (1/3)"},
-                             Percent{0, 7, "0% (0/7)"}, Percent{12345, 12345, "100% (12,345/12,345)"}}) {
+                             Percent{0, 7, "0% (0/7)"}, Percent{12345, 12345, "100% (12,345/12,345)"},
+                             // A corrupt save: right or visibly shortened, never a wrapped cast.
+                             Percent{INT64_MAX, 1, "922,337.2Q% (9,223.4Q/1)"},
+                             Percent{INT64_MIN, 3, "-307,445.7Q% (-9,223.4Q/3)"}}) {
         EXPECT_EQ(skyrend::_format_percent_value(c.count, c.total), c.text) << c.count << "/" << c.total;
     }
 }

@@ -497,7 +497,7 @@ TEST_F(MapMenuTest, FillsTheLeaderboardAndSendsTheQueueWhenOnline) {
         "levels":[
             {"level_id":"alpha","player_name":"Bo","score":120},
             {"level_id":"elsewhere","player_name":"Zed","score":999},
-            {"level_id":"beta","player_name":"","score":7},
+            {"level_id":"beta","player_name":"","score":123456789},
             5,
             {"level_id":"","player_name":"Nobody","score":1},
             {"level_id":"alpha","player_name":"Cy","score":150}
@@ -509,10 +509,10 @@ TEST_F(MapMenuTest, FillsTheLeaderboardAndSendsTheQueueWhenOnline) {
     ASSERT_TRUE(step_until([&] { return clients_gone(); }));
     EXPECT_EQ(service.fetches.load(), 1);
     EXPECT_EQ(menu.leaderboard_summary_player_label->text(), "Ace");
-    EXPECT_EQ(menu.leaderboard_summary_score_label->text(), "4321");
+    EXPECT_EQ(menu.leaderboard_summary_score_label->text(), "4,321");
     const std::vector<std::array<std::string, 4>> expected = {
         {"01", "Alpha", "Cy", "150"},  // the later entry for an id wins
-        {"02", "Beta", "-", "7"},      // an empty name shows "-"
+        {"02", "Beta", "-", "123.5M"}, // an empty name shows "-"; a long score is shortened
         {"03", "Gamma", "-", "0"},     // no entry
     };
     const auto rows = live_rows(*menu.leaderboard_rows);
