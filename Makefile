@@ -42,9 +42,10 @@ WEB_ENV = prefix="$$(tools/setup_web.sh)" && export SKYREND_WEB_PREFIX="$$prefix
 web:
 	@$(WEB_ENV) && cmake --preset web >/dev/null && cmake --build --preset web -j $(JOBS)
 
-# The browser build played by headless Chromium (tests/web/web_test.mjs).
-web-test: web
-	@$(WEB_ENV) && node tests/web/web_test.mjs build-web
+# The browser build played by headless Chromium (tests/web/web_test.mjs), online against the
+# desktop build's skyrend-server.
+web-test: web build
+	@$(WEB_ENV) && node tests/web/web_test.mjs build-web build/skyrend-server
 
 # Serves build-web/ on http://127.0.0.1:$(PORT)/ for trying the browser build.
 PORT ?= 8080

@@ -66,6 +66,7 @@ async function desktop_frame_ms() {
 
 // --- the browser build, in headless Chromium ------------------------------------------------
 
+let renderer = "";
 async function web_frame_ms(session) {
   const samples = [];
   for (let round = 0; round < ROUNDS; ++round) {
@@ -95,7 +96,10 @@ async function web_frame_ms(session) {
     }, { first: FIRST, last: LAST });
     await page.goto(session.url + "?args=" + encodeURIComponent(GAME_ARGS.join(" ")));
     await page.waitForFunction((last) => window.__frames && window.__frames.count >= last, LAST, { timeout: 120000 });
-    const result = await page.evaluate(() => window.__frames);
+    const result = await page.evaluate(() => ({ ...window.__frames,
+      context: !window.Module.ctx ? "no WebGL" :
+               typeof WebGL2RenderingContext !== "undefined" && window.Module.ctx instanceof WebGL2RenderingContext ? "WebGL 2" : "WebGL 1" }));
+    renderer = result.context;
     if (round === 0) await page.screenshot({ path: path.join(WEB, "bench-battle.png") });  // the scene measured
     samples.push(result.total / (result.last - result.first));
     await context.close();
@@ -124,7 +128,7 @@ try {
   const sizes = build_sizes();
   console.log(`battle frame, frames ${FIRST}-${LAST}, seed ${SEED}, median of ${ROUNDS} runs`);
   console.log(`  desktop (window on Xvfb, vsync off): ${desktop.toFixed(3)} ms`);
-  console.log(`  browser (headless Chromium, WebGL):  ${web.toFixed(3)} ms`);
+  console.log(`  browser (headless Chromium, ${renderer}): ${web.toFixed(3)} ms`);
   console.log(`  browser / desktop: ${(web / desktop).toFixed(2)}x (target at most 1.5x)`);
   console.log(`build-web: ${mb(sizes.raw)} (page, .js, .wasm, .data), ${mb(sizes.gzipped)} gzipped (target at most 12 MB)`);
 } finally {

@@ -11,6 +11,7 @@ target_link_options(skyrend PRIVATE
   # SDL's browser side calls these library functions (its audio resumes and calls back through them).
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/app/web/sdl_library_functions.json
   -lidbfs.js                     # engine/files: save:// in IndexedDB
+  -sEXPORTED_RUNTIME_METHODS=FS  # the page's file system, for tests that prepare a pack or a save
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/app/web/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--exclude-file *.md"

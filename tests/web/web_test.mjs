@@ -5,14 +5,19 @@
 // Serves the folder on 127.0.0.1 (a free port), then checks: the first frame within 5 s and not
 // blank; NEW GAME -> name -> map -> START reaches a battle; Space fires; Escape pauses; a reload
 // keeps the name and progress (in IndexedDB); a phone-sized touch screen shows the touch buttons
-// and a tap on FIRE fires; and nothing goes wrong on the console. Pictures of each step go to
+// and a tap on FIRE fires; a won battle reaches a real leaderboard service (skyrend-server, the
+// second argument, on another port of 127.0.0.1, so across origins); and nothing goes wrong on
+// the console. Pictures of each step go to
 // build-web/web-test/. Exits 1 when a check fails.
-import { mkdirSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync } from "node:fs";
+import os from "node:os";
 import path from "node:path";
 
 import { capture, start_browser, to_page, letterbox } from "../../tools/web/browser.mjs";
 
 const ROOT = process.argv[2] || "build-web";
+const SERVER_BIN = process.argv[3] || "build/skyrend-server";
 const SHOTS = path.join(ROOT, "web-test");
 mkdirSync(SHOTS, { recursive: true });
 
@@ -184,8 +189,12 @@ async function desktop(session) {
   await capture(page, path.join(SHOTS, "desktop-menu.png"));
   check(first.ms <= FIRST_FRAME_LIMIT_MS, "first frame within 5 s and not blank", `${first.ms} ms`);
   const menu_before = first.image;
+  const sound_before = await page.evaluate(() => window.Module.SDL2?.audioContext?.state ?? "none");
 
   const battle = await reach_battle(page, viewport, false);
+  const sound_after = await page.evaluate(() => window.Module.SDL2?.audioContext?.state ?? "none");
+  check(sound_before === "none" && sound_after === "running", "sound starts with the first click, not before",
+        `before: ${sound_before}, after: ${sound_after}`);
   check(battle.reached_map, "NEW GAME and a name lead to the map", battle.map_detail);
   check(battle.reached_battle, "START on the first location reaches a battle", battle.battle_detail);
 
@@ -253,10 +262,102 @@ async function phone(session, desktop_battle) {
   await context.close();
 }
 
+// --- online: a won battle reaches the leaderboard service ---------------------------------
+
+const API_KEY = "web-test-key";
+const ONLINE_PLAYER = "WEB ACE";
+
+async function start_server(origin) {
+  const dir = mkdtempSync(path.join(os.tmpdir(), "skyrend-web-test-"));
+  const log = path.join(dir, "access.log");
+  const server = spawn(SERVER_BIN, ["--listen", "127.0.0.1:0", "--database", "sqlite:" + path.join(dir, "scores.db"),
+                                    "--pack", "assets", "--access-log", log, "--allowed-origin", origin],
+                       { env: { ...process.env, SKYREND_SERVER_KEYS: API_KEY }, stdio: ["ignore", "pipe", "pipe"] });
+  const port = await new Promise((resolve, reject) => {
+    let out = "";
+    server.stdout.on("data", (data) => {
+      out += data;
+      const found = /listening on [^:]+:(\d+)/.exec(out);
+      if (found) resolve(Number(found[1]));
+    });
+    server.once("exit", (code) => reject(new Error("skyrend-server exited with " + code)));
+  });
+  return { port, log, stop: () => server.kill("SIGTERM") };
+}
+
+async function online(session) {
+  if (!check(existsSync(SERVER_BIN), "the leaderboard service is built", SERVER_BIN)) return;
+  const origin = session.url.replace(/\/$/, "");
+  const server = await start_server(origin);
+  const viewport = { width: 1280, height: 720 };
+  const context = await session.browser.newContext({ viewport });
+  const page = await context.newPage();
+  const problems = [];
+  watch_console(page, problems);
+  // Before main(): a pack whose leaderboard is on and points at the service, with a battle short
+  // enough to win by holding fire, and a campaign save with the player's name.
+  await page.addInitScript(({ port, key, player }) => {
+    const set = (ini, section, name, value) => {
+      const lines = ini.split("\n");
+      let inside = false;
+      for (let i = 0; i < lines.length; ++i) {
+        const header = /^\[(.+)\]/.exec(lines[i].trim());
+        if (header) inside = header[1] === section;
+        else if (inside && lines[i].split("=")[0].trim() === name) lines[i] = `${name} = ${value}`;
+      }
+      return lines.join("\n");
+    };
+    Object.defineProperty(window, "Module", {
+      configurable: true,
+      get() { return this.__module; },
+      set(module) {
+        this.__module = module;
+        const started = module.onRuntimeInitialized;
+        module.onRuntimeInitialized = () => {
+          const FS = module.FS;
+          let ini = FS.readFile("/assets/game.ini", { encoding: "utf8" });
+          ini = set(ini, "gameplay", "location_duration_seconds", "8.0");
+          ini = set(ini, "aircraft_spawner", "spawn_interval", "1000.0");
+          ini = set(ini, "aircraft_helicopter", "aircraft_speed", "400.0");
+          ini = set(ini, "aircraft_helicopter", "drop_interval", "1000.0");
+          ini = set(ini, "leaderboard", "enabled", "true");
+          ini = set(ini, "leaderboard", "api_base_url", `"http://127.0.0.1:${port}/"`);
+          ini = set(ini, "leaderboard", "api_key", `"${key}"`);
+          FS.writeFile("/assets/game.ini", ini);
+          FS.mkdirTree("/libsdl/Korvania/Skyrend");
+          FS.writeFile("/libsdl/Korvania/Skyrend/campaign.cfg",
+                       `[profile]\nplayer_name="${player}"\ncampaign_data_version=1\n`);
+          if (started) started();
+        };
+      },
+    });
+  }, { port: server.port, key: API_KEY, player: ONLINE_PLAYER });
+  try {
+    await page.goto(session.url + "?args=" + encodeURIComponent("--scene Main --seed 7 --fixed-dt 0.0166666667"));
+    await wait_first_frame(page, viewport);
+    await page.keyboard.down("Space");
+    let log = "";
+    const deadline = Date.now() + 60000;
+    while (Date.now() < deadline && !/POST \/submit-score\.php 2\d\d/.test(log)) {
+      await page.waitForTimeout(1000);
+      log = existsSync(server.log) ? readFileSync(server.log, "utf8") : "";
+    }
+    await page.keyboard.up("Space");
+    await capture(page, path.join(SHOTS, "online-victory.png"));
+    check(/POST \/submit-score\.php 2\d\d/.test(log), "a won battle in the browser reaches the leaderboard service",
+          log.split("\n").filter((line) => line.includes(".php")).slice(-3).join(" | "));
+    check(problems.length === 0, "no uncaught error or console error on the online page", problems.join(" | "));
+  } finally {
+    server.stop();
+    await context.close();
+  }
+}
+
 const session = await start_browser(ROOT);
 try {
   const desktop_battle = await desktop(session);
   await phone(session, desktop_battle);
+  await online(session);
 } catch (error) {
   check(false, "the browser test ran to its end", error.stack || String(error));
 } finally {

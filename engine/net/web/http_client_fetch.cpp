@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "engine/net/http_checks.h"
+#include "engine/net/http_common.h"
 #include "engine/platform/platform.h"
 
 namespace engine {
@@ -194,14 +194,7 @@ void HttpClient::poll() {
         state_->finished.push_back(id);
     }
 
-    for (std::size_t i = 0; i < state_->finished.size(); ++i) {
-        const auto found = state_->transfers.find(state_->finished[i]);
-        if (found == state_->transfers.end()) continue;
-        if (state_->polls < found->second->first_poll + 1) continue;  // finished in its first poll: next time
-        std::unique_ptr<Transfer> transfer = std::move(found->second);
-        state_->transfers.erase(found);
-        if (transfer->on_done) transfer->on_done(transfer->result);
-    }
+    deliver_finished_transfers(state_->transfers, state_->finished, state_->polls);
 }
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/net/http_checks.h"
+#include "engine/net/http_common.h"
 
 #include <algorithm>
 #include <cmath>
