@@ -5,7 +5,7 @@ PRESET ?= $(if $(CI),ci,default)
 JOBS   ?= $(shell nproc)
 ARGS   ?=
 
-.PHONY: run test bench bench-server build setup sanitize soak clean web web-test web-serve
+.PHONY: run test bench bench-server build setup sanitize soak fuzz clean web web-test web-serve
 
 setup:
 	@tools/setup.sh
@@ -61,5 +61,14 @@ soak: setup
 	@cmake --build --preset sanitize -j $(JOBS) --target skyrend_soak
 	./build-sanitize/tests/skyrend_soak --seconds $(SOAK_SECONDS) $(if $(SOAK_SEED),--seed $(SOAK_SEED))
 
+# Every libFuzzer harness of tests/fuzz/ (clang 14, in build-fuzz/), each for FUZZ_SECONDS
+# (default 30; 20 on two cores), FUZZ_JOBS at a time (default: every core). See tools/run_fuzzers.sh.
+FUZZ_SECONDS ?=
+FUZZ_JOBS    ?=
+fuzz: setup
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	tools/run_fuzzers.sh $(or $(FUZZ_SECONDS),$(shell [ $$(nproc) -le 2 ] && echo 20 || echo 30)) $(or $(FUZZ_JOBS),$(shell nproc))
+
 clean:
-	rm -rf build build-sanitize build-web
+	rm -rf build build-sanitize build-fuzz build-web

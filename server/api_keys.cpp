@@ -24,21 +24,6 @@ bool ApiKeys::accepts(std::string_view candidate) const {
     return found && !candidate.empty();
 }
 
-std::vector<std::string> parse_key_list(std::string_view text) {
-    std::vector<std::string> keys;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = trim_blanks(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (line.empty() || line.front() == '#') continue;
-        while (!line.empty()) {
-            const std::size_t comma = line.find(',');
-            const std::string_view key = trim_blanks(line.substr(0, comma));
-            line = comma == std::string_view::npos ? std::string_view() : line.substr(comma + 1);
-            if (!key.empty()) keys.emplace_back(key);
-        }
-    }
-    return keys;
-}
+std::vector<std::string> parse_key_list(std::string_view text) { return split_list(text); }
 
 }  // namespace skyrend::server

@@ -55,6 +55,23 @@ std::string_view trim_blanks(std::string_view text) {
     return text;
 }
 
+std::vector<std::string> split_list(std::string_view text) {
+    std::vector<std::string> items;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = trim_blanks(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.empty() || line.front() == '#') continue;
+        while (!line.empty()) {
+            const std::size_t comma = line.find(',');
+            const std::string_view item = trim_blanks(line.substr(0, comma));
+            line = comma == std::string_view::npos ? std::string_view() : line.substr(comma + 1);
+            if (!item.empty()) items.emplace_back(item);
+        }
+    }
+    return items;
+}
+
 std::optional<std::int64_t> parse_integer(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     std::int64_t value = 0;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace skyrend::server {
 
@@ -49,6 +50,10 @@ struct IniParse {
 
 /// Surrounding blanks (spaces, tabs, CR, LF) removed.
 std::string_view trim_blanks(std::string_view text);
+
+/// The items of a list written one a line or separated by commas: blanks around each removed,
+/// empty items and lines starting with '#' skipped.
+std::vector<std::string> split_list(std::string_view text);
 
 /// A decimal whole number with an optional sign and nothing else; nothing otherwise.
 std::optional<std::int64_t> parse_integer(std::string_view text);

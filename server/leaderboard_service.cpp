@@ -4,6 +4,7 @@
 // version.php
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cmath>
@@ -86,6 +87,12 @@ void LeaderboardService::_routes() {
     http.set_read_timeout(10);
     http.set_write_timeout(10);
     http.set_tcp_nodelay(true);
+    // httplib listens with a backlog of 5, so a burst of new connections would have SYNs dropped
+    // and retried a second later; the socket is kept here and listened on again, deeper.
+    http.set_socket_options([this](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listen_socket_ = sock;
+    });
 
     http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         request_started = Clock::now();
@@ -137,6 +144,7 @@ bool LeaderboardService::bind(std::string& error) {
     } else {
         port_ = http_->bind_to_port(config_.listen_host, config_.listen_port) ? config_.listen_port : -1;
     }
+    if (port_ > 0 && listen_socket_ >= 0) ::listen(listen_socket_, SOMAXCONN);
     if (port_ <= 0) {
         error = "cannot listen on " + config_.listen_host + ":" + std::to_string(config_.listen_port);
         return false;

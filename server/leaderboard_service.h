@@ -69,6 +69,7 @@ private:
     RateLimiter client_limiter_;
     RateLimiter address_limiter_;
     int port_ = 0;
+    int listen_socket_ = -1;
     std::mutex stop_mutex_;
     std::condition_variable stop_wake_;
     bool stop_requested_ = false;

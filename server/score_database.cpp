@@ -77,12 +77,20 @@ constexpr std::string_view INSERT_SUBMISSION =
     " campaign_total, game_version, campaign_data_version, client_id, device_platform, stats, created_at,"
     " received_at, address) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)"
     " ON CONFLICT (submission_id) DO NOTHING RETURNING id";
-constexpr std::string_view BEST_OF_LEVEL =
-    "SELECT player_name, score FROM submissions WHERE campaign_data_version = $1 AND level_id = $2"
-    " AND hidden = 0 ORDER BY score DESC, id ASC LIMIT 1";
-constexpr std::string_view BEST_TOTAL =
-    "SELECT player_name, campaign_total FROM submissions WHERE campaign_data_version = $1"
-    " AND hidden = 0 ORDER BY campaign_total DESC, id ASC LIMIT 1";
+// The whole table in one statement, for any number of locations: row kind 0 is the best
+// campaign total, kind N the best score of location N; each part is one index seek.
+std::string leaderboard_sql(std::size_t level_count) {
+    std::string sql =
+        "SELECT 0 AS kind, player_name, score FROM (SELECT player_name, campaign_total AS score FROM submissions"
+        " WHERE campaign_data_version = $1 AND hidden = 0 ORDER BY campaign_total DESC, id ASC LIMIT 1) AS best_total";
+    for (std::size_t i = 1; i <= level_count; ++i) {
+        const std::string n = std::to_string(i);
+        sql += " UNION ALL SELECT " + n + ", player_name, score FROM (SELECT player_name, score FROM submissions"
+               " WHERE campaign_data_version = $1 AND level_id = $" + std::to_string(i + 1) +
+               " AND hidden = 0 ORDER BY score DESC, id ASC LIMIT 1) AS best_" + n;
+    }
+    return sql;
+}
 constexpr std::string_view REMEMBER_CLIENT =
     "INSERT INTO clients (client_id, campaign_data_version, updated_at) VALUES ($1, $2, $3)"
     " ON CONFLICT (client_id) DO UPDATE SET campaign_data_version = CASE"
@@ -223,14 +231,20 @@ std::vector<bool> ScoreDatabase::insert_submissions(const std::vector<StoredSubm
 
 LeaderboardTable ScoreDatabase::leaderboard(std::int64_t campaign_data_version,
                                             const std::vector<std::string>& level_ids) {
-    LeaderboardTable table;
+    std::vector<SqlValue> params{campaign_data_version};
+    for (const std::string& id : level_ids) params.emplace_back(id);
     Lease db = _lease();
-    const SqlRows total = db->query(BEST_TOTAL, {campaign_data_version});
-    if (!total.empty()) table.global_best = BestScore{cell_text(total[0][0]), cell_integer(total[0][1])};
-    for (const std::string& level_id : level_ids) {
-        const SqlRows best = db->query(BEST_OF_LEVEL, {campaign_data_version, level_id});
-        if (best.empty()) continue;
-        table.levels.push_back({level_id, {cell_text(best[0][0]), cell_integer(best[0][1])}});
+    const SqlRows rows = db->query(leaderboard_sql(level_ids.size()), params);
+    LeaderboardTable table;
+    std::vector<std::optional<BestScore>> best(level_ids.size());
+    for (const SqlRow& row : rows) {
+        const std::int64_t kind = cell_integer(row[0]);
+        BestScore score{cell_text(row[1]), cell_integer(row[2])};
+        if (kind == 0) table.global_best = std::move(score);
+        else if (kind <= static_cast<std::int64_t>(level_ids.size())) best[static_cast<std::size_t>(kind - 1)] = std::move(score);
+    }
+    for (std::size_t i = 0; i < level_ids.size(); ++i) {
+        if (best[i]) table.levels.push_back({level_ids[i], std::move(*best[i])});
     }
     return table;
 }

@@ -25,6 +25,19 @@ std::unique_ptr<ScoreDatabase> open_database(const ServerConfig& config, std::os
     }
 }
 
+// Runs `job` on the configuration's database; 1 after printing a database error.
+template <typename Job>
+int with_database(const ConfigLoad& load, std::ostream& err, Job job) {
+    auto db = open_database(load.config, err);
+    if (!db) return 1;
+    try {
+        return job(*db);
+    } catch (const SqlError& error) {
+        err << "skyrend-server: " << error.what() << "\n";
+        return 1;
+    }
+}
+
 std::int64_t current_campaign(ScoreDatabase& db, const ServerConfig& config) {
     return std::max(config.version.campaign_data_version, db.started_campaign_data_version().value_or(0));
 }
@@ -32,20 +45,18 @@ std::int64_t current_campaign(ScoreDatabase& db, const ServerConfig& config) {
 }  // namespace
 
 int check_config_command(const ConfigLoad& load, std::ostream& out, std::ostream& err) {
-    const ServerConfig& c = load.config;
-    auto db = open_database(c, err);
-    if (!db) return 1;
-    try {
+    return with_database(load, err, [&](ScoreDatabase& db) {
+        const ServerConfig& c = load.config;
         out << "listen: " << c.listen_host << ":" << c.listen_port << "\n"
-            << "database: " << redact_database_url(c.database) << " (schema " << db->schema_version() << ", "
-            << db->submission_count() << " submissions)\n"
+            << "database: " << redact_database_url(c.database) << " (schema " << db.schema_version() << ", "
+            << db.submission_count() << " submissions)\n"
             << "keys: " << c.keys.size() << "\n"
             << "campaign: " << c.rules.level_ids.size() << " locations";
         for (std::size_t i = 0; i < c.rules.level_ids.size(); ++i) out << (i ? ", " : " (") << c.rules.level_ids[i];
         out << ")\n"
             << "max score: " << c.rules.max_score << "\n"
             << "version policy: latest " << c.version.latest_version << ", minimum " << c.version.min_supported_version
-            << ", campaign data " << current_campaign(*db, c) << ", download "
+            << ", campaign data " << current_campaign(db, c) << ", download "
             << (c.version.download_url.empty() ? "(none)" : c.version.download_url) << "\n"
             << "limits: " << c.client_limit.rate_per_second << "/s burst " << c.client_limit.burst
             << " per client, " << c.address_limit.rate_per_second << "/s burst " << c.address_limit.burst
@@ -53,18 +64,13 @@ int check_config_command(const ConfigLoad& load, std::ostream& out, std::ostream
             << "allowed origin: " << (c.allowed_origin.empty() ? "(none)" : c.allowed_origin) << "\n"
             << "access log: " << c.access_log << "\n"
             << "configuration OK\n";
-    } catch (const SqlError& error) {
-        err << "skyrend-server: " << error.what() << "\n";
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int list_submissions_command(const ConfigLoad& load, std::ostream& out, std::ostream& err) {
-    auto db = open_database(load.config, err);
-    if (!db) return 1;
-    try {
-        const auto rows = db->list_submissions({load.player_name, load.client_id});
+    return with_database(load, err, [&](ScoreDatabase& db) {
+        const auto rows = db.list_submissions({load.player_name, load.client_id});
         out << "id\tsubmission_id\tplayer\tlevel\tscore\tcampaign_total\tcampaign\tclient\taddress\treceived_at\tstate\n";
         for (const SubmissionSummary& s : rows) {
             out << s.id << '\t' << s.submission_id << '\t' << s.player_name << '\t' << s.level_id << '\t' << s.score
@@ -72,44 +78,31 @@ int list_submissions_command(const ConfigLoad& load, std::ostream& out, std::ost
                 << s.address << '\t' << s.received_at << '\t' << (s.hidden ? "deleted" : "shown") << '\n';
         }
         out << rows.size() << " submission(s)\n";
-    } catch (const SqlError& error) {
-        err << "skyrend-server: " << error.what() << "\n";
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int delete_submissions_command(const ConfigLoad& load, std::ostream& out, std::ostream& err) {
-    auto db = open_database(load.config, err);
-    if (!db) return 1;
-    try {
-        const std::int64_t hidden = db->hide_submissions({load.player_name, load.client_id});
-        out << "deleted " << hidden << " submission(s) from the leaderboard\n";
-    } catch (const SqlError& error) {
-        err << "skyrend-server: " << error.what() << "\n";
-        return 1;
-    }
-    return 0;
+    return with_database(load, err, [&](ScoreDatabase& db) {
+        out << "deleted " << db.hide_submissions({load.player_name, load.client_id})
+            << " submission(s) from the leaderboard\n";
+        return 0;
+    });
 }
 
 int new_campaign_command(const ConfigLoad& load, std::ostream& out, std::ostream& err) {
-    auto db = open_database(load.config, err);
-    if (!db) return 1;
-    try {
-        const std::int64_t current = current_campaign(*db, load.config);
+    return with_database(load, err, [&](ScoreDatabase& db) {
+        const std::int64_t current = current_campaign(db, load.config);
         const std::int64_t next = load.new_version.value_or(current + 1);
         if (next <= current) {
-            err << "skyrend-server: campaign data version " << next << " is not newer than the current "
-                << current << "\n";
+            err << "skyrend-server: campaign data version " << next << " is not newer than the current " << current
+                << "\n";
             return 1;
         }
-        db->start_campaign_data_version(next);
+        db.start_campaign_data_version(next);
         out << "campaign data version " << next << " started (was " << current << ")\n";
-    } catch (const SqlError& error) {
-        err << "skyrend-server: " << error.what() << "\n";
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 }  // namespace skyrend::server

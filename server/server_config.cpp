@@ -97,17 +97,6 @@ bool is_dotted_version(const std::string& text) {
     return true;
 }
 
-std::vector<std::string> split_list(std::string_view text) {
-    std::vector<std::string> items;
-    while (!text.empty()) {
-        const std::size_t comma = text.find(',');
-        const std::string_view item = trim_blanks(text.substr(0, comma));
-        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-        if (!item.empty()) items.emplace_back(item);
-    }
-    return items;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

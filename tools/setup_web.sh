@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Prepares the browser build: installs emscripten, Chromium and the Node.js test driver, and builds
-# the libraries the game needs (SDL2, SDL2_image, SDL2_ttf with FreeType, stb_vorbis) as
+# the libraries the game needs (SDL2, SDL2_image, SDL2_ttf with FreeType, libvorbisfile) as
 # WebAssembly from Debian's own sources. Emscripten's ports download from the internet, so they
 # are never used.
 #
@@ -20,7 +20,7 @@ PACKAGES=(
   emscripten node-acorn
   chromium
   dpkg-dev
-  libstb-dev nlohmann-json3-dev
+  nlohmann-json3-dev
 )
 "$HERE/install_packages.sh" "${PACKAGES[@]}" >&2
 
@@ -47,14 +47,15 @@ SDL_V="$(source_version libsdl2)"
 IMG_V="$(source_version libsdl2-image)"
 TTF_V="$(source_version libsdl2-ttf)"
 FT_V="$(source_version freetype)"
-STB_V="$(dpkg-query -W -f='${Version}' libstb-dev)"
+OGG_V="$(source_version libogg)"
+VORBIS_V="$(source_version libvorbis)"
 JSON_V="$(dpkg-query -W -f='${Version}' nlohmann-json3-dev)"
-for v in "$SDL_V" "$IMG_V" "$TTF_V" "$FT_V"; do
+for v in "$SDL_V" "$IMG_V" "$TTF_V" "$FT_V" "$OGG_V" "$VORBIS_V"; do
   [ -n "$v" ] || { echo "setup_web: apt-get source cannot see a library's sources" >&2; exit 1; }
 done
 
 CACHE="${SKYREND_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/skyrend-web}"
-KEY="em$EMCC_VERSION-sdl$SDL_V-img$IMG_V-ttf$TTF_V-ft$FT_V-stb$STB_V-json$JSON_V-pw$PLAYWRIGHT_VERSION"
+KEY="em$EMCC_VERSION-sdl$SDL_V-img$IMG_V-ttf$TTF_V-ft$FT_V-ogg$OGG_V-vorbis$VORBIS_V-json$JSON_V-pw$PLAYWRIGHT_VERSION"
 KEY="${KEY//[^A-Za-z0-9._+-]/_}"
 ROOT="$CACHE/$KEY"
 PREFIX="$ROOT/prefix"
@@ -74,8 +75,8 @@ if [ -f "$ROOT/complete" ]; then
 fi
 
 echo "Building the browser build's libraries into $ROOT (once)" >&2
-rm -rf "$ROOT"
-mkdir -p "$ROOT/src" "$PREFIX"
+# A run that stopped half-way goes on from the last library it finished.
+mkdir -p "$ROOT/src" "$ROOT/build" "$PREFIX"
 export NODE_PATH=/usr/share/nodejs EM_CACHE_QUIET=1
 JOBS="${JOBS:-$(( $(nproc) < 5 ? $(nproc) : 5 ))}"
 
@@ -83,8 +84,10 @@ JOBS="${JOBS:-$(( $(nproc) < 5 ? $(nproc) : 5 ))}"
 fetch_source() {
   local package="$1" version="${2#*:}"
   local dir="$ROOT/src/$package-${version%-*}"
-  (cd "$ROOT/src" && apt-get source "$package=$2" >"$ROOT/src/$package.log" 2>&1) ||
-    { tail -n 20 "$ROOT/src/$package.log" >&2; exit 1; }
+  if [ ! -d "$dir" ]; then
+    (cd "$ROOT/src" && apt-get source "$package=$2" >"$ROOT/src/$package.log" 2>&1) ||
+      { tail -n 20 "$ROOT/src/$package.log" >&2; exit 1; }
+  fi
   [ -d "$dir" ] || { echo "setup_web: $package did not unpack into $dir" >&2; exit 1; }
   echo "$dir"
 }
@@ -93,12 +96,32 @@ fetch_source() {
 build_cmake() {
   local src="$1"; shift
   local build="$ROOT/build/$(basename "$src")"
+  [ -f "$build.done" ] && return 0
+  rm -rf "$build"
   emcmake cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$PREFIX" -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DCMAKE_PREFIX_PATH="$PREFIX" \
     -DBUILD_SHARED_LIBS=OFF "$@" >"$build.log" 2>&1 ||
     { tail -n 30 "$build.log" >&2; exit 1; }
   cmake --build "$build" -j "$JOBS" >>"$build.log" 2>&1 && cmake --install "$build" >>"$build.log" 2>&1 ||
     { tail -n 30 "$build.log" >&2; exit 1; }
+  touch "$build.done"
+}
+
+# Compiles C files of a source tree into one static library of the prefix (for libraries whose
+# own build scripts cannot configure for WebAssembly).
+build_archive() {
+  local name="$1" src="$2"; shift 2
+  local build="$ROOT/build/$name"
+  [ -f "$build.done" ] && return 0
+  rm -rf "$build" && mkdir -p "$build"
+  local objects=() file
+  for file in "$@"; do
+    emcc -O3 -I"$PREFIX/include" -I"$src/include" -I"$src/lib" -c "$src/$file" -o "$build/$(basename "$file" .c).o" \
+      2>>"$build.log" || { tail -n 30 "$build.log" >&2; exit 1; }
+    objects+=("$build/$(basename "$file" .c).o")
+  done
+  emar rcs "$PREFIX/lib/$name.a" "${objects[@]}"
+  touch "$build.done"
 }
 
 mkdir -p "$ROOT/build"
@@ -114,20 +137,31 @@ build_cmake "$(fetch_source libsdl2-ttf "$TTF_V")" \
   -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF \
   -DFREETYPE_INCLUDE_DIRS="$PREFIX/include/freetype2" -DFREETYPE_LIBRARY="$PREFIX/lib/libfreetype.a"
 
-# stb_vorbis: Debian ships it as a header that also holds its implementation.
-mkdir -p "$PREFIX/include/stb" "$PREFIX/lib/pkgconfig"
-cp /usr/include/stb/stb_vorbis.h "$PREFIX/include/stb/"
-printf '#include <stb/stb_vorbis.h>\n' >"$ROOT/build/stb_vorbis.c"
-emcc -O2 -I"$PREFIX/include" -c "$ROOT/build/stb_vorbis.c" -o "$ROOT/build/stb_vorbis.o"
-emar rcs "$PREFIX/lib/libstb.a" "$ROOT/build/stb_vorbis.o"
-cat >"$PREFIX/lib/pkgconfig/stb.pc" <<EOF
-prefix=$PREFIX
-Name: stb
-Description: stb_vorbis built for WebAssembly
-Version: $STB_V
-Cflags: -I\${prefix}/include/stb -I\${prefix}/include
-Libs: -L\${prefix}/lib -lstb
-EOF
+# libogg and libvorbis: their CMake checks for integer sizes fail under emscripten, and what
+# they configure is fixed for WebAssembly anyway (the C types of a 32-bit target with stdint.h).
+OGG_SRC="$(fetch_source libogg "$OGG_V")"
+mkdir -p "$PREFIX/include/ogg"
+cp "$OGG_SRC/include/ogg/ogg.h" "$OGG_SRC/include/ogg/os_types.h" "$PREFIX/include/ogg/"
+cat >"$PREFIX/include/ogg/config_types.h" <<'TYPES'
+#ifndef __CONFIG_TYPES_H__
+#define __CONFIG_TYPES_H__
+#include <stdint.h>
+typedef int16_t ogg_int16_t;
+typedef uint16_t ogg_uint16_t;
+typedef int32_t ogg_int32_t;
+typedef uint32_t ogg_uint32_t;
+typedef int64_t ogg_int64_t;
+typedef uint64_t ogg_uint64_t;
+#endif
+TYPES
+build_archive libogg "$OGG_SRC" src/bitwise.c src/framing.c
+VORBIS_SRC="$(fetch_source libvorbis "$VORBIS_V")"
+mkdir -p "$PREFIX/include/vorbis"
+cp "$VORBIS_SRC/include/vorbis/codec.h" "$VORBIS_SRC/include/vorbis/vorbisfile.h" "$PREFIX/include/vorbis/"
+build_archive libvorbis "$VORBIS_SRC" lib/mdct.c lib/smallft.c lib/block.c lib/envelope.c lib/window.c lib/lsp.c \
+  lib/lpc.c lib/analysis.c lib/synthesis.c lib/psy.c lib/info.c lib/floor1.c lib/floor0.c lib/res0.c \
+  lib/mapping0.c lib/registry.c lib/codebook.c lib/sharedbook.c lib/lookup.c lib/bitrate.c
+build_archive libvorbisfile "$VORBIS_SRC" lib/vorbisfile.c
 
 # nlohmann-json is headers only: the same files, where the cross build looks for them.
 mkdir -p "$PREFIX/share/cmake"

@@ -22,8 +22,7 @@ endfunction()
 skyrend_web_library(PkgConfig::SDL2 libSDL2.a)
 skyrend_web_library(PkgConfig::SDL2_IMAGE libSDL2_image.a libSDL2.a)
 skyrend_web_library(PkgConfig::SDL2_TTF libSDL2_ttf.a libfreetype.a libSDL2.a)
-skyrend_web_library(PkgConfig::STB libstb.a)
-set_property(TARGET PkgConfig::STB APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${SKYREND_WEB_PREFIX}/include/stb")
+skyrend_web_library(PkgConfig::VORBISFILE libvorbisfile.a libvorbis.a libogg.a)
 
 # emscripten 3.1's libc++ has no floating-point from_chars/to_chars; every C++ file gets them.
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/app/web/libcxx_compat.h>")

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "bench/server/load_support.h"
-#include "tests/server/server_test_support.h"
 
 using namespace skyrend::server;
 using namespace skyrend::server::testing;
@@ -29,34 +28,19 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    TempDir dir;
-    std::unique_ptr<PostgresInstance> postgres;
-    std::string database = "sqlite:" + dir.file("kill.db");
-    if (use_postgres) {
-        std::string error;
-        postgres = PostgresInstance::start(error);
-        if (!postgres) {
-            std::cerr << error << "\n";
-            return 1;
-        }
-        database = postgres->url();
-    }
+    const auto db = open_bench_database(use_postgres);
+    if (!db) return 1;
     std::mt19937 random(std::random_device{}());
     std::set<std::string> acknowledged;
     std::mutex acknowledged_mutex;
     long long answered = 0, cut_off = 0;
     for (int round = 0; round < rounds; ++round) {
-        const std::string unlimited = "1000000000";
-        ChildProcess server({SKYREND_SERVER_BIN, "--listen", "127.0.0.1:0", "--database", database, "--pack",
-                             SKYREND_SOURCE_PACK_DIR, "--access-log", "off", "--submit-rate", unlimited,
-                             "--submit-burst", unlimited, "--address-rate", unlimited, "--address-burst", unlimited},
-                            dir.file("server"), {std::string("SKYREND_SERVER_KEYS=") + TEST_KEY});
-        const int port = wait_for_listening(server);
-        if (port == 0) {
-            std::cerr << "round " << round << ": skyrend-server did not start: " << server.err() << "\n";
-            return 1;
-        }
+        std::unique_ptr<ChildProcess> server;
+        const int port = start_bench_server(server, *db);
+        if (port == 0) return 1;
+        const long long answered_before = answered;
         std::atomic<bool> stop{false};
+        std::atomic<int> senders_answered{0};
         std::vector<std::thread> senders;
         for (int t = 0; t < 8; ++t) {
             senders.emplace_back([&, t] {
@@ -67,6 +51,7 @@ int main(int argc, char** argv) {
                 for (int i = 0; !stop; ++i) {
                     const std::string id = "kill-" + std::to_string(round) + "-" + std::to_string(t) + "-" + std::to_string(i);
                     const auto r = client.Post("/submit-score.php", headers, load_record(id, i), "application/json");
+                    if (i == 0) ++senders_answered;
                     std::lock_guard lock(acknowledged_mutex);
                     if (r && r->status == 200) {
                         acknowledged.insert(id);
@@ -78,19 +63,25 @@ int main(int argc, char** argv) {
                 }
             });
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(150, 700)(random)));
-        server.signal(SIGKILL);
-        server.wait();
+        // The kill comes at a random moment once every sender is under way.
+        while (senders_answered < 8) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 500)(random)));
+        server->signal(SIGKILL);
+        server->wait();
         stop = true;
         for (auto& s : senders) s.join();
+        if (answered == answered_before) {
+            std::fprintf(stderr, "round %d: no submission was answered before the kill\n", round);
+            return 1;
+        }
     }
-    auto connection = open_sql_connection(*parse_database_url(database));
+    auto connection = open_sql_connection(*parse_database_url(db->url));
     std::set<std::string> stored;
     for (const auto& row : connection->query("SELECT submission_id FROM submissions")) stored.insert(cell_text(row[0]));
     long long lost = 0;
     for (const auto& id : acknowledged) lost += stored.count(id) == 0;
     std::printf("%d rounds of kill -9 on %s: %lld submissions answered ok, %lld requests cut off by the kill, "
                 "%zu rows stored, %lld answered ok but lost\n",
-                rounds, use_postgres ? "PostgreSQL" : "SQLite", answered, cut_off, stored.size(), lost);
+                rounds, db->name(), answered, cut_off, stored.size(), lost);
     return lost == 0 ? 0 : 1;
 }

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "bench/server/load_support.h"
-#include "tests/server/server_test_support.h"
 
 using namespace skyrend::server;
 using namespace skyrend::server::testing;
@@ -83,30 +82,13 @@ void report(const char* name, PhaseResult& r, int seconds) {
 
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
-    TempDir dir;
-    std::unique_ptr<PostgresInstance> postgres;
-    std::string database = "sqlite:" + dir.file("load.db");
-    if (options.postgres) {
-        std::string error;
-        postgres = PostgresInstance::start(error);
-        if (!postgres) {
-            std::cerr << error << "\n";
-            return 1;
-        }
-        database = postgres->url();
-    }
-    const std::string unlimited = "1000000000";
-    ChildProcess server({SKYREND_SERVER_BIN, "--listen", "127.0.0.1:0", "--database", database, "--pack",
-                         SKYREND_SOURCE_PACK_DIR, "--access-log", "off", "--threads", "64", "--submit-rate", unlimited,
-                         "--submit-burst", unlimited, "--address-rate", unlimited, "--address-burst", unlimited},
-                        dir.file("server"), {std::string("SKYREND_SERVER_KEYS=") + TEST_KEY});
-    const int port = wait_for_listening(server);
-    if (port == 0) {
-        std::cerr << "skyrend-server did not start: " << server.err() << "\n";
-        return 1;
-    }
+    const auto db = open_bench_database(options.postgres);
+    if (!db) return 1;
+    std::unique_ptr<ChildProcess> server;
+    const int port = start_bench_server(server, *db, {"--threads", "64"});
+    if (port == 0) return 1;
     std::printf("skyrend-server on %s, %d s per phase, %d submitters, %d fetchers\n",
-                options.postgres ? "PostgreSQL" : "SQLite", options.seconds, options.submitters, options.fetchers);
+                db->name(), options.seconds, options.submitters, options.fetchers);
 
     // Each submitter's accepted ids, to check against the table afterwards.
     std::vector<std::set<std::string>> accepted(static_cast<std::size_t>(options.submitters));
@@ -146,12 +128,11 @@ int main(int argc, char** argv) {
         }
     });
 
-    server.signal(SIGTERM);
-    server.wait();
+    server->signal(SIGTERM);
+    server->wait();
     std::size_t distinct = 0;
     for (const auto& ids : accepted) distinct += ids.size();
-    ScoreDatabase db(*parse_database_url(database));
-    const std::int64_t rows = db.submission_count();
+    const std::int64_t rows = ScoreDatabase(*parse_database_url(db->url)).submission_count();
 
     report("submissions", submits, options.seconds);
     std::printf("             (%lld of them repeats of an id already accepted)\n", sent_repeats.load());

@@ -24,6 +24,7 @@ AudioServer* AudioServer::instance() { return g_instance; }
 AudioServer::AudioServer(AudioServerSettings settings)
     : voice_buffer_(BLOCK_FRAMES * 2, 0.0f), previous_instance_(g_instance) {
     g_instance = this;
+    if (settings.master_limiter) limiter_.emplace();
     buses_.push_back(Bus{.name = std::string(MASTER_BUS), .buffer = std::vector<float>(BLOCK_FRAMES * 2, 0.0f)});
     device_buffer_frames_ = settings.device_buffer_frames;
     if (settings.use_device && settings.wait_for_gesture)
@@ -291,6 +292,11 @@ void AudioServer::mix(float* out, std::size_t frames) {
     }
 }
 
+double AudioServer::master_limiter_gain() const {
+    std::lock_guard lock(mutex_);
+    return limiter_ ? limiter_->gain() : 1.0;
+}
+
 std::size_t AudioServer::_read_voice(Voice& voice, float* out, std::size_t frames) {
     std::size_t produced = 0;
     bool just_rewound = false;
@@ -340,7 +346,9 @@ void AudioServer::_mix_block(float* out, std::size_t frames) {
     }
     const Bus& master = buses_[0];
     const float gain = master.muted ? 0.0f : master.gain;
-    for (std::size_t i = 0; i < samples; ++i) out[i] = std::clamp(master.buffer[i] * gain, -1.0f, 1.0f);
+    for (std::size_t i = 0; i < samples; ++i) out[i] = master.buffer[i] * gain;
+    if (limiter_) limiter_->process(out, frames);
+    for (std::size_t i = 0; i < samples; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);  // the limiter off
 }
 
 }  // namespace engine

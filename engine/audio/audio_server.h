@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/audio/audio_stream.h"
+#include "engine/audio/master_limiter.h"
 
 namespace engine {
 
@@ -58,6 +59,7 @@ struct VoiceSettings {
 struct AudioServerSettings {
     bool use_device = true;               ///< false: the null output on the game clock
     int device_buffer_frames = 1024;      ///< frames per device callback (latency vs. safety)
+    bool master_limiter = true;           ///< false: the sum is only clamped to ±1 (for comparisons)
     /// Play on the null output until `user_gesture()`, then open the device: a browser lets a
     /// page make sound only after the player's first click, touch or key.
     bool wait_for_gesture = false;
@@ -140,9 +142,13 @@ public:
     void deliver_events();
 
     // --- mixing --------------------------------------------------------------------------
-    /// Mixes `frames` interleaved stereo frames into `out` (overwritten, clamped to ±1). The device
-    /// calls it; on the null output tests call it to look at the sound.
+    /// Mixes `frames` interleaved stereo frames into `out` (overwritten): the Master bus through
+    /// its limiter, so the output stays below full scale instead of clipping. The device calls it;
+    /// on the null output tests call it to look at the sound.
     void mix(float* out, std::size_t frames);
+    /// The master limiter's gain after the last mixed frame: 1 while it is not limiting (or
+    /// switched off), lower while it holds a loud passage down. For meters and measurements.
+    double master_limiter_gain() const;
 
 private:
     enum class VoiceState : std::uint8_t { free, playing, ended };
@@ -190,6 +196,7 @@ private:
     std::vector<signed char> hold_scratch_;  // by slot: −1 no hold, 0 free to play, 1 held
     std::vector<float> voice_buffer_;
     double clock_frames_ = 0.0;
+    std::optional<MasterLimiter> limiter_;  // mixing thread, under the lock
     std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
     AudioServer* previous_instance_ = nullptr;
     int device_buffer_frames_ = 0;

@@ -43,6 +43,7 @@ inline constexpr std::uint8_t NODE_KIND_NODE2D = 1;        ///< a Node2D (a canv
 inline constexpr std::uint8_t NODE_KIND_CANVAS_LAYER = 2;  ///< a CanvasLayer
 inline constexpr std::uint8_t NODE_KIND_CONTROL = 4;       ///< a UI Control (also a Node2D)
 inline constexpr std::uint8_t NODE_KIND_CONTAINER = 8;     ///< a UI Container (also a Control)
+inline constexpr std::uint8_t NODE_KIND_COLLISION_SHAPE = 16;  ///< a physics CollisionShape (also a Node2D)
 
 class Node {
 public:

@@ -80,14 +80,16 @@ constexpr int STAGE_ATTEMPTS = 8;
 
 #if defined(_WIN32)
 
-int create_locked_temp(const std::filesystem::path&) { return 0; }
-bool write_all(int, std::string_view) { return false; }
 void close_file(int) {}
 
+// No exclusive creation or lock here: the random name alone keeps writers apart.
 bool write_temp(const std::filesystem::path& file, std::string_view text, int& fd) {
     fd = -1;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    if (!out) {
+        fd = -2;  // not a taken name: no retry
+        return false;
+    }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     return static_cast<bool>(out);
@@ -97,7 +99,7 @@ bool write_temp(const std::filesystem::path& file, std::string_view text, int& f
 
 // Creates the file, never reusing one that exists, and holds an exclusive lock on it until it
 // is closed: the start-up clean-up removes only temporary files nobody holds.
-// -1 when it exists (try another name) or cannot be made (-2).
+// The descriptor; -1 when the name is taken (try another), -2 when the file cannot be made.
 int create_locked_temp(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return errno == EEXIST ? -1 : -2;

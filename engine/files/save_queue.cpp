@@ -255,6 +255,7 @@ bool queue_change(std::string_view path, std::optional<std::string> text, std::s
     writer().show(change, job.id);
     job.changes.push_back(std::move(change));
     writer().submit(std::move(job));
+    deliver_save_results();  // synchronous saves report at once
     return true;
 }
 
@@ -271,12 +272,7 @@ bool queue_removal(std::string_view path, std::string failure_warning) {
 }
 
 bool queue_ini_save(std::string_view path, const IniFile& file, std::string failure_warning) {
-    auto text = format_ini(file);
-    if (!text) {
-        if (!failure_warning.empty()) log_warning(failure_warning);
-        return false;
-    }
-    return queue_save(path, std::move(*text), std::move(failure_warning));
+    return queue_save(path, format_ini(file), std::move(failure_warning));  // formatting cannot fail
 }
 
 bool queue_json_save(std::string_view path, const nlohmann::json& value, std::string failure_warning) {
@@ -290,7 +286,9 @@ SaveGroup::SaveGroup() {
 
 SaveGroup::~SaveGroup() {
     GroupState& g = group();
-    if (--g.depth == 0) writer().submit(std::exchange(g.job, Job{}));
+    if (--g.depth > 0) return;
+    writer().submit(std::exchange(g.job, Job{}));
+    deliver_save_results();  // synchronous saves report at once
 }
 
 void deliver_save_results() {

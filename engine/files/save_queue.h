@@ -41,7 +41,7 @@ bool queue_save(std::string_view path, std::string text, std::string failure_war
 /// Queues the file's deletion, in order with the saves; false when the path names no file.
 bool queue_removal(std::string_view path, std::string failure_warning = {});
 
-/// Formats and queues an INI file; false (and the warning logged) when it cannot be formatted.
+/// Formats and queues an INI file; false (and the warning logged) when the path names no file.
 bool queue_ini_save(std::string_view path, const IniFile& file, std::string failure_warning);
 
 /// Formats and queues a JSON value (as write_json_file writes it).

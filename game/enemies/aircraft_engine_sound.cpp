@@ -13,6 +13,7 @@
 
 #include "engine/audio/generated_sound_player.h"
 #include "engine/audio/generated_stream.h"
+#include "engine/audio/wave_table.h"
 #include "engine/math/vec2.h"
 #include "game/enemies/aircraft.h"
 #include "game/enemies/battlefield_bounds.h"
@@ -22,20 +23,6 @@ namespace skyrend {
 namespace {
 
 double sign_of(double v) { return v > 0.0 ? 1.0 : (v < 0.0 ? -1.0 : 0.0); }
-
-/// `angle` wrapped into [0, 2π).
-double wrap_phase(double angle) {
-    double wrapped = std::fmod(angle, engine::TAU);
-    if (wrapped < 0.0) wrapped += engine::TAU;
-    return wrapped >= engine::TAU ? 0.0 : wrapped;
-}
-
-/// One step of a phase accumulator: the value of `wrap_phase(phase + step)` for a wrapped phase
-/// and a step in [0, 2π) (the subtraction is exact there), without the division.
-double advance_phase(double phase, double step) {
-    const double next = phase + step;
-    return next >= engine::TAU ? next - engine::TAU : next;
-}
 
 /// The visible battlefield's width, at least 1 pixel.
 double viewport_width() { return std::max(1.0, VISIBLE_BATTLEFIELD.size.x); }
@@ -48,30 +35,15 @@ EngineVoice voice_of(const std::string& type) {
     return EngineVoice::silent;
 }
 
-// The voices' oscillators as functions of the wrapped phase, sampled once over [0, 2π] and read
-// with linear interpolation: within 1e-6 of the formulas, far below what 16 bits can carry.
-constexpr int WAVE_TABLE_SIZE = 2048;
-struct WaveTable {
-    template <class Shape>
-    explicit WaveTable(Shape shape) {
-        for (int i = 0; i <= WAVE_TABLE_SIZE; ++i)
-            values[i] = static_cast<float>(shape(engine::TAU * i / WAVE_TABLE_SIZE));
-    }
-    double at(double phase) const {
-        const double x = phase * (WAVE_TABLE_SIZE / engine::TAU);
-        const int i = std::clamp(static_cast<int>(x), 0, WAVE_TABLE_SIZE - 1);
-        const double t = x - i;
-        return values[i] + (values[i + 1] - values[i]) * t;
-    }
-    float values[WAVE_TABLE_SIZE + 1];
-};
+// The voices' oscillators as functions of the wrapped phase, read from tables.
+using engine::WaveTable;
 struct VoiceTables {
-    WaveTable rotor_low{[](double p) { return std::sin(0.5 * p) * 0.06; }};
-    WaveTable rotor_blade_peak{[](double p) { return std::pow(std::max(0.0, std::sin(p)), 5.0); }};
-    WaveTable jet_tone{[](double p) {
+    WaveTable<> rotor_low{[](double p) { return std::sin(0.5 * p) * 0.06; }};
+    WaveTable<> rotor_blade_peak{[](double p) { return std::pow(std::max(0.0, std::sin(p)), 5.0); }};
+    WaveTable<> jet_tone{[](double p) {
         return std::sin(0.46 * p) * 0.09 + std::sin(p) * 0.11 + std::sin(2.55 * p) * 0.075 + std::sin(5.1 * p) * 0.032;
     }};
-    WaveTable jet_flutter{[](double p) { return 0.92 + std::sin(0.37 * p) * 0.08; }};
+    WaveTable<> jet_flutter{[](double p) { return 0.92 + std::sin(0.37 * p) * 0.08; }};
 };
 const VoiceTables& voice_tables() {
     static const VoiceTables tables;
@@ -147,22 +119,14 @@ double jet_engine_sample(AircraftEngineSound& sound, double noise, double rumble
 
 void synthesize_engine_voice(AircraftEngineSound& sound, StereoGains gains, float* out, std::size_t frames) {
     const double rate = sound.engine_sound_mix_rate > 0.0 ? sound.engine_sound_mix_rate : ENGINE_SOUND_MIX_RATE;
-    const double phase_step = engine::TAU * sound.engine_sound_frequency / rate;
-    const double pulse_step = engine::TAU * sound.engine_sound_pulse_frequency / rate;
-    double phase = sound.engine_sound_phase;
-    double pulse = sound.engine_sound_pulse_phase;
-    // The accumulators hold for steps within one turn; odd settings keep the exact wrap.
-    const bool plain_steps = phase_step >= 0.0 && phase_step < engine::TAU && pulse_step >= 0.0 &&
-                             pulse_step < engine::TAU && phase >= 0.0 && phase < engine::TAU && pulse >= 0.0 &&
-                             pulse < engine::TAU;
+    // Wrapped once here (a no-op for the game's settings), then plain accumulators.
+    const double phase_step = engine::wrap_phase(engine::TAU * sound.engine_sound_frequency / rate);
+    const double pulse_step = engine::wrap_phase(engine::TAU * sound.engine_sound_pulse_frequency / rate);
+    double phase = engine::wrap_phase(sound.engine_sound_phase);
+    double pulse = engine::wrap_phase(sound.engine_sound_pulse_phase);
     const auto step_phases = [&] {
-        if (plain_steps) {
-            phase = advance_phase(phase, phase_step);
-            pulse = advance_phase(pulse, pulse_step);
-        } else {
-            phase = wrap_phase(phase + phase_step);
-            pulse = wrap_phase(pulse + pulse_step);
-        }
+        phase = engine::advance_phase(phase, phase_step);
+        pulse = engine::advance_phase(pulse, pulse_step);
     };
     const VoiceTables& tables = voice_tables();
     const double amount = sound.engine_sound_noise_amount;

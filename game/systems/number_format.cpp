@@ -1,5 +1,6 @@
 #include "game/systems/number_format.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cmath>
@@ -13,7 +14,7 @@ struct Unit {
     double size;
     std::string_view suffix;
 };
-constexpr std::array<Unit, 4> UNITS{{{1e6, "M"}, {1e9, "B"}, {1e12, "T"}, {1e15, "Q"}}};
+constexpr std::array<Unit, 5> UNITS{{{1e3, "K"}, {1e6, "M"}, {1e9, "B"}, {1e12, "T"}, {1e15, "Q"}}};
 constexpr double SCIENTIFIC_FROM = 1e21;  ///< the largest unit would need more than seven digits
 
 std::string grouped(std::uint64_t magnitude) {
@@ -30,7 +31,7 @@ std::string grouped(std::uint64_t magnitude) {
 /// A magnitude from SHORTENED_FROM to SCIENTIFIC_FROM as tenths of the largest unit it reaches; rounding
 /// that reaches a thousand of a unit moves on to the next one ("999.96M" is "1.0B").
 std::string shortened(double magnitude) {
-    std::size_t unit = 0;
+    std::size_t unit = 0;  // the largest unit the magnitude reaches (K only below a million)
     while (unit + 1 < UNITS.size() && magnitude >= UNITS[unit + 1].size) ++unit;
     double tenths = std::round(magnitude / (UNITS[unit].size / 10.0));
     if (tenths >= 10000.0 && unit + 1 < UNITS.size()) {
@@ -43,12 +44,13 @@ std::string shortened(double magnitude) {
 
 }  // namespace
 
-std::string format_number(std::int64_t value) {
+std::string format_number(std::int64_t value, std::int64_t shortened_from) {
     const bool negative = value < 0;
     // Through the unsigned magnitude, so the most negative number has one too.
     const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     const std::string sign = negative ? "-" : "";
-    if (magnitude < static_cast<std::uint64_t>(SHORTENED_FROM)) return sign + grouped(magnitude);
+    const auto start = static_cast<std::uint64_t>(std::max<std::int64_t>(shortened_from, 1000));
+    if (magnitude < start) return sign + grouped(magnitude);
     return sign + shortened(static_cast<double>(magnitude));
 }
 

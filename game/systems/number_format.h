@@ -13,9 +13,10 @@ namespace skyrend {
 /// From this magnitude on, numbers are shortened ("10.0M").
 inline constexpr std::int64_t SHORTENED_FROM = 10'000'000;
 
-/// `value` grouped in threes ("-1,234"), or shortened from `SHORTENED_FROM` on ("123.5M",
-/// "9,223.4Q" for the largest 64-bit number). Units: M (10^6), B (10^9), T (10^12), Q (10^15).
-std::string format_number(std::int64_t value);
+/// `value` grouped in threes ("-1,234"), or shortened from `shortened_from` on ("123.5M",
+/// "9,223.4Q" for the largest 64-bit number). Units: K (10^3, only below the default start),
+/// M (10^6), B (10^9), T (10^12), Q (10^15). A narrow cell passes a lower start ("12.3K").
+std::string format_number(std::int64_t value, std::int64_t shortened_from = SHORTENED_FROM);
 /// `value` rounded half away from zero, written as the whole number above; from 10^21 on in
 /// powers of ten ("1.2E+24"); "0" when it is not a number.
 std::string format_number(double value);

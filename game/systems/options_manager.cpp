@@ -36,7 +36,9 @@ std::string_view trim(std::string_view text) {
 // [SECTION] hover sound
 std::vector<std::int16_t> make_button_hover_samples(const HoverSoundRecipe& recipe, engine::Rng& rng) {
     constexpr double TAU = 2.0 * std::numbers::pi;
-    const double wanted = std::trunc(HOVER_SOUND_RATE * recipe.seconds);
+    // A hover blip longer than a second is no blip: 1e9 s would build a billion seconds of samples.
+    constexpr double MAX_SECONDS = 1.0;
+    const double wanted = std::trunc(HOVER_SOUND_RATE * std::min(recipe.seconds, MAX_SECONDS));
     const std::size_t count = wanted >= 1.0 && std::isfinite(wanted) ? static_cast<std::size_t>(wanted) : 1;
     const double last = static_cast<double>(std::max<std::size_t>(1, count - 1));
 

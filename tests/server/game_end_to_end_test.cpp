@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "tests/server/server_test_support.h"
+#include "tests/support/short_battle_pack.h"
 
 namespace skyrend::server::testing {
 namespace {
@@ -74,11 +75,10 @@ protected:
     std::string make_pack(int port) {
         const fs::path pack = dir.path() / ("pack-" + std::to_string(port));
         fs::create_directories(pack);
-        for (const auto& entry : fs::directory_iterator(SKYREND_SOURCE_PACK_DIR)) {
-            if (entry.path().filename() != "game.ini") fs::create_symlink(entry.path(), pack / entry.path().filename());
+        if (!skyrend_test::make_short_battle_pack(SKYREND_SOURCE_PACK_DIR, pack, 8.0)) {
+            throw std::runtime_error("the shipped game.ini has no location_duration_seconds");
         }
-        std::string ini = read_file(std::string(SKYREND_SOURCE_PACK_DIR) + "/game.ini");
-        ini = with_setting(ini, "gameplay", "location_duration_seconds", "8.0");
+        std::string ini = read_file((pack / "game.ini").string());
         ini = with_setting(ini, "aircraft_spawner", "spawn_interval", "1000.0");
         ini = with_setting(ini, "aircraft_helicopter", "aircraft_speed", "400.0");
         ini = with_setting(ini, "aircraft_helicopter", "drop_interval", "1000.0");
@@ -106,8 +106,10 @@ protected:
     // Runs the game headless on a scene; its exit code.
     int play(const std::string& pack, const std::string& scene, int frames, const std::string& screenshot = "",
              bool fire = false) {
-        std::vector<std::string> args = {SKYREND_GAME_BIN, "--headless", "--seed", "7", "--scene", scene, "--frames",
-                                         std::to_string(frames), "--pack-dir", pack, "--save-dir", dir.file("save")};
+        // 30 frames a second of game time: half the frames to draw, so the sanitizer builds keep up.
+        std::vector<std::string> args = {SKYREND_GAME_BIN, "--headless", "--seed", "7", "--fixed-dt", "0.0333333",
+                                         "--scene", scene, "--frames", std::to_string(frames), "--pack-dir", pack,
+                                         "--save-dir", dir.file("save")};
         if (fire) args.insert(args.end(), {"--input-script", dir.file("fire.txt")});
         if (!screenshot.empty()) args.insert(args.end(), {"--screenshot", dir.file(screenshot)});
         std::string err;
@@ -132,7 +134,7 @@ protected:
 TEST_F(GameEndToEnd, AWonBattleReachesTheServerAndTheMapShowsItOnline) {
     auto server = start_server(0);
     const std::string pack = make_pack(server_port);
-    play(pack, "Main", 1500, "victory.png", /*fire=*/true);
+    play(pack, "Main", 750, "victory.png", /*fire=*/true);
     EXPECT_EQ(pending_queue(), Json::array());  // sent and accepted
 
     const Json data = table();
@@ -147,10 +149,10 @@ TEST_F(GameEndToEnd, AWonBattleReachesTheServerAndTheMapShowsItOnline) {
 
     // The map with the server up shows the player in the online panel; with it down, the
     // panel's cells stay empty.
-    play(pack, "MapMenu", 300, "map_online.png");
+    play(pack, "MapMenu", 150, "map_online.png");
     server->signal(SIGTERM);
     ASSERT_EQ(server->wait(), 0);
-    play(pack, "MapMenu", 300, "map_offline.png");
+    play(pack, "MapMenu", 150, "map_offline.png");
     const Picture online(dir.file("map_online.png")), offline(dir.file("map_offline.png"));
     ASSERT_TRUE(online.surface && offline.surface) << IMG_GetError();
     // The leaderboard panel's summary row (player and total) and its first row's player cell.
@@ -166,13 +168,13 @@ TEST_F(GameEndToEnd, AWonBattleReachesTheServerAndTheMapShowsItOnline) {
 TEST_F(GameEndToEnd, AServerRequiringANewerBuildBlocksTheMainMenu) {
     auto current = start_server(0);
     const std::string pack = make_pack(server_port);
-    play(pack, "MainMenu", 240, "menu_current.png");
+    play(pack, "MainMenu", 120, "menu_current.png");
     current->signal(SIGTERM);
     current->wait();
 
     auto newer = start_server(server_port, {"--min-supported-version", "9.0.0", "--latest-version", "9.0.0",
                                             "--download-url", "https://korvania-skyrend.example/#downloads"});
-    play(pack, "MainMenu", 240, "menu_blocked.png");
+    play(pack, "MainMenu", 120, "menu_blocked.png");
     const Picture normal(dir.file("menu_current.png")), blocked(dir.file("menu_blocked.png"));
     ASSERT_TRUE(normal.surface && blocked.surface) << IMG_GetError();
     // The blocking overlay dims the whole screen (ink at 0.62) around its centred panel.
@@ -191,14 +193,14 @@ TEST_F(GameEndToEnd, ARecordQueuedWhileTheServerWasDownIsSentWhenItReturns) {
         first->wait();
     }
     const std::string pack = make_pack(port);
-    play(pack, "Main", 1500, "", /*fire=*/true);
+    play(pack, "Main", 750, "", /*fire=*/true);
     const Json queued = pending_queue();
     ASSERT_EQ(queued.size(), 1u) << queued.dump();
     const std::string submission_id = queued[0]["submission_id"];
 
     auto back = start_server(port);
     ASSERT_EQ(server_port, port);
-    play(pack, "MapMenu", 300);  // the map flushes the queue
+    play(pack, "MapMenu", 150);  // the map flushes the queue
     EXPECT_EQ(pending_queue(), Json::array());
     ScoreDatabase db(*parse_database_url("sqlite:" + dir.file("scores.db")));
     const auto rows = db.list_submissions({.player_name = PLAYER, .client_id = ""});

@@ -244,13 +244,15 @@ inline int wait_for_listening(ChildProcess& server, std::chrono::seconds limit =
 class PostgresInstance {
 public:
     /// Starts one; nothing, with `error` set, when PostgreSQL is not installed or does not start.
-    static std::unique_ptr<PostgresInstance> start(std::string& error) {
+    /// Tests run it without disk syncs; `durable` keeps them (for figures that mean something).
+    static std::unique_ptr<PostgresInstance> start(std::string& error, bool durable = false) {
         const fs::path bin = _find_bin_dir();
         if (bin.empty()) {
             error = "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/initdb); run tools/setup.sh";
             return nullptr;
         }
         auto instance = std::unique_ptr<PostgresInstance>(new PostgresInstance(bin));
+        instance->durable_ = durable;
         if (!instance->_init(error)) return nullptr;
         std::mt19937 random(std::random_device{}());
         for (int attempt = 0; attempt < 8; ++attempt) {
@@ -305,7 +307,7 @@ private:
 
     bool _start() {
         const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(port_) + " -k " +
-                                    dir_.path().string() + " -c fsync=off -c max_connections=200";
+                                    dir_.path().string() + (durable_ ? "" : " -c fsync=off") + " -c max_connections=200";
         const std::string command = "'" + (bin_ / "pg_ctl").string() + "' -D '" + data_dir() + "' -o '" + options +
                                     "' -l '" + (dir_.path() / "postgres.log").string() + "' -w -t 30 start >/dev/null 2>&1";
         if (_run_as_owner(command) == 0) return true;
@@ -316,6 +318,7 @@ private:
     TempDir dir_;
     fs::path bin_;
     int port_ = 0;
+    bool durable_ = false;
 };
 
 }  // namespace skyrend::server::testing

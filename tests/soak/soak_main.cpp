@@ -18,6 +18,7 @@
 #include "engine/app/application.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/files/json_file.h"
 #include "game/game_setup.h"
 #include "game/ui/main_menu.h"
 #include "tests/engine/files/temp_dir.h"
@@ -35,6 +36,8 @@ constexpr SDL_Keycode KEYS[] = {
     SDLK_SPACE, SDLK_SPACE, SDLK_SPACE, SDLK_RETURN, SDLK_ESCAPE, SDLK_BACKSPACE, SDLK_DELETE, SDLK_TAB,
     SDLK_HOME, SDLK_END,   SDLK_F1,  SDLK_F3,   SDLK_F11,    SDLK_x,      SDLK_KP_ENTER,
 };
+// A calm session plays: aims, fires, restarts, so that battles are won and their saves made.
+constexpr SDL_Keycode CALM_KEYS[] = {SDLK_LEFT, SDLK_RIGHT, SDLK_a, SDLK_d, SDLK_SPACE, SDLK_SPACE, SDLK_SPACE, SDLK_r};
 constexpr const char* TEXTS[] = {"a", "Ada", "\xc3\xb6", "\xf0\x9f\x9b\xa9", "  ", "=[;#", "\xff\xfe", "0123456789abcdefghij"};
 constexpr const char* SCENES[] = {"MainMenu", "MainMenu", "MapMenu", "Main", "Main", "Main", "CampaignCompleteMenu"};
 constexpr Uint8 WINDOW_EVENTS[] = {
@@ -53,11 +56,16 @@ struct Totals {
 
 class RandomInput {
 public:
-    explicit RandomInput(std::uint64_t seed) : rng_(seed) {}
+    RandomInput(std::uint64_t seed, bool calm) : rng_(seed), calm_(calm) {}
 
     // One frame's worth of events, pushed where SDL's own would be: the next frame polls them.
     int push_frame() {
         int pushed = 0;
+        if (calm_) {
+            if (chance(0.05)) pushed += push_key();
+            if (chance(0.003)) pushed += push_click();
+            return pushed;
+        }
         if (chance(0.25)) pushed += push_key();
         if (chance(0.02)) pushed += push_text();
         if (chance(0.10)) pushed += push_mouse_move();
@@ -82,7 +90,7 @@ private:
     int push_key() {
         SDL_Event e{};
         e.type = chance(0.5) ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.keysym.sym = pick(KEYS);
+        e.key.keysym.sym = calm_ ? pick(CALM_KEYS) : pick(KEYS);
         e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
         e.key.state = e.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         e.key.repeat = chance(0.1) ? 1 : 0;
@@ -164,6 +172,7 @@ private:
     }
 
     std::mt19937_64 rng_;
+    bool calm_ = false;
 };
 
 // One run of the game from a random scene for a random number of frames (or until it quits).
@@ -176,10 +185,11 @@ void run_session(const std::string& pack, const std::string& save, std::uint64_t
     options.save_dir = save;
     options.seed = seed;
     options.scene = SCENES[std::uniform_int_distribution<std::size_t>(0, std::size(SCENES) - 1)(rng)];
-    options.frames = std::uniform_int_distribution<std::uint64_t>(300, 2400)(rng);
-    std::printf("soak: session %ld, seed %llu, %s, %llu frames\n", totals.sessions + 1,
+    options.frames = std::uniform_int_distribution<std::uint64_t>(300, 3000)(rng);
+    const bool calm = rng() % 2 == 0;
+    std::printf("soak: session %ld, seed %llu, %s, %llu frames, %s\n", totals.sessions + 1,
                 static_cast<unsigned long long>(seed), options.scene.c_str(),
-                static_cast<unsigned long long>(*options.frames));
+                static_cast<unsigned long long>(*options.frames), calm ? "calm" : "wild");
     std::fflush(stdout);
 
     engine::LogCapture log;
@@ -188,7 +198,7 @@ void run_session(const std::string& pack, const std::string& save, std::uint64_t
         std::fprintf(stderr, "soak: the game did not start (exit code %d)\n", app.exit_code());
         std::exit(3);
     }
-    RandomInput input(seed ^ 0x5eedULL);
+    RandomInput input(seed ^ 0x5eedULL, calm);
     app.tree().add_frame_hook(engine::FramePhase::end, [&](double) {
         // The soak never opens a browser: the menus' address opener only notes the address.
         if (auto* menu = dynamic_cast<skyrend::MainMenu*>(app.tree().current_scene()))
@@ -226,7 +236,7 @@ int main(int argc, char** argv) {
     }
     std::printf("soak: %.0f s from seed %llu\n", seconds, static_cast<unsigned long long>(seed));
     skyrend_test::TempDir pack, save;
-    if (!skyrend_test::make_short_battle_pack(SKYREND_SOURCE_PACK_DIR, pack.path(), 20.0)) {
+    if (!skyrend_test::make_short_battle_pack(SKYREND_SOURCE_PACK_DIR, pack.path(), 8.0)) {
         std::fprintf(stderr, "soak: no location_duration_seconds in the pack's game.ini\n");
         return 3;
     }
@@ -258,9 +268,11 @@ int main(int argc, char** argv) {
     done = true;
     watchdog.join();
 
-    std::printf("soak: %ld sessions, %ld frames, %ld input events, %ld warnings, %ld errors logged; "
-                "no sanitizer finding\n",
-                totals.sessions, totals.frames, totals.events, totals.warnings, totals.errors);
+    const auto queue = engine::read_json_file((save.path() / "pending_scores.json").string());
+    const std::size_t won = queue && queue->is_array() ? queue->size() : 0;
+    std::printf("soak: %ld sessions, %ld frames, %ld input events, %zu battles won, %ld warnings, %ld errors "
+                "logged; no sanitizer finding\n",
+                totals.sessions, totals.frames, totals.events, won, totals.warnings, totals.errors);
     std::printf("soak: 1 passed, 0 failed\n");
     return 0;
 }

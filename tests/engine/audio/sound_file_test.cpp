@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
 #include <numbers>
 #include <vector>
 
@@ -97,6 +100,74 @@ TEST(SoundFile, BrokenOrMissingFilesGiveNoStream) {
     EXPECT_EQ(decode_sound({}), nullptr);
     const std::vector<std::uint8_t> riff_only = {'R', 'I', 'F', 'F'};
     EXPECT_EQ(decode_sound(riff_only), nullptr);
+}
+
+// A WAV file in memory: 16-bit PCM at `rate`, `data_bytes` of silence, and optionally one more
+// chunk before the data that declares `extra_declared` bytes but holds none.
+std::vector<std::uint8_t> wav_bytes(std::uint32_t rate, std::uint16_t channels, std::uint32_t data_bytes,
+                                    std::uint32_t extra_declared = 0) {
+    std::vector<std::uint8_t> out;
+    const auto text = [&](const char* t) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(t[i])); };
+    const auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
+    const auto u16 = [&](std::uint16_t v) { out.push_back(static_cast<std::uint8_t>(v)); out.push_back(static_cast<std::uint8_t>(v >> 8)); };
+    text("RIFF");
+    u32(36 + data_bytes);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * 2);
+    u16(static_cast<std::uint16_t>(channels * 2));
+    u16(16);
+    if (extra_declared > 0) {
+        text("LIST");
+        u32(extra_declared);
+    }
+    text("data");
+    u32(data_bytes);
+    out.resize(out.size() + data_bytes, 0);
+    return out;
+}
+
+TEST(SoundFile, WavHeadersOutOfBoundsAreRefusedBeforeDecoding) {
+    // 100 KB at 2 Hz resampled to the mix rate would be about 11 GB of samples.
+    EXPECT_EQ(decode_wav(wav_bytes(2, 1, 100000)), nullptr);
+    EXPECT_EQ(decode_wav(wav_bytes(999, 1, 1000)), nullptr);
+    EXPECT_EQ(decode_wav(wav_bytes(4000000, 1, 1000)), nullptr);
+    EXPECT_EQ(decode_wav(wav_bytes(44100, 0, 1000)), nullptr);
+    EXPECT_EQ(decode_wav(wav_bytes(44100, 200, 1000)), nullptr);
+    // Longer than a sound held in memory may be (five minutes at 8 kHz mono is 4.8 MB).
+    EXPECT_EQ(decode_wav(wav_bytes(8000, 1, 8000 * 2 * 301)), nullptr);
+    ASSERT_NE(decode_wav(wav_bytes(8000, 1, 8000 * 2 * 299)), nullptr);
+    // A chunk that claims 4 GB in a file of a few bytes allocates nothing of that size.
+    EXPECT_EQ(decode_wav(wav_bytes(44100, 2, 400, 0xFFFFFF00u)), nullptr);
+    // A data chunk longer than the file is cut to what is there, as a truncated file.
+    auto truncated = wav_bytes(44100, 2, 400);
+    truncated[40] = 0xFF, truncated[41] = 0xFF, truncated[42] = 0xFF, truncated[43] = 0x7F;
+    const auto cut = decode_wav(truncated);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->frame_count(), 100u);
+}
+
+TEST(SoundFile, DamagedOggGivesSilenceNeverACrash) {
+    // 201 bytes that made stb_vorbis ask for 18 exabytes and read out of bounds.
+    const auto file = std::filesystem::path(SKYREND_SOURCE_PACK_DIR) / ".." / "tests" / "fuzz" / "corpus" / "ogg" /
+                      "regressions" / "stb-vorbis-huge-allocation.ogg";
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto stream = decode_sound(bytes);
+    if (stream) render(stream);  // plays out (silence or a few frames) and ends
+    // Every cut of a real file either loads or does not, and what loads plays to its end.
+    std::ifstream real(FIXTURES / "tone_44100_stereo.ogg", std::ios::binary);
+    const std::vector<std::uint8_t> whole{std::istreambuf_iterator<char>(real), std::istreambuf_iterator<char>()};
+    for (std::size_t length = 0; length < whole.size(); length += 97) {
+        SCOPED_TRACE(length);
+        const auto part = decode_sound(std::span(whole).first(length));
+        if (part) render(part, 4 * 44100);
+    }
 }
 
 TEST(SoundFile, Pcm16SoundIsResampledToTheMixRate) {

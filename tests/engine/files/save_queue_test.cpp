@@ -121,6 +121,9 @@ TEST_F(SaveQueueTest, SynchronousSavesAreOnTheDiskWhenTheCallReturns) {
     engine::queue_save("save://scores.cfg", "now");
     EXPECT_EQ(on_disk("scores.cfg"), "now");
     EXPECT_FALSE(engine::saves_in_flight());
+    fs::create_directories(save.path() / "taken" / "inside");
+    engine::queue_save("save://taken", "x", "Could not save taken.");
+    EXPECT_EQ(log.count_containing("Could not save taken."), 1u) << "reported at once, as the save is done";
     engine::set_synchronous_saves(false);
 }
 

@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <iterator>
+
+#include <fstream>
+
+#include <filesystem>
+
 #include "engine/core/log.h"
 #include "engine/render/canvas.h"
 #include "engine/render/font.h"
@@ -154,19 +162,41 @@ TEST_F(TextTest, MissingFontsGiveNothingAndTheDefaultFillsIn) {
     EXPECT_EQ(FontFace::load(""), nullptr);
     EXPECT_EQ(log.warning_count(), 0u);  // callers warn with their own texts
 
-    // No default yet: text without a font draws nothing and measures nothing, without crashing.
+    // No default set: text without a font draws nothing and measures nothing, without crashing.
     EXPECT_EQ(draw("HELLO", {10, 10}, {}).count_differing(BLACK), 0u);
     EXPECT_EQ(measure_text("HELLO", {}), Vec2());
+    ASSERT_NE(builtin_font(), nullptr);
 
+    // A default that does not load warns once and the built-in face stands in: text never goes blank.
     set_default_font_path(FIXTURES + "no_such_font.ttf");
-    EXPECT_EQ(default_font(), nullptr);
-    EXPECT_EQ(default_font(), nullptr);
+    EXPECT_EQ(default_font(), builtin_font());
+    EXPECT_EQ(default_font(), builtin_font());
     EXPECT_EQ(log.count_containing("Could not load default font: " + FIXTURES + "no_such_font.ttf"), 1u);
+    EXPECT_GT(draw("HELLO", {10, 10}, {.size = 20}).count_differing(BLACK), 50u);
 
     set_default_font_path(FONT);
     ASSERT_NE(default_font(), nullptr);
     EXPECT_GT(draw("HELLO", {10, 10}, {.size = 20}).count_differing(BLACK), 50u);
     EXPECT_GT(measure_text("HELLO", {.size = 20}).x, 0.0);
+}
+
+TEST_F(TextTest, AFontThatOpensButDrawsNothingIsNoFont) {
+    // The shipped font cut to 20,000 bytes still opens and measures, and draws every glyph empty.
+    const std::filesystem::path whole = std::filesystem::path(SKYREND_SOURCE_PACK_DIR) / "fonts" / "jersey_10.ttf";
+    std::ifstream in(whole, std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 20000u);
+    bytes.resize(20000);
+    const std::filesystem::path cut = std::filesystem::temp_directory_path() / "skyrend-truncated-font.ttf";
+    std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(FontFace::load(cut.string()), nullptr);
+    std::filesystem::remove(cut);
+
+    // As the default font it warns and the built-in face draws instead.
+    LogCapture log;
+    set_default_font_path((std::filesystem::path(SKYREND_FIXTURES_DIR) / "render" / "not_a_picture.png").string());
+    EXPECT_GT(draw("HELLO", {10, 10}, {.size = 20}).count_differing(BLACK), 50u);
+    EXPECT_EQ(log.count_containing("Could not load default font"), 1u);
 }
 
 TEST_F(TextTest, FacesAreCachedByPathAndSizedFontsBySizeAndOutline) {

@@ -1,6 +1,7 @@
 // A saving process for the crash-safety test: wins battle after battle the way the battle's
 // victory saves (best score, queued record and freed location as one group), then saves the
-// options alone, and prints "landed N" once battle N is on the disk.
+// options alone. Prints "ready" once it has read the folder, and "landed N" once battle N is on
+// the disk.
 //
 //   save_kill_child PACK_DIR SAVE_DIR BATTLES     (BATTLES 0: until killed)
 #include <cstdio>
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
 
     skyrend::LeaderboardClient client;  // outside a tree: it queues and sends nothing
     int battle = battles_already_queued();
+    (void)skyrend::ScoreStore::get_total_score();  // every store read: what follows is saving
+    (void)skyrend::CampaignState::get_player_name();
+    std::printf("ready\n");
+    std::fflush(stdout);
     for (int won = 0; limit == 0 || won < limit; ++won) {
         ++battle;
         const int location = (battle - 1) % LOCATIONS + 1;

@@ -68,15 +68,22 @@ Child spawn(const std::vector<std::string>& args) {
     return child;
 }
 
-// Kills the child (if `after` is set, once that much time has passed) and waits for it; its
-// whole output and its exit code (-1 when killed).
-std::pair<std::string, int> finish(Child child, std::optional<Clock::duration> after) {
+// Kills the child (if `after` is set, once that much time has passed; counted from its "ready"
+// line when `from_ready`) and waits for it; its whole output and its exit code (-1 when killed).
+std::pair<std::string, int> finish(Child child, std::optional<Clock::duration> after, bool from_ready = false) {
+    std::string output;
+    char buffer[4096];
+    if (from_ready) {
+        while (output.find("ready\n") == std::string::npos) {
+            const ssize_t n = read(child.output, buffer, sizeof buffer);
+            if (n <= 0) break;
+            output.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
     if (after) {
         std::this_thread::sleep_for(*after);
         kill(child.pid, SIGKILL);
     }
-    std::string output;
-    char buffer[4096];
     for (ssize_t n; (n = read(child.output, buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
     close(child.output);
     int status = 0;
@@ -219,12 +226,16 @@ TEST_F(SaveKillTest, KillsAtRandomMomentsOfVictorySavesLeaveEveryFileOldOrNewAnd
     const std::string pack_dir = pack.path().string(), save_dir = save.path().string();
     constexpr int KILLS = 300;
     const auto budget = Clock::now() + std::chrono::seconds(40);
-    int kills = 0, interrupted_groups = 0, left_temporaries = 0, confirmed = 0;
+    int kills = 0, kills_among_saves = 0, interrupted_groups = 0, left_temporaries = 0, confirmed = 0;
     BattleCount count;
-    std::uniform_int_distribution<int> delay_us(1000, 60000);
+    // Most kills fall among the saves, timed from the helper's start-up, whatever the build's
+    // speed; one in eight falls anywhere from the process start (in the start-up clean-up too).
+    std::uniform_int_distribution<int> delay_us(0, 30000);
     while (kills < KILLS && Clock::now() < budget) {
         const int delay = delay_us(rng);
-        auto [output, code] = finish(spawn({SAVE_KILL_CHILD, pack_dir, save_dir, "0"}), std::chrono::microseconds(delay));
+        const bool from_ready = rng() % 8 != 0;
+        auto [output, code] =
+            finish(spawn({SAVE_KILL_CHILD, pack_dir, save_dir, "0"}), std::chrono::microseconds(delay), from_ready);
         ASSERT_EQ(code, -1) << "the helper ended by itself";
         ++kills;
         confirmed = std::max(confirmed, last_landed(output));
@@ -236,6 +247,7 @@ TEST_F(SaveKillTest, KillsAtRandomMomentsOfVictorySavesLeaveEveryFileOldOrNewAnd
         ASSERT_TRUE(found.problems.empty()) << "kill " << kills << " after " << delay << " us:" << joined(found.problems);
         expect_whole_battles(found, confirmed, count);
         ASSERT_FALSE(HasFailure()) << "kill " << kills << " after " << delay << " us";
+        kills_among_saves += from_ready;
     }
     // And the folder those kills left still plays on.
     auto [output, code] = finish(spawn({SAVE_KILL_CHILD, pack_dir, save_dir, "3"}), std::nullopt);
@@ -247,14 +259,15 @@ TEST_F(SaveKillTest, KillsAtRandomMomentsOfVictorySavesLeaveEveryFileOldOrNewAnd
     EXPECT_EQ(count.battles, before + 3);
     const int battles = count.battles;
 
-    std::printf("kill test: %d kills, %d battles landed, %d kills inside a victory group (journal left), "
-                "%d kills left temporary files, all recovered\n",
-                kills, battles, interrupted_groups, left_temporaries);
+    std::printf("kill test: %d kills (%d timed from the start-up), %d battles landed, %d kills inside a victory "
+                "group (journal left), %d kills left temporary files, all recovered\n",
+                kills, kills - kills_among_saves, battles, interrupted_groups, left_temporaries);
     RecordProperty("kills", kills);
     RecordProperty("battles", battles);
     RecordProperty("interrupted_groups", interrupted_groups);
     EXPECT_GE(kills, 100) << "too few kills in the time allowed to mean much";
     EXPECT_GT(battles, 10);
+    EXPECT_GT(interrupted_groups, 0) << "no kill fell inside a victory's saves";
 }
 
 // Inside a PID namespace every start is process 1: temporary names made from the id alone are

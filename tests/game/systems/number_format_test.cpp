@@ -23,6 +23,11 @@ TEST(NumberFormat, WholeNumbersAreGroupedAndLargeOnesVisiblyShortened) {
                           Case{std::numeric_limits<std::int64_t>::min(), "-9,223.4Q"}}) {
         EXPECT_EQ(format_number(c.value), c.text) << c.value;
     }
+    // A narrow cell shortens earlier.
+    EXPECT_EQ(format_number(9'999, 10'000), "9,999");
+    EXPECT_EQ(format_number(12'345, 10'000), "12.3K");
+    EXPECT_EQ(format_number(999'960, 10'000), "1.0M");
+    EXPECT_EQ(format_number(9'999'999, 10'000), "10.0M");
 }
 
 TEST(NumberFormat, RealsAreRoundedToWholeNumbersInTheSameForm) {

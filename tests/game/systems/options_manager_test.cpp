@@ -382,6 +382,19 @@ TEST(HoverSoundRecipe, RisesInFourEqualPitchSteps) {
     }
 }
 
+TEST_F(OptionsManagerTest, AnAbsurdHoverSoundLengthBuildsABlipNotABillionSeconds) {
+    for (const char* seconds : {"1e9", "1e30"}) {
+        SCOPED_TRACE(seconds);
+        write_config(std::string("button_hover_sfx_seconds = ") + seconds + "\n");
+        OptionsManager& options = start();
+        const auto* sound = dynamic_cast<const engine::SampleStream*>(options.button_hover_sound().get());
+        ASSERT_NE(sound, nullptr);
+        EXPECT_LE(sound->frame_count(), static_cast<std::size_t>(engine::MIX_RATE) + 1);
+        options.queue_free();
+        frame();
+    }
+}
+
 TEST_F(OptionsManagerTest, TheHoverSoundPlaysItsFourStepsTwelveDecibelsDown) {
     write_config();
     OptionsManager& options = start();

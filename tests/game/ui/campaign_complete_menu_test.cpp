@@ -21,7 +21,7 @@
 #include "game/systems/options_manager.h"
 #include "game/systems/score_store.h"
 #include "game/systems/ui_style_decor.h"
-#include "tests/game/systems/store_fixture.h"
+#include "tests/game/ui/menu_fixture.h"
 
 namespace {
 
@@ -30,51 +30,17 @@ using skyrend::CampaignState;
 using skyrend::FireworkParticle;
 using skyrend::ScoreStore;
 
-constexpr double DT = 1.0 / 60.0;
 
-class CampaignCompleteMenuTest : public skyrend_test::StoreTest {
+class CampaignCompleteMenuTest : public skyrend_test::MenuTest {
 protected:
     void SetUp() override {
-        StoreTest::SetUp();
+        MenuTest::SetUp();
         engine::SceneTree::register_scene("MainMenu", [] { return std::make_unique<engine::Node>("MainMenu"); });
         skyrend::register_map_menu_scenes();
         write_game_ini("[campaign]\nlocation_count = 3\n");
     }
-    void TearDown() override {
-        tree_.reset();
-        StoreTest::TearDown();
-    }
 
-    CampaignCompleteMenu& open_screen() {
-        tree_.reset();
-        tree_ = std::make_unique<engine::SceneTree>();
-        engine::Gui::install(*tree_);
-        skyrend::install_options_manager(*tree_);
-        tree_->set_current_scene(engine::SceneTree::instantiate("CampaignCompleteMenu"), "CampaignCompleteMenu");
-        auto* screen = tree_->current_scene_as<CampaignCompleteMenu>();
-        EXPECT_NE(screen, nullptr);
-        engine::Gui::of(tree_.get())->layout();
-        return *screen;
-    }
-    void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) tree_->step(DT);
-    }
-    void click(const engine::Control& control) {
-        const engine::Vec2 at = control.global_rect().center();
-        for (const auto& [type, pressed] : {std::pair{engine::InputEventType::pointer_motion, false},
-                                            std::pair{engine::InputEventType::pointer_button, true},
-                                            std::pair{engine::InputEventType::pointer_button, false}}) {
-            engine::InputEvent e;
-            e.type = type;
-            e.position = at;
-            e.button = 1;
-            e.pressed = pressed;
-            tree_->push_input(e);
-            step();
-        }
-    }
-
-    std::unique_ptr<engine::SceneTree> tree_;
+    CampaignCompleteMenu& open_screen() { return *open_scene<CampaignCompleteMenu>("CampaignCompleteMenu"); }
 };
 
 // ---------------------------------------------------------------------------------------------
