@@ -272,7 +272,8 @@ bool queue_removal(std::string_view path, std::string failure_warning) {
 }
 
 bool queue_ini_save(std::string_view path, const IniFile& file, std::string failure_warning) {
-    return queue_save(path, format_ini(file), std::move(failure_warning));  // formatting cannot fail
+    // Every key and value can be written (the writer quotes what needs it), so formatting never fails.
+    return queue_save(path, format_ini(file), std::move(failure_warning));
 }
 
 bool queue_json_save(std::string_view path, const nlohmann::json& value, std::string failure_warning) {

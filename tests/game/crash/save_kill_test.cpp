@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -271,14 +272,25 @@ TEST_F(SaveKillTest, KillsAtRandomMomentsOfVictorySavesLeaveEveryFileOldOrNewAnd
 }
 
 // Inside a PID namespace every start is process 1: temporary names made from the id alone are
-// then those a killed start left, and the save failed.
+// then those another start left, and the save failed. Some names here are orphans of a killed
+// start (the start-up clean-up takes them), some are held by a writer that is still alive in
+// another namespace (the clean-up must spare them, and saves must go round them).
 TEST_F(SaveKillTest, ARunInAPidNamespaceSavesOverWhatAKilledRunWithTheSamePidLeft) {
     if (geteuid() != 0 || system("unshare -pf --kill-child true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "needs root and unshare";
     write_pack_ini("[campaign]\nlocation_count = 3\ninitial_unlocked_count = 1\n");
+    std::vector<int> held;
     for (const char* name : {"scores.cfg", "campaign.cfg", "pending_scores.json", "client_id.cfg", "options.cfg",
                              "saves.journal"}) {
-        for (int n = 0; n < 64; ++n) std::ofstream(save.path() / (std::string(name) + ".tmp-1-" + std::to_string(n))) << "orphan";
+        for (int n = 0; n < 128; ++n) {
+            const fs::path temp = save.path() / (std::string(name) + ".tmp-1-" + std::to_string(n));
+            std::ofstream(temp) << "another start's";
+            if (n >= 64) continue;  // orphans
+            const int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(flock(fd, LOCK_EX), 0);
+            held.push_back(fd);
+        }
     }
     const std::string pack_dir = pack.path().string(), save_dir = save.path().string();
     for (int run = 1; run <= 2; ++run) {
@@ -287,6 +299,8 @@ TEST_F(SaveKillTest, ARunInAPidNamespaceSavesOverWhatAKilledRunWithTheSamePidLef
         ASSERT_EQ(code, 0);
         EXPECT_EQ(last_landed(output), 4 * run);
     }
+    EXPECT_EQ(leftovers(save.path()).temporaries, static_cast<int>(held.size())) << "live writers' files were spared";
+    for (const int fd : held) close(fd);
     const Findings found = inspect(save.path());
     ASSERT_TRUE(found.problems.empty()) << joined(found.problems);
     BattleCount count;
