@@ -12,6 +12,7 @@
 
 #include "engine/core/log.h"
 #include "engine/files/paths.h"
+#include "engine/files/save_queue.h"
 #include "engine/math/color.h"
 #include "engine/net/http_request.h"
 #include "engine/platform/platform.h"
@@ -89,6 +90,7 @@ public:
         return std::unique_ptr<TemporarySaveDir>(new TemporarySaveDir(pattern));
     }
     ~TemporarySaveDir() {
+        engine::wait_for_saves();  // saves on their way land before the folder goes, not after
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }

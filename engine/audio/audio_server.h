@@ -4,8 +4,9 @@
 // Mixing happens on SDL's audio thread under the server's lock; the game thread only changes
 // settings, starts and stops voices and pushes generated frames. Without a device (headless runs,
 // tests, or a device that would not open) a null output consumes frames on the game clock instead:
-// `advance(dt)` mixes dt × MIX_RATE frames into nowhere, so generated streams drain and one-shots
-// finish exactly as they would with sound. Tests can also pull the mix with `mix()` and look at it.
+// `advance(dt)` moves every voice on by dt × MIX_RATE frames without decoding or mixing them, so
+// generated streams drain and one-shots finish exactly as they would with sound. Tests can also
+// pull the mix with `mix()` and look at it.
 //
 //   AudioServer audio({.use_device = !headless});
 //   audio.add_bus("SFX");                                   // feeds Master
@@ -127,7 +128,8 @@ public:
     /// seconds (not frozen by the world pause): applies voice holds, advances the null output's
     /// clock, then delivers finished events. The application calls it; nothing else needs to.
     void update(double dt);
-    /// Null output only: mixes dt × MIX_RATE frames (fractions carry over) into nowhere.
+    /// Null output only: moves every playing voice on by dt × MIX_RATE frames (fractions carry
+    /// over) as the mix would read them, without decoding or summing what nobody hears.
     void advance(double dt);
     /// Releases voices that have ended and runs their finished callbacks, in slot order.
     void deliver_events();
@@ -185,7 +187,6 @@ private:
     std::vector<VoiceHooks> hooks_;  // by slot; game thread only
     std::vector<signed char> hold_scratch_;  // by slot: −1 no hold, 0 free to play, 1 held
     std::vector<float> voice_buffer_;
-    std::vector<float> discard_buffer_;
     double clock_frames_ = 0.0;
     std::optional<MasterLimiter> limiter_;  // mixing thread, under the lock
     std::shared_ptr<const int> life_ = std::make_shared<const int>(0);

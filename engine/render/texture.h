@@ -65,8 +65,15 @@ private:
     mutable std::weak_ptr<void> gpu_owner_;
 };
 
-/// Loads a picture (PNG and the other formats SDL_image reads), cached by path; null when it
-/// does not load (nothing is logged: the caller warns with its own text).
+/// Widest and tallest picture loaded from a file, in pixels; a larger one does not load.
+inline constexpr int MAX_IMAGE_SIDE = 8192;
+
+/// Decodes a PNG picture held in memory; null when it is no PNG, does not decode or is larger
+/// than MAX_IMAGE_SIDE either way (refused from its header, before anything is allocated for it).
+[[nodiscard]] TextureRef decode_image(std::span<const std::uint8_t> bytes);
+
+/// Loads a picture file with `decode_image`, cached by path; null when it does not load
+/// (nothing is logged: the caller warns with its own text).
 [[nodiscard]] TextureRef load_texture(std::string_view path);
 
 /// Forgets every cached picture (pictures still in use stay alive with their users).

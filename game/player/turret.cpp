@@ -188,7 +188,10 @@ void Turret::_aim(double dt) {
     input += touch_aim_input;  // not clamped again: key and touch together turn twice as fast
     if (input == 0.0) return;
     const double angle = barrel_pivot_->rotation() + input * rotation_speed * dt;
-    barrel_pivot_->set_rotation(std::clamp(angle, min_rotation_angle, max_rotation_angle));
+    // Limits written the wrong way round still bound the barrel (std::clamp needs them in order).
+    const double low = std::min(min_rotation_angle, max_rotation_angle);
+    const double high = std::max(min_rotation_angle, max_rotation_angle);
+    barrel_pivot_->set_rotation(std::clamp(angle, low, high));
 }
 
 void Turret::_fire(double dt) {

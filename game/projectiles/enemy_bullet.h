@@ -112,7 +112,7 @@ private:
     engine::Sprite* sprite_ = nullptr;          // child `Sprite`, or null
     engine::CollisionShape* hitbox_ = nullptr;  // the first shape child, or null
     engine::GeneratedSoundPlayer* warning_player_ = nullptr;  // child while sounding
-    engine::Rng rng_{0};
+    engine::NoiseRng noise_;  // the warning tone's noise draws
     std::uint64_t object_id_ = 0;
 };
 

@@ -43,6 +43,31 @@ void BattleSpawner::_apply_location_difficulty() {
                  min_paratrooper_drop_interval);
 }
 
+namespace {
+double ramp_between(double start, double end, double progress) { return start + (end - start) * progress; }
+}  // namespace
+
+double BattleSpawner::ramp_progress() const {
+    const double duration = battle_.location_duration_seconds;
+    if (duration <= 0.0) return 0.0;
+    const double start = std::clamp(GameConfig::float_value("difficulty", "ramp_start_fraction", 0.0), 0.0, 1.0);
+    const double elapsed = std::clamp(1.0 - battle_.location_time_remaining / duration, 0.0, 1.0);
+    if (start >= 1.0) return elapsed >= 1.0 ? 1.0 : 0.0;
+    return std::clamp((elapsed - start) / (1.0 - start), 0.0, 1.0);
+}
+
+double BattleSpawner::current_spawn_interval() const {
+    const double end_scale = GameConfig::float_value("difficulty", "ramp_spawn_interval_end_scale", 1.0);
+    // A scale of 0 or below would stop the clock: the floor takes over.
+    const double scaled = spawn_interval * ramp_between(1.0, end_scale, ramp_progress());
+    return std::max(scaled, min_spawn_interval);
+}
+
+double BattleSpawner::current_speed_scale() const {
+    const double end_scale = GameConfig::float_value("difficulty", "ramp_speed_end_scale", 1.0);
+    return std::max(0.0, ramp_between(1.0, end_scale, ramp_progress()));
+}
+
 void BattleSpawner::_load_aircraft_types() {
     aircraft_type_sections.clear();
     aircraft_type_weights.clear();
@@ -103,7 +128,8 @@ void BattleSpawner::_spawn_aircraft() {
     const std::string section = _pick_aircraft_type_section();
     const std::string type_name = section.substr(TYPE_PREFIX.size());
     battle_.stats.register_aircraft_spawn(type_name);
-    const double speed = _aircraft_type_float(section, "aircraft_speed", 100.0) * effective_difficulty();
+    const double speed =
+        _aircraft_type_float(section, "aircraft_speed", 100.0) * effective_difficulty() * current_speed_scale();
     const double y = _pick_aircraft_spawn_y(section);
     const engine::Vec2 position{from_left ? left_spawn_x : right_spawn_x, y};
     const engine::Vec2 direction{from_left ? 1.0 : -1.0, 0.0};

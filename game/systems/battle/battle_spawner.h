@@ -38,6 +38,15 @@ public:
     /// Creates one aircraft in the aircraft container and sets it up.
     void _spawn_aircraft();
 
+    // --- the ramp over the location's time (`[difficulty] ramp_*`; 1.0 keeps the pace flat) --
+    /// 0 until `ramp_start_fraction` of the location's time has passed, rising evenly to 1 at 00:00.
+    double ramp_progress() const;
+    /// The spawn clock's interval now: `spawn_interval` times the ramp's interval scale, never
+    /// below `min_spawn_interval` (exactly `spawn_interval` with a flat ramp).
+    double current_spawn_interval() const;
+    /// Factor on a new aircraft's speed now: 1 rising to `ramp_speed_end_scale` at 00:00.
+    double current_speed_scale() const;
+
     /// A per-type real read only when the type's own section has it.
     static double _aircraft_type_float(const std::string& section, const std::string& key, double fallback);
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/scene_tree.h"
 #include "engine/render/animated_sprite.h"
 #include "engine/render/color_rect.h"
@@ -134,6 +136,31 @@ TEST_F(AnimatedFixture, LongFramesStepSeveralFramesAndCarryTheRest) {
     sprite.set_speed_scale(2.0);
     tree.step(1.0 / 32.0 + 1e-9);
     EXPECT_EQ(sprite.frame(), 1);
+}
+
+TEST_F(AnimatedFixture, AbsurdRatesStepByDivisionInsteadOfFrameByFrame) {
+    // 4e10 frames a second stepped one by one took 13 s for a single game frame.
+    auto& looping = make(4e10, true, 7);
+    looping.play("run");
+    tree.step(1.0 / 60.0);
+    EXPECT_GE(looping.frame(), 0);
+    EXPECT_LT(looping.frame(), 7);
+    auto& once = make(1e300, false, 3);
+    int finished = 0;
+    once.animation_finished.connect(*scene, [&] { ++finished; });
+    once.play("run");
+    tree.step(1.0 / 60.0);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(once.frame(), 2);
+    // Division keeps exact counts: 1000 fps over 0.0105 s steps 10 frames of 4 (10 mod 4 = 2).
+    auto& exact = make(1000.0, true, 4);
+    exact.play("run");
+    tree.step(0.0105);
+    EXPECT_EQ(exact.frame(), 2);
+    auto& endless = make(std::numeric_limits<double>::infinity(), true);
+    endless.play("run");
+    tree.step(1.0 / 60.0);  // no frames stepped, and no hang
+    EXPECT_EQ(endless.frame(), 0);
 }
 
 TEST_F(AnimatedFixture, NonLoopingAnimationFinishesOnceAndStopsOnItsLastFrame) {

@@ -86,6 +86,19 @@ TEST_F(TurretTest, BarrelStopsAtTheLimitsAndStaysThere) {
     EXPECT_DOUBLE_EQ(turret.barrel_angle(), engine::deg_to_rad(-78.0));
 }
 
+TEST_F(TurretTest, LimitsWrittenTheWrongWayRoundStillBoundTheBarrel) {
+    // Reversed limits made std::clamp undefined; they now bound the barrel as if in order.
+    write_game_ini("[turret]\nmin_rotation_angle_degrees = 30.0\nmax_rotation_angle_degrees = -30.0\n");
+    Turret& turret = place_turret();
+    press(Key::right);
+    step(60);
+    EXPECT_DOUBLE_EQ(turret.barrel_angle(), engine::deg_to_rad(30.0));
+    press(Key::right, false);
+    press(Key::left);
+    step(120);
+    EXPECT_DOUBLE_EQ(turret.barrel_angle(), engine::deg_to_rad(-30.0));
+}
+
 // --- firing --------------------------------------------------------------------------------
 
 struct CadenceCase {

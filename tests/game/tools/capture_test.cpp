@@ -20,6 +20,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/files/paths.h"
+#include "engine/files/save_queue.h"
 #include "engine/render/font.h"
 #include "engine/render/pixel_image.h"
 #include "engine/render/text.h"
@@ -313,6 +314,7 @@ TEST_F(CaptureTest, AWonBattleWithoutASaveFolderLeavesThePlayersSaveAlone) {
     loaded.scene->start_routine(loaded.scene->_trigger_victory());  // frees location 1, records a score
     session.settle(4);
     EXPECT_TRUE(skyrend::CampaignState::is_freed(1));
+    engine::wait_for_saves();  // the save thread writes the files; the check is of the disk
     EXPECT_TRUE(fs::exists(used / "campaign.cfg"));
 
     session_.reset();
