@@ -12,6 +12,7 @@
 #include "game/effects/floating_score.h"
 #include "game/systems/battle/battle_controller.h"
 #include "game/systems/game_config.h"
+#include "game/systems/number_format.h"
 #include "game/systems/options_manager.h"
 #include "game/systems/text_lists.h"
 #include "game/systems/ui_style.h"
@@ -180,7 +181,7 @@ void BattleStats::_show_streak_popup(int streak) {
         });
         if (first == tiers.end() || streak < first->threshold) return;
     }
-    _show_streak_text("x" + std::to_string(streak),
+    _show_streak_text("x" + format_number(std::int64_t{streak}),
                       static_cast<int>(GameConfig::int_value("streak", "small_font_size", 28)),
                       GameConfig::color_value("streak", "small_color", "", SMALL_COLOR));
 }
