@@ -185,6 +185,8 @@ void Turret::_aim(double dt) {
     if (key_held(*this, engine::Key::left, engine::Key::a)) input -= 1.0;
     if (key_held(*this, engine::Key::right, engine::Key::d)) input += 1.0;
     input += touch_aim_input;  // not clamped again: key and touch together turn twice as fast
+    // A gamepad stick turns as fast as it is pushed (dead zone off, so a light push is slow).
+    if (const engine::SceneTree* t = tree()) input += t->input().aim_axis();
     if (input == 0.0) return;
     const double angle = barrel_pivot_->rotation() + input * rotation_speed * dt;
     barrel_pivot_->set_rotation(std::clamp(angle, min_rotation_angle, max_rotation_angle));
@@ -192,7 +194,8 @@ void Turret::_aim(double dt) {
 
 void Turret::_fire(double dt) {
     fire_cooldown = std::max(fire_cooldown - dt, 0.0);
-    const bool held = key_held(*this, engine::Key::space, engine::Key::space) || touch_fire_pressed;
+    const bool held = key_held(*this, engine::Key::space, engine::Key::pad_a) ||
+                      key_held(*this, engine::Key::pad_fire, engine::Key::pad_fire) || touch_fire_pressed;
     if (!held || fire_cooldown > 0.0) return;
     _fire_shot();
     // The overshoot is not carried over: at a fixed frame rate shots come every
