@@ -5,7 +5,7 @@ PRESET ?= $(if $(CI),ci,default)
 JOBS   ?= $(shell nproc)
 ARGS   ?=
 
-.PHONY: run test bench build setup sanitize clean
+.PHONY: run test bench build setup sanitize clean install deb
 
 setup:
 	@tools/setup.sh
@@ -22,6 +22,15 @@ test: build
 
 bench: build
 	cmake --build --preset $(PRESET) --target run_benchmarks
+
+# Installs the game under PREFIX (bin/, share/skyrend, the desktop entry and icons).
+PREFIX ?= /usr/local
+install: build
+	cmake --install build --prefix $(PREFIX)
+
+# A Debian package of the same, in build/.
+deb: build
+	cd build && cpack
 
 # The test suite under AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/.
 sanitize: setup

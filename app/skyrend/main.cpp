@@ -7,7 +7,9 @@
 #include "engine/app/application.h"
 #include "engine/app/command_line.h"
 #include "app/skyrend/demo_scene.h"
+#include "engine/files/paths.h"
 #include "game/game_setup.h"
+#include "game/systems/game_config.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -19,6 +21,16 @@ int main(int argc, char** argv) {
     auto& options = std::get<engine::AppOptions>(parsed);
     if (options.help) {
         std::fputs(engine::command_line_help("skyrend").c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        if (!options.pack_dir.empty()) engine::set_pack_dir(options.pack_dir);
+        const std::string version = skyrend::GameConfig::text_value("game", "game_version", "");
+        if (version.empty()) {
+            std::fprintf(stderr, "skyrend: no game_version in %s/game.ini\n", engine::pack_dir().string().c_str());
+            return 1;
+        }
+        std::printf("Korvania: Skyrend %s\n", version.c_str());
         return 0;
     }
     skyrend::register_game_scenes();
