@@ -7,8 +7,12 @@
 
 #include <vector>
 
+#include "tests/support/virtual_gamepad.h"
+
 namespace engine {
 namespace {
+
+using skyrend_test::attach_virtual_gamepad;
 
 class GamepadTest : public ::testing::Test {
 protected:
@@ -23,13 +27,7 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
     void plug_in() {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "Test Pad";
-        index = SDL_JoystickAttachVirtualEx(&desc);
+        index = attach_virtual_gamepad();
         ASSERT_GE(index, 0) << SDL_GetError();
         joystick = SDL_JoystickOpen(index);
         ASSERT_NE(joystick, nullptr);

@@ -9,16 +9,11 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/app/application.h"
-#include "engine/files/paths.h"
-#include "game/game_setup.h"
 #include "game/player/turret.h"
 #include "game/systems/battle/battle_controller.h"
-#include "game/systems/campaign_state.h"
-#include "game/systems/game_config.h"
-#include "game/systems/score_store.h"
 #include "game/ui/main_menu.h"
-#include "tests/engine/files/temp_dir.h"
+#include "tests/support/game_app.h"
+#include "tests/support/virtual_gamepad.h"
 
 namespace {
 
@@ -41,26 +36,13 @@ protected:
     void SetUp() override {
         engine::AppOptions options;
         options.headless = true;
-        options.pack_dir = SKYREND_SOURCE_PACK_DIR;
-        options.save_dir = save_.path().string();
         options.seed = 3;
-        options.scene = "Main";
-        reset_stores();
-        skyrend::register_game_scenes();
-        app_ = std::make_unique<engine::Application>(options);
-        ASSERT_TRUE(app_->start("MainMenu", skyrend::install_game_services));
+        ASSERT_TRUE(game_.start(options, "Main"));
+        app_ = game_.app.get();
         // Headless runs open no gamepads of their own; the test brings the subsystem up and
         // plugs one in while the game runs.
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "Test Pad";
-        desc.userdata = &rumbles_;
-        desc.Rumble = record_rumble;
-        index_ = SDL_JoystickAttachVirtualEx(&desc);
+        index_ = skyrend_test::attach_virtual_gamepad(record_rumble, &rumbles_);
         ASSERT_GE(index_, 0) << SDL_GetError();
         joystick_ = SDL_JoystickOpen(index_);
         ASSERT_NE(joystick_, nullptr);
@@ -70,15 +52,6 @@ protected:
     void TearDown() override {
         if (joystick_) SDL_JoystickClose(joystick_);
         if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
-        app_.reset();
-        reset_stores();
-        engine::set_pack_dir({});
-        engine::set_save_dir({});
-    }
-    static void reset_stores() {
-        skyrend::GameConfig::reset();
-        skyrend::CampaignState::reset();
-        skyrend::ScoreStore::reset();
     }
 
     void frames(int n) {
@@ -112,8 +85,8 @@ protected:
         return turret().barrel_angle() - before;
     }
 
-    skyrend_test::TempDir save_;
-    std::unique_ptr<engine::Application> app_;
+    skyrend_test::GameApp game_;
+    engine::Application* app_ = nullptr;
     Rumbles rumbles_;
     int index_ = -1;
     SDL_Joystick* joystick_ = nullptr;
