@@ -95,7 +95,7 @@ public:
     /// A pausable `scenes/effects/FloatingScore` under the controller (it shakes with it).
     void _spawn_floating_score(int amount, engine::Vec2 position);
     /// `[streak] tiers`, read anew.
-    static std::vector<StreakTier> _load_streak_tiers();
+    static const std::vector<StreakTier>& _load_streak_tiers();
     /// The tier whose threshold is `streak` with its announcer, else "x%d".
     void _show_streak_popup(int streak);
     void _show_missed_popup();
