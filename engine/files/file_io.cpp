@@ -120,8 +120,12 @@ bool remove_file(std::string_view path) {
 std::optional<std::int64_t> modification_time(std::string_view path) {
     const auto file = resolve_path(path);
     if (!file) return std::nullopt;
+    return file_modification_time(*file);
+}
+
+std::optional<std::int64_t> file_modification_time(const std::filesystem::path& file) {
     std::error_code error;
-    const auto stamp = std::filesystem::last_write_time(*file, error);
+    const auto stamp = std::filesystem::last_write_time(file, error);
     if (error) return std::nullopt;
     const auto system = std::chrono::file_clock::to_sys(stamp);
     return std::chrono::floor<std::chrono::seconds>(system).time_since_epoch().count();
