@@ -20,8 +20,10 @@ run: build
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
+# Every Google Benchmark program, then one table of the speed figures against their goals.
 bench: build
 	cmake --build --preset $(PRESET) --target run_benchmarks
+	cmake --build --preset $(PRESET) --target bench_summary
 
 # The leaderboard service under 30 s of load (SQLite, then PostgreSQL) and 40 rounds of kill -9.
 bench-server: build

@@ -161,12 +161,22 @@ std::vector<StreakTier> parse_streak_tiers(std::string_view text) {
     return tiers;
 }
 
-std::vector<StreakTier> BattleStats::_load_streak_tiers() {
-    return parse_streak_tiers(GameConfig::text_value("streak", "tiers", DEFAULT_STREAK_TIERS));
+const std::vector<StreakTier>& BattleStats::_load_streak_tiers() {
+    // Parsed again only when the configured text changes (every hit asks).
+    static std::string parsed_text;
+    static std::vector<StreakTier> tiers;
+    static bool parsed = false;
+    std::string text = GameConfig::text_value("streak", "tiers", DEFAULT_STREAK_TIERS);
+    if (!parsed || text != parsed_text) {
+        tiers = parse_streak_tiers(text);
+        parsed_text = std::move(text);
+        parsed = true;
+    }
+    return tiers;
 }
 
 void BattleStats::_show_streak_popup(int streak) {
-    const std::vector<StreakTier> tiers = _load_streak_tiers();
+    const std::vector<StreakTier>& tiers = _load_streak_tiers();
     const auto tier = std::find_if(tiers.begin(), tiers.end(), [streak](const StreakTier& t) { return t.threshold == streak; });
     if (tier != tiers.end()) {
         _show_streak_text(tier->name, static_cast<int>(GameConfig::int_value("streak", "threshold_font_size", 52)),
