@@ -5,7 +5,7 @@ PRESET ?= $(if $(CI),ci,default)
 JOBS   ?= $(shell nproc)
 ARGS   ?=
 
-.PHONY: run test bench bench-server build setup sanitize soak fuzz clean
+.PHONY: run test bench bench-server build setup sanitize soak fuzz clean web web-test web-serve
 
 setup:
 	@tools/setup.sh
@@ -35,6 +35,23 @@ sanitize: setup
 	@cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
+# The browser build in build-web/ (index.html, skyrend.js, skyrend.wasm, skyrend.data). The first
+# run builds the WebAssembly libraries once into a cache folder outside the repository;
+# tools/setup_web.sh prints that folder.
+WEB_ENV = prefix="$$(tools/setup_web.sh)" && export SKYREND_WEB_PREFIX="$$prefix" NODE_PATH=/usr/share/nodejs
+web:
+	@$(WEB_ENV) && cmake --preset web >/dev/null && cmake --build --preset web -j $(JOBS)
+
+# The browser build played by headless Chromium (tests/web/web_test.mjs), online against the
+# desktop build's skyrend-server.
+web-test: web build
+	@$(WEB_ENV) && node tests/web/web_test.mjs build-web build/skyrend-server
+
+# Serves build-web/ on http://127.0.0.1:$(PORT)/ for trying the browser build.
+PORT ?= 8080
+web-serve: web
+	node tools/web/serve.mjs build-web $(PORT)
+
 # The game under random input (menus and battles, headless) for SOAK_SECONDS, built with the
 # sanitizers: any finding fails. SOAK_SEED repeats a run.
 SOAK_SECONDS ?= 150
@@ -54,4 +71,4 @@ fuzz: setup
 	tools/run_fuzzers.sh $(or $(FUZZ_SECONDS),$(shell [ $$(nproc) -le 2 ] && echo 20 || echo 30)) $(or $(FUZZ_JOBS),$(shell nproc))
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-web

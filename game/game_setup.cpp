@@ -12,6 +12,7 @@
 #include "game/systems/game_config.h"
 #include "game/systems/leaderboard_client.h"
 #include "game/systems/options_manager.h"
+#include "game/systems/ui_style_focus.h"
 
 namespace skyrend {
 
@@ -32,7 +33,7 @@ constexpr const char* DEFAULT_FONT = "pack://assets/fonts/jersey_10.ttf";
 void install_game_services(engine::SceneTree& tree) {
     engine::set_default_font_path(DEFAULT_FONT);
     LeaderboardClient::connect_campaign_state();  // a new game tells the leaderboard its data version
-    engine::Gui::install(tree);
+    install_focus_look(engine::Gui::install(tree));
     install_options_manager(tree);
 }
 

@@ -36,7 +36,8 @@ thread_local Clock::time_point request_started{};
 
 void answer(httplib::Response& res, int status, const Json& body) {
     res.status = status;
-    res.set_content(body.dump(), JSON_TYPE);
+    // Stored texts are checked UTF-8, but an operator's setting may not be: replace, never throw.
+    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), JSON_TYPE);
 }
 
 void refuse(httplib::Response& res, int status, const std::string& error) {
@@ -67,7 +68,8 @@ LeaderboardService::LeaderboardService(ServerConfig config, ScoreDatabase& datab
       http_(std::make_unique<httplib::Server>()),
       writer_(database),
       client_limiter_(config_.client_limit),
-      address_limiter_(config_.address_limit) {
+      address_limiter_(config_.address_limit),
+      version_limiter_(config_.address_limit) {
     config_.rules.max_body_bytes = MAX_BODY_BYTES;
     _routes();
 }
@@ -261,6 +263,8 @@ void LeaderboardService::_leaderboard(const httplib::Request&, httplib::Response
 // ---------------------------------------------------------------------------------------------
 
 void LeaderboardService::_version(const httplib::Request& req, httplib::Response& res) {
+    // Each check may add a client to the table, so one address may not flood it.
+    if (!version_limiter_.try_take(_sender_address(req))) return refuse(res, 429, "too many version checks");
     const std::string client_id = req.get_param_value("client_id");
     if (client_id.size() > MAX_CLIENT_ID_BYTES || !is_printable_ascii(client_id)) {
         return refuse(res, 400, "client_id: must be up to 64 printable ASCII characters");

@@ -68,6 +68,7 @@ private:
     SubmissionWriter writer_;
     RateLimiter client_limiter_;
     RateLimiter address_limiter_;
+    RateLimiter version_limiter_;  ///< version checks per address, apart from submissions
     int port_ = 0;
     int listen_socket_ = -1;
     std::mutex stop_mutex_;

@@ -35,7 +35,7 @@ struct ServerConfig {
     SubmissionRules rules;  ///< location ids and score limits
     VersionPolicySettings version;
     RateLimit client_limit{1.0, 20.0};   ///< submissions per client id
-    RateLimit address_limit{5.0, 60.0};  ///< submissions per sender address
+    RateLimit address_limit{5.0, 60.0};  ///< submissions, and apart from them version checks, per sender address
     std::string allowed_origin;          ///< the browser build's origin for CORS; "" none
     std::string access_log = "-";        ///< "-" standard error, "off", or a file
     int threads = 16;                    ///< request threads

@@ -13,6 +13,8 @@ PACKAGES=(
   libpq-dev
   postgresql
   clang-14 libclang-rt-14-dev
+  xvfb openbox xdotool x11-utils imagemagick
+  dpkg-dev file
 )
 
 exec "$(dirname "$0")/install_packages.sh" "${PACKAGES[@]}"

@@ -6,11 +6,13 @@
 
 #include <SDL.h>
 
+#include "engine/app/window_mode_backend.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/files/file_io.h"
 #include "engine/files/paths.h"
 #include "engine/files/save_queue.h"
+#include "engine/platform/frame_loop.h"
 #include "engine/platform/platform.h"
 #include "engine/render/draw_tree.h"
 #include "engine/ui/gui.h"
@@ -21,22 +23,7 @@ namespace {
 Application* g_current = nullptr;
 constexpr double MAX_FRAME_DT = 0.1;  // a long stall (a dragged window) must not jump the game
 
-// Full screen or windowed for the platform layer.
-class SdlWindowMode : public WindowModeBackend {
-public:
-    explicit SdlWindowMode(SDL_Window* w) : window_(w) {}
-    WindowMode window_mode() const override {
-        const Uint32 flags = SDL_GetWindowFlags(window_);
-        return (flags & SDL_WINDOW_FULLSCREEN) ? WindowMode::fullscreen : WindowMode::windowed;
-    }
-    void set_window_mode(WindowMode mode) override {
-        SDL_SetWindowFullscreen(window_, mode == WindowMode::fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    }
-
-private:
-    SDL_Window* window_;
-};
-std::unique_ptr<SdlWindowMode> g_window_mode;
+std::unique_ptr<WindowModeBackend> g_window_mode;
 }  // namespace
 
 Application* Application::current() { return g_current; }
@@ -93,9 +80,8 @@ bool Application::_init_display() {
         std::fprintf(stderr, "skyrend: cannot create a renderer (%s)\n", SDL_GetError());
         return false;
     }
-    g_window_mode = std::make_unique<SdlWindowMode>(window_.get());
+    g_window_mode = make_window_mode_backend(window_.get());
     register_window_mode_backend(g_window_mode.get());
-    translator_.set_to_logical([this](Vec2 p) { return renderer_->window_to_logical(p); });
     return true;
 }
 
@@ -142,6 +128,7 @@ bool Application::start(const std::string& default_scene,
     }
     AudioServerSettings audio_settings;
     audio_settings.use_device = !options_.headless && SDL_WasInit(SDL_INIT_AUDIO) != 0;
+    audio_settings.wait_for_gesture = sound_waits_for_user_gesture();
     audio_ = std::make_unique<AudioServer>(audio_settings);
     tree_ = std::make_unique<SceneTree>();
     // Typed text only while a text field has the focus (the on-screen keyboard follows it).
@@ -175,6 +162,7 @@ void Application::_poll_events(double dt) {
             tree_->input().release_all();
             continue;
         }
+        if (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN) audio_->user_gesture();
         if (auto ev = translator_.translate(e)) tree_->push_input(*ev);
     }
     if (script_)
@@ -205,7 +193,8 @@ int Application::run() {
     const auto fixed = options_.frame_dt();
     std::uint64_t last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (!tree_->quit_requested() && !window_closed_) {
+    run_frame_loop([this, fixed, last, freq]() mutable {
+        if (tree_->quit_requested() || window_closed_) return false;
         double dt;
         if (fixed) {
             dt = *fixed;
@@ -228,8 +217,8 @@ int Application::run() {
             if (final_frame) _save_screenshot();
             renderer_->present();
         }
-        if (last_frame) break;
-    }
+        return !last_frame;
+    });
     wait_for_saves();  // quitting: everything saved is on the disk
     return exit_code_;
 }

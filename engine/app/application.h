@@ -50,6 +50,8 @@ public:
     SceneTree& tree() { return *tree_; }
     Renderer& renderer() { return *renderer_; }
     AudioServer& audio() { return *audio_; }
+    /// The game's window; null when headless. Owned by the application.
+    SDL_Window* window() const { return window_.get(); }
 
     /// The running application, or null.
     static Application* current();

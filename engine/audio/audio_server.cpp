@@ -26,14 +26,32 @@ AudioServer::AudioServer(AudioServerSettings settings)
     g_instance = this;
     if (settings.master_limiter) limiter_.emplace();
     buses_.push_back(Bus{.name = std::string(MASTER_BUS), .buffer = std::vector<float>(BLOCK_FRAMES * 2, 0.0f)});
-    if (settings.use_device) {
-        std::string error;
-        device_ = AudioDevice::open(&AudioServer::_device_mix, this, settings.device_buffer_frames, error);
-        if (device_)
-            device_->start();
-        else
-            log_warning("Could not open the audio device (" + error + "); the game goes on without sound.");
+    device_buffer_frames_ = settings.device_buffer_frames;
+    if (settings.use_device && settings.wait_for_gesture)
+        device_waits_for_gesture_ = true;
+    else if (settings.use_device)
+        _open_device();
+}
+
+void AudioServer::_open_device() {
+    std::string error;
+    auto device = AudioDevice::open(&AudioServer::_device_mix, this, device_buffer_frames_, error);
+    if (!device) {
+        log_warning("Could not open the audio device (" + error + "); the game goes on without sound.");
+        return;
     }
+    {
+        // From here on the device's callback, not the game clock, consumes frames.
+        std::lock_guard lock(mutex_);
+        device_ = std::move(device);
+    }
+    device_->start();
+}
+
+void AudioServer::user_gesture() {
+    if (!device_waits_for_gesture_) return;
+    device_waits_for_gesture_ = false;
+    _open_device();
 }
 
 AudioServer::~AudioServer() {

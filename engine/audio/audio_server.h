@@ -60,6 +60,9 @@ struct AudioServerSettings {
     bool use_device = true;               ///< false: the null output on the game clock
     int device_buffer_frames = 1024;      ///< frames per device callback (latency vs. safety)
     bool master_limiter = true;           ///< false: the sum is only clamped to ±1 (for comparisons)
+    /// Play on the null output until `user_gesture()`, then open the device: a browser lets a
+    /// page make sound only after the player's first click, touch or key.
+    bool wait_for_gesture = false;
 };
 
 /// Called on the game thread, from `deliver_events`, when a voice has played its stream to the end.
@@ -84,6 +87,10 @@ public:
 
     /// True when a real device plays the mix; false on the null output.
     bool has_device() const { return device_ != nullptr; }
+    /// The player has clicked, touched or pressed a key: opens the device that was waiting for
+    /// it (`wait_for_gesture`). Every voice goes on from where the null output left it. Does
+    /// nothing otherwise, so it can be called for every such event.
+    void user_gesture();
 
     // --- buses ---------------------------------------------------------------------------
     /// Adds a bus at the end of the list that feeds `send` (an existing bus); false when the name
@@ -173,6 +180,7 @@ private:
     static constexpr std::size_t BLOCK_FRAMES = 512;
 
     static void _device_mix(void* self, float* out, std::size_t frames);
+    void _open_device();
     std::optional<std::size_t> _bus_index(std::string_view name) const;
     Voice* _voice(VoiceId id);
     const Voice* _voice(VoiceId id) const;
@@ -191,6 +199,8 @@ private:
     std::optional<MasterLimiter> limiter_;  // mixing thread, under the lock
     std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
     AudioServer* previous_instance_ = nullptr;
+    int device_buffer_frames_ = 0;
+    bool device_waits_for_gesture_ = false;
     std::unique_ptr<AudioDevice> device_;  // last: closed first, before the state it mixes
 };
 

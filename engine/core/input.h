@@ -12,9 +12,17 @@ namespace engine {
 /// The keys the game knows. Anything else arrives as Key::unknown.
 enum class Key : std::uint8_t {
     unknown, left, right, up, down, a, d, w, s, r, space, enter, escape, backspace, del, tab,
-    home, end, f1, f2, f3, f4, f11,
+    home, end, f1, f2, f3, f4, f11, shift, alt,
+    // A gamepad's buttons that have no keyboard twin (its d-pad arrives as the arrow keys).
+    pad_a, pad_b, pad_start, pad_fire,
     count
 };
+
+/// Keys that activate the focused button or check box: Enter and the gamepad's A. Never Space,
+/// the battle's fire key.
+constexpr bool is_confirm_key(Key k) { return k == Key::enter || k == Key::pad_a; }
+/// Keys that back out of a menu or overlay: Escape and the gamepad's B.
+constexpr bool is_back_key(Key k) { return k == Key::escape || k == Key::pad_b; }
 
 enum class InputEventType : std::uint8_t {
     key,            ///< a key went down (`pressed`, `echo` for repeats) or up

@@ -11,6 +11,7 @@
 
 #include "engine/files/paths.h"
 #include "engine/files/save_queue.h"
+#include "engine/files/save_storage.h"
 #include "engine/platform/platform.h"
 
 #if !defined(_WIN32)
@@ -211,9 +212,25 @@ bool remove_file(std::string_view path) {
     const auto file = resolve_path(path);
     if (!file) return false;
     std::error_code error;
-    std::filesystem::remove(*file, error);
+    const bool removed = std::filesystem::remove(*file, error);
+    if (removed) persist_saved_files();
     return !std::filesystem::exists(*file, error) && !error;
 }
+
+namespace {
+
+// A file time in whole seconds since 1970. A file clock without to_sys (emscripten's libc++)
+// already counts from 1970, as its system clock does.
+template <class Clock, class Duration>
+std::int64_t unix_seconds_of(std::chrono::time_point<Clock, Duration> stamp) {
+    if constexpr (requires { Clock::to_sys(stamp); }) {
+        return std::chrono::floor<std::chrono::seconds>(Clock::to_sys(stamp)).time_since_epoch().count();
+    } else {
+        return std::chrono::floor<std::chrono::seconds>(stamp.time_since_epoch()).count();
+    }
+}
+
+}  // namespace
 
 std::optional<std::int64_t> modification_time(std::string_view path) {
     const auto file = resolve_path(path);
@@ -225,8 +242,7 @@ std::optional<std::int64_t> modification_time(std::string_view path) {
     std::error_code error;
     const auto stamp = std::filesystem::last_write_time(*file, error);
     if (error) return std::nullopt;
-    const auto system = std::chrono::file_clock::to_sys(stamp);
-    return std::chrono::floor<std::chrono::seconds>(system).time_since_epoch().count();
+    return unix_seconds_of(stamp);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -295,6 +311,7 @@ bool StagedFile::commit() {
     close_file(fd_);
     fd_ = -1;
     flush_folder(target_path_.parent_path());
+    persist_saved_files();
     return true;
 }
 

@@ -22,11 +22,22 @@ constexpr KeyName KEYS[] = {
     {Key::end, SDLK_END, "end"},          {Key::f1, SDLK_F1, "f1"},
     {Key::f2, SDLK_F2, "f2"},             {Key::f3, SDLK_F3, "f3"},
     {Key::f4, SDLK_F4, "f4"},             {Key::f11, SDLK_F11, "f11"},
+    {Key::shift, SDLK_LSHIFT, "shift"},   {Key::alt, SDLK_LALT, "alt"},
+};
+// Script names of the gamepad's own buttons (no SDL key code).
+struct PadName {
+    Key key;
+    const char* name;
+};
+constexpr PadName PAD_KEYS[] = {
+    {Key::pad_a, "pad_a"}, {Key::pad_b, "pad_b"}, {Key::pad_start, "pad_start"}, {Key::pad_fire, "pad_fire"},
 };
 }  // namespace
 
 Key key_from_sdl(SDL_Keycode code) {
     if (code == SDLK_KP_ENTER) return Key::enter;
+    if (code == SDLK_RSHIFT) return Key::shift;
+    if (code == SDLK_RALT) return Key::alt;
     for (const auto& k : KEYS)
         if (k.code == code) return k.key;
     return Key::unknown;
@@ -42,6 +53,8 @@ std::optional<Key> key_from_name(std::string_view name) {
     std::string lower(name);
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const auto& k : KEYS)
+        if (lower == k.name) return k.key;
+    for (const auto& k : PAD_KEYS)
         if (lower == k.name) return k.key;
     if (lower == "return") return Key::enter;
     if (lower == "esc") return Key::escape;
@@ -67,7 +80,6 @@ void SdlInputTranslator::release_finger(SDL_FingerID id) {
 
 std::optional<InputEvent> SdlInputTranslator::translate(const SDL_Event& e) {
     InputEvent out;
-    auto logical = [this](Vec2 p) { return to_logical_ ? to_logical_(p) : p; };
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -83,7 +95,7 @@ std::optional<InputEvent> SdlInputTranslator::translate(const SDL_Event& e) {
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) return std::nullopt;  // touches arrive as touches
             out.type = InputEventType::pointer_motion;
-            out.position = logical({static_cast<double>(e.motion.x), static_cast<double>(e.motion.y)});
+            out.position = {static_cast<double>(e.motion.x), static_cast<double>(e.motion.y)};
             return out;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -91,10 +103,11 @@ std::optional<InputEvent> SdlInputTranslator::translate(const SDL_Event& e) {
             out.type = InputEventType::pointer_button;
             out.button = e.button.button;
             out.pressed = e.type == SDL_MOUSEBUTTONDOWN;
-            out.position = logical({static_cast<double>(e.button.x), static_cast<double>(e.button.y)});
+            out.position = {static_cast<double>(e.button.x), static_cast<double>(e.button.y)};
             return out;
         case SDL_MOUSEWHEEL:
             out.type = InputEventType::pointer_wheel;
+            // No position: the UI scrolls what lies under the last pointer position.
             out.wheel = {static_cast<double>(e.wheel.x), static_cast<double>(e.wheel.y)};
             return out;
         case SDL_FINGERDOWN:
@@ -106,13 +119,8 @@ std::optional<InputEvent> SdlInputTranslator::translate(const SDL_Event& e) {
             out.type = e.type == SDL_FINGERMOTION ? InputEventType::touch_drag : InputEventType::touch;
             out.pressed = e.type != SDL_FINGERUP;
             out.finger = index;
-            // Touch coordinates are 0..1 of the window: through window pixels to logical ones.
-            int w = 0, h = 0;
-            if (SDL_Window* win = SDL_GetWindowFromID(e.tfinger.windowID)) SDL_GetWindowSize(win, &w, &h);
-            if (w > 0 && h > 0)
-                out.position = logical({e.tfinger.x * w, e.tfinger.y * h});
-            else
-                out.position = {e.tfinger.x * logical_size_.x, e.tfinger.y * logical_size_.y};
+            // 0..1 of the logical area already (SDL's renderer took the letterbox off).
+            out.position = {e.tfinger.x * logical_size_.x, e.tfinger.y * logical_size_.y};
             if (e.type == SDL_FINGERUP) release_finger(e.tfinger.fingerId);
             return out;
         }

@@ -1,7 +1,11 @@
 #pragma once
 // Turns SDL's events into the engine's input events, in 1280 × 720 coordinates.
+//
+// Positions are converted exactly once, and by SDL: once SDL_RenderSetLogicalSize is set, the
+// renderer's event watch hands mouse positions in logical pixels and finger positions as 0..1 of
+// the letterboxed logical area (bars, any window size and high-DPI screens included). The
+// translator only scales fingers by the logical size and never maps a position again.
 #include <array>
-#include <functional>
 #include <optional>
 
 #include <SDL.h>
@@ -21,10 +25,7 @@ std::optional<Key> key_from_name(std::string_view name);
 /// first is held, and a lifted index is reused.
 class SdlInputTranslator {
 public:
-    /// Maps a window point to logical coordinates (the renderer's letterbox); identity by default.
-    using ToLogical = std::function<Vec2(Vec2)>;
-    void set_to_logical(ToLogical fn) { to_logical_ = std::move(fn); }
-    /// The logical size touch coordinates (0..1) are scaled to.
+    /// The logical size touch coordinates (0..1 of the logical area) are scaled to.
     void set_logical_size(Vec2 size) { logical_size_ = size; }
 
     /// The engine event for an SDL event, or nothing for events the game ignores.
@@ -36,7 +37,6 @@ private:
 
     static constexpr int MAX_FINGERS = 10;
     std::array<std::optional<SDL_FingerID>, MAX_FINGERS> fingers_{};
-    ToLogical to_logical_;
     Vec2 logical_size_{1280, 720};
 };
 

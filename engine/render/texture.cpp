@@ -66,6 +66,7 @@ TextureRef Texture::from_rgba(int width, int height, std::span<const std::uint8_
 
 Texture::~Texture() {
     if (gpu_ && !gpu_owner_.expired()) SDL_DestroyTexture(gpu_);
+    if (faded_gpu_ && !faded_owner_.expired()) SDL_DestroyTexture(faded_gpu_);
 }
 
 TextureRef Texture::copy_region(int x, int y, int w, int h) const {
@@ -84,6 +85,24 @@ TextureRef Texture::copy_region(int x, int y, int w, int h) const {
         std::memcpy(dst, src, static_cast<std::size_t>(row_bytes));
     }
     return from_surface(std::move(part));
+}
+
+bool Texture::is_opaque() const {
+    if (opaque_ < 0) {
+        bool opaque = surface_ != nullptr;
+        for (int y = 0; opaque && y < height_; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const std::uint8_t*>(surface_->pixels) +
+                                                            static_cast<std::ptrdiff_t>(y) * surface_->pitch);
+            for (int x = 0; x < width_; ++x) {
+                if ((row[x] & 0xFF000000u) != 0xFF000000u) {  // ARGB8888: alpha in the top byte
+                    opaque = false;
+                    break;
+                }
+            }
+        }
+        opaque_ = opaque ? 1 : 0;
+    }
+    return opaque_ == 1;
 }
 
 PixelImage Texture::pixels() const {

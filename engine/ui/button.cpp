@@ -63,8 +63,7 @@ void Button::_gui_input(InputEvent& e) {
         }
     } else if (e.type == InputEventType::pointer_motion && pressing_) {
         pressing_inside_ = _has_point(e.position);
-    } else if (e.type == InputEventType::key && e.pressed && !e.echo &&
-               (e.key == Key::enter || e.key == Key::space)) {
+    } else if (e.type == InputEventType::key && e.pressed && !e.echo && is_confirm_key(e.key)) {
         if (disabled_) return;
         e.set_handled();
         _activate();

@@ -1,7 +1,8 @@
 #pragma once
 // Buttons: a text (and optional picture) on a box style that changes with the state. `pressed`
 // fires when a press and its release both land on the button, or when the focused button gets
-// Enter or Space. `pointer_entered` (from Control) is where a hover sound attaches.
+// Enter or the gamepad's A (never Space: that is the battle's fire key, and a shot must not
+// press the button that appears under it). `pointer_entered` (from Control) is where a hover sound attaches.
 //
 //   auto& ok = row.create_child<Button>("Ok", "OK");
 //   ok.set_style(ButtonState::normal, gold_box);

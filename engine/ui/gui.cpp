@@ -223,7 +223,10 @@ void Gui::_pointer_button(InputEvent& e) {
         if (!hit) return;
         pressed_ = hit->weak_ref<Control>();
         pressed_button_ = e.button;
-        if (hit->focus_mode() != FocusMode::none) set_focus(hit);
+        if (hit->focus_mode() != FocusMode::none) {
+            set_focus(hit);
+            focus_visible_ = false;  // the pointer's own focus shows no focus look
+        }
         if (Control* still = pressed_.get()) _deliver(*still, e);
         return;
     }
@@ -242,8 +245,10 @@ void Gui::_pointer_wheel(InputEvent& e) {
 }
 
 void Gui::_touch(InputEvent& e) {
-    if (e.finger != 0) return;
-    // The first finger acts as the pointer: it moves there, then presses or releases.
+    // Any finger acts as the pointer while no other finger holds a press: a thumb resting on
+    // the battle's fire button must not leave the overlay's buttons dead.
+    if (pointer_finger_ >= 0 && e.finger != pointer_finger_) return;
+    if (pointer_finger_ < 0 && !(e.type == InputEventType::touch && e.pressed)) return;
     InputEvent motion;
     motion.type = InputEventType::pointer_motion;
     motion.position = e.position;
@@ -259,21 +264,23 @@ void Gui::_touch(InputEvent& e) {
     button.position = e.position;
     _pointer_button(button);
     if (button.handled) e.handled = true;
-    if (!e.pressed) {  // a lifted finger leaves nothing hovered
+    pointer_finger_ = e.pressed && pressed_.get() ? e.finger : -1;
+    if (pointer_finger_ < 0) {  // a lifted finger (or one on nothing) leaves nothing hovered
         _set_hovered(nullptr);
         pointer_known_ = false;
     }
 }
 
 void Gui::_key_or_text(InputEvent& e) {
-    Control* f = focused();
-    if (!f) return;
-    WeakRef<Control> alive = f->weak_ref<Control>();
-    InputEvent local = e;
-    local.handled = false;
-    f->gui_input.emit(local);
-    if (!local.handled && alive.get()) f->_gui_input(local);
-    if (local.handled) e.handled = true;
+    if (Control* f = focused()) {
+        WeakRef<Control> alive = f->weak_ref<Control>();
+        InputEvent local = e;
+        local.handled = false;
+        f->gui_input.emit(local);
+        if (!local.handled && alive.get()) f->_gui_input(local);
+        if (local.handled) e.handled = true;
+    }
+    if (!e.handled) _navigate_focus(e);  // focus_navigation.cpp
 }
 
 // [SECTION] hover and focus
@@ -311,6 +318,7 @@ Control* Gui::focused() const {
 
 void Gui::set_focus(Control* control) {
     if (control && (control->focus_mode() == FocusMode::none || control->tree() != &tree_)) return;
+    focus_visible_ = control != nullptr;
     Control* old = focused_.get();
     if (old == control) return;
     focused_ = control ? control->weak_ref<Control>() : WeakRef<Control>();

@@ -12,8 +12,10 @@
 // it (screen layers above the battlefield, later-drawn above earlier), and up through the
 // controls it sits in while they let them pass; the wheel goes on past controls that stop it
 // until one scrolls, so a list of buttons still scrolls. A press makes that control the
-// pressed one: motion and the release go to it wherever the pointer is. The first finger of a
-// touch screen acts as the pointer. Keys and typed text go to the focused control. A handled
+// pressed one: motion and the release go to it wherever the pointer is. A finger that comes
+// down while no other finger holds a press acts as the pointer until it lifts; the others are
+// left to the game. Keys and typed text go to the focused control; arrows and Tab that it
+// leaves unused move the focus (focus_navigation.h), shown by the focus look. A handled
 // event goes no further (the game's unhandled-input hooks never see it).
 #include <cstddef>
 #include <functional>
@@ -22,10 +24,12 @@
 
 #include "engine/core/input.h"
 #include "engine/core/weak_ref.h"
+#include "engine/math/rect.h"
 #include "engine/math/vec2.h"
 
 namespace engine {
 
+class Canvas;
 class Control;
 class Label;
 class Node;
@@ -57,8 +61,16 @@ public:
     Control* pressed_control() const;
     /// The control with the keyboard focus, or null.
     Control* focused() const;
-    /// Moves the focus (null clears it); controls with focus mode none are refused.
+    /// Moves the focus (null clears it); controls with focus mode none are refused. Focus given
+    /// this way (code, keyboard navigation) shows the focus look; a click's does not.
     void set_focus(Control* control);
+    /// True while the focused control shows the focus look.
+    bool focus_visible() const { return focus_visible_ && focused() != nullptr; }
+
+    /// How the focus looks: called in the draw pass, above every screen, with the focused
+    /// control's screen rectangle (the UI style kit sets it once). Null draws nothing.
+    using FocusLook = std::function<void(Canvas&, const Rect2&)>;
+    void set_focus_look(FocusLook look);
 
     /// Size of the area top-level controls anchor to, pixels (1280 × 720 at start).
     Vec2 screen_size() const { return screen_size_; }
@@ -73,6 +85,9 @@ public:
     /// The label showing the current tool tip, or null when none is shown.
     const Label* tooltip_label() const;
 
+    /// For the focus ring: draws the focus look around the focused control, when shown.
+    void _draw_focus_look(Canvas& canvas) const;
+
 private:
     explicit Gui(SceneTree& tree);
     void _pointer_motion(InputEvent& e);
@@ -80,6 +95,7 @@ private:
     void _pointer_wheel(InputEvent& e);
     void _touch(InputEvent& e);
     void _key_or_text(InputEvent& e);
+    void _navigate_focus(InputEvent& e);
     void _deliver(Control& target, InputEvent& e);
     void _set_hovered(Control* control);
     void _refresh_hover();
@@ -94,7 +110,11 @@ private:
     WeakRef<Control> hovered_;
     WeakRef<Control> pressed_;
     int pressed_button_ = 0;
+    int pointer_finger_ = -1;  ///< the finger holding a press as the pointer, or -1
     WeakRef<Control> focused_;
+    bool focus_visible_ = false;
+    FocusLook focus_look_;
+    WeakRef<CanvasLayer> focus_layer_;
     std::function<void(bool)> text_input_hook_;
     bool text_input_on_ = false;
     // Tool tips.

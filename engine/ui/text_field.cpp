@@ -20,8 +20,7 @@ constexpr double CARET_GAP = 2.0;     // px between the caret and a placeholder 
 bool is_text_key(Key k) {
     switch (k) {
         case Key::a: case Key::d: case Key::w: case Key::s: case Key::r: case Key::space:
-        case Key::up: case Key::down:
-            return true;
+            return true;  // Up, Down and Tab are left to focus navigation
         default:
             return false;
     }

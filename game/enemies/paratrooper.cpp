@@ -8,6 +8,7 @@
 #include "engine/files/paths.h"
 #include "engine/physics/collision_shape.h"
 #include "engine/render/polygon_node.h"
+#include "engine/render/texture.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "game/enemies/battlefield_bounds.h"
@@ -138,9 +139,10 @@ void Paratrooper::_load_settings() {
 }
 
 int Paratrooper::_frame_count() const {
-    const int columns = std::max(1, int_setting("sprite_sheet_columns", 1));
-    const int rows = std::max(1, int_setting("sprite_sheet_rows", 1));
-    return std::max(1, columns * rows);
+    // As the sprite bounds them, so columns × rows stays within an int.
+    const int columns = std::clamp(int_setting("sprite_sheet_columns", 1), 1, engine::MAX_IMAGE_SIDE);
+    const int rows = std::clamp(int_setting("sprite_sheet_rows", 1), 1, engine::MAX_IMAGE_SIDE);
+    return columns * rows;
 }
 
 void Paratrooper::_load_sprite() {

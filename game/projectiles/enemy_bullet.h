@@ -24,6 +24,7 @@
 #include "engine/core/random.h"
 #include "engine/math/vec2.h"
 #include "engine/physics/collision_area.h"
+#include "game/systems/debug_shapes.h"
 #include "game/systems/battle/battle_events.h"
 
 namespace engine {
@@ -34,7 +35,7 @@ class Sprite;
 
 namespace skyrend {
 
-class EnemyBullet : public engine::CollisionArea, public Shootable {
+class EnemyBullet : public engine::CollisionArea, public Shootable, public HitboxOutlined {
 public:
     /// The score key that marks a bomb.
     static constexpr std::string_view BOMB_SCORE_KEY = "bomber_bomb";
@@ -99,7 +100,7 @@ public:
 private:
     void _on_area_entered(engine::CollisionArea& other);
     void _play_impact_feedback(Damageable& target);
-    void _update_hitbox_overlay();
+    void _update_hitbox_overlay() override;
     void _prepare_warning();
     void _update_warning(double dt);
     void _start_warning_player();

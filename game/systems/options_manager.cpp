@@ -125,7 +125,9 @@ void OptionsManager::set_msec_clock(MsecClock clock) { msec_clock_ = std::move(c
 void OptionsManager::load_options() {
     sfx_volume_percent = GameConfig::float_value("audio", "sfx_volume_percent", 100.0);
     music_volume_percent = GameConfig::float_value("audio", "music_volume_percent", 100.0);
-    fullscreen_enabled = DEFAULT_FULLSCREEN_ENABLED;
+    // A browser page goes full screen only when the player asks for it (a click or a key), so
+    // there the game starts in the page.
+    fullscreen_enabled = DEFAULT_FULLSCREEN_ENABLED && engine::platform_name() != "web";
     touch_controls_enabled = engine::is_mobile_platform();
 
     // A missing or unreadable file leaves the defaults, silently; values are not clamped here.

@@ -148,6 +148,29 @@ void MainMenu::_on_options_pressed() { _show_column(*options_menu); }
 
 void MainMenu::_on_credits_pressed() { _show_column(*credits_menu); }
 
+void MainMenu::_unhandled_input(engine::InputEvent& e) {
+    if (e.type != engine::InputEventType::key || !e.pressed || e.echo || !engine::is_back_key(e.key)) return;
+    if (version_notice_overlay != nullptr && version_notice_overlay->is_visible_in_tree()) {
+        _hide_version_notice_overlay();
+        e.set_handled();
+        return;
+    }
+    if (version_blocking_active) return;
+    const std::pair<engine::Column*, engine::Button*> ways_back[] = {
+        {options_menu, options_button},
+        {credits_menu, credits_button},
+        {player_name_menu, new_game_button},
+        {new_game_confirm_menu, new_game_button},
+    };
+    for (const auto& [column, button] : ways_back) {
+        if (column == nullptr || !column->visible()) continue;
+        _show_main_buttons();
+        if (button != nullptr) button->grab_focus();
+        e.set_handled();
+        return;
+    }
+}
+
 void MainMenu::_on_exit_pressed() {
     if (engine::SceneTree* t = tree()) t->quit();
 }
@@ -160,8 +183,8 @@ void MainMenu::_build_main_buttons() {
     menu = &_add_column("Menu", NARROW_COLUMN_WIDTH, MAIN_BUTTONS_GAP);
     new_game_button = &menu->add_child(_make_menu_button("NEW GAME", [this] { _on_new_game_pressed(); }));
     map_button = &menu->add_child(_make_menu_button("MAP", [this] { _on_map_pressed(); }));
-    menu->add_child(_make_menu_button("OPTIONS", [this] { _on_options_pressed(); }));
-    menu->add_child(_make_menu_button("CREDITS", [this] { _on_credits_pressed(); }));
+    options_button = &menu->add_child(_make_menu_button("OPTIONS", [this] { _on_options_pressed(); }));
+    credits_button = &menu->add_child(_make_menu_button("CREDITS", [this] { _on_credits_pressed(); }));
     menu->add_child(_make_menu_button("EXIT", [this] { _on_exit_pressed(); }));
 }
 

@@ -57,6 +57,10 @@ public:
     /// Builds the screen once and schedules the version check and the queue flush for the end of
     /// this frame.
     void _ready() override;
+    /// Escape (or the gamepad's B) backs out: closes the update notice, or leaves options,
+    /// credits, the name dialog or the confirmation for the main buttons, focusing the one that
+    /// led there.
+    void _unhandled_input(engine::InputEvent& event) override;
 
     // --- the screen's parts (owned by the screen) ----------------------------------------
     engine::Panel* main_panel = nullptr;           ///< the one backing panel, fitted to the shown column
@@ -70,6 +74,8 @@ public:
 
     engine::Button* new_game_button = nullptr;
     engine::Button* map_button = nullptr;          ///< disabled without a campaign save
+    engine::Button* options_button = nullptr;
+    engine::Button* credits_button = nullptr;
     engine::CheckBox* fullscreen_check_box = nullptr;
     engine::CheckBox* touch_controls_check_box = nullptr;
     engine::Slider* music_slider = nullptr;        ///< 0 to 100 in steps of 5
@@ -175,6 +181,8 @@ private:
     void _on_version_policy_completed(engine::HttpResultKind kind, int status, const std::string& body);
     void _on_version_notice_download_pressed();
     void _open_address_if_set(const std::string& url);
+    /// Grows a version overlay's panel (centred) to hold its message, however many lines.
+    void _fit_version_overlay(engine::Control& overlay);
     /// True while a visible text field has the keyboard focus (a name is being typed).
     bool _text_field_focused() const;
 

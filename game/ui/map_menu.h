@@ -134,6 +134,8 @@ public:
     /// Builds the screen once and schedules the leaderboard fetch, the queue flush and the
     /// highlights for the end of this frame.
     void _ready() override;
+    /// Escape (or the gamepad's B) closes the pop-up, else goes back to the main menu.
+    void _unhandled_input(engine::InputEvent& event) override;
 
     // --- the screen's parts (owned by the screen) ----------------------------------------
     /// Each marker's centre by location number, read once on entry, pixels.
@@ -163,9 +165,9 @@ public:
 
     // --- operations -----------------------------------------------------------------------
     /// Opens the pop-up for a location (clamped to 1 … location count): its number, name and
-    /// preview, or "BACKGROUND NOT FOUND" when the picture does not load.
+    /// preview, or "BACKGROUND NOT FOUND" when the picture does not load; "START" has the focus.
     void _show_location_popup(int location_id);
-    /// "CANCEL": hides the pop-up.
+    /// "CANCEL": hides the pop-up; the focus goes back to its marker.
     void _hide_location_popup();
     /// "START": hands the pop-up's location to the battle and changes to `Main`.
     void _on_start_pressed();

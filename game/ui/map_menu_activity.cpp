@@ -240,10 +240,24 @@ void MapMenu::_show_location_popup(int location_id) {
     location_popup_preview->set_visible(has_preview);
     location_popup_empty_preview->set_visible(!has_preview);
     location_popup->show();
+    if (popup_start_button != nullptr) popup_start_button->grab_focus();
 }
 
 void MapMenu::_hide_location_popup() {
-    if (location_popup != nullptr) location_popup->hide();
+    if (location_popup == nullptr) return;
+    location_popup->hide();
+    if (const auto marker = marker_buttons.find(popup_location_id); marker != marker_buttons.end())
+        marker->second->grab_focus();
+}
+
+void MapMenu::_unhandled_input(engine::InputEvent& e) {
+    if (e.type != engine::InputEventType::key || !e.pressed || e.echo || !engine::is_back_key(e.key)) return;
+    e.set_handled();
+    if (location_popup != nullptr && location_popup->visible()) {
+        _hide_location_popup();
+    } else {
+        _on_back_pressed();
+    }
 }
 
 void MapMenu::_on_start_pressed() {

@@ -94,6 +94,19 @@ TEST_F(ServiceTest, WrongKeysBadRecordsAndOversizedBodiesAreRefusedInJson) {
     EXPECT_EQ(service.database().submission_count(), 0);
 }
 
+TEST_F(ServiceTest, AStorageFailureIsAnsweredAsOneSoTheGameKeepsTheRecord) {
+    RunningService service(config());
+    auto client = service.client();
+    open_sql_connection(*parse_database_url("sqlite:" + dir.file("scores.db")))->execute("DROP TABLE submissions");
+    const auto submitted = post_record(client, valid_record().dump());
+    ASSERT_TRUE(submitted);
+    EXPECT_EQ(submitted->status, 503);
+    EXPECT_EQ(json_of(submitted)["ok"], false);
+    const auto table = client.Get("/leaderboard.php");
+    EXPECT_EQ(table->status, 503);
+    EXPECT_EQ(json_of(table)["ok"], false);
+}
+
 TEST_F(ServiceTest, TooManySubmissionsFromOneClientOrOneAddressGet429) {
     ServerConfig c = config();
     c.client_limit = {0.001, 3.0};  // three at once, then almost nothing
@@ -120,6 +133,30 @@ TEST_F(ServiceTest, TooManySubmissionsFromOneClientOrOneAddressGet429) {
     Json r = valid_record("a9");
     r["client_id"] = "client-9";
     EXPECT_EQ(post_record(second, r.dump())->status, 429);
+    // Version checks have buckets of their own: the address may still check twice, then not.
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(second.Get("/version.php?client_id=v" + std::to_string(i))->status, 200);
+    EXPECT_EQ(second.Get("/version.php?client_id=v9")->status, 429);
+}
+
+TEST_F(ServiceTest, ForwardedAddressesCountOnlyBehindATrustedProxy) {
+    const auto send_from = [](httplib::Client& client, const std::string& forwarded, const std::string& id) {
+        Json r = valid_record(id);
+        r["client_id"] = "client-" + id;
+        return client.Post("/submit-score.php", {{"X-API-Key", TEST_KEY}, {"X-Forwarded-For", forwarded}}, r.dump(),
+                           "application/json")->status;
+    };
+    for (const bool trusted : {true, false}) {
+        ServerConfig c = test_config("sqlite:" + dir.file(trusted ? "trusted.db" : "untrusted.db"));
+        c.address_limit = {0.001, 1.0};
+        c.trust_forwarded_for = trusted;
+        RunningService service(c);
+        auto client = service.client();
+        EXPECT_EQ(send_from(client, "203.0.113.9, 198.51.100.1", "a"), 200);
+        // Behind the proxy the last address is the player's: another player is not held back,
+        // and a client cannot dodge the limit by writing its own header in front.
+        EXPECT_EQ(send_from(client, "198.51.100.2", "b"), trusted ? 200 : 429);
+        EXPECT_EQ(send_from(client, "10.9.9.9, 198.51.100.2", "c"), 429);
+    }
 }
 
 TEST_F(ServiceTest, VersionPolicyRemembersTheHighestVersionEachClientAgreedTo) {

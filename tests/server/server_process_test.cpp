@@ -36,6 +36,8 @@ TEST_F(ServerProcessTest, CheckConfigReportsAUsableSetUpWithoutItsKeys) {
     EXPECT_EQ(out.find("a-very-secret-key"), std::string::npos);
     EXPECT_EQ(err.find("a-very-secret-key"), std::string::npos);
 
+    EXPECT_EQ(run({"--help"}, &out, &err), 0);
+    EXPECT_NE(out.find("Usage: skyrend-server"), std::string::npos) << out;
     EXPECT_EQ(run({"--check-config", "--keys-file", dir.file("missing-keys")}, &out, &err), 2);
     EXPECT_NE(err.find("cannot read the keys file"), std::string::npos) << err;
     EXPECT_EQ(run({"--check-config", "--database", "postgresql://nobody@127.0.0.1:1/none"}, &out, &err,

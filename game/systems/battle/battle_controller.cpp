@@ -99,10 +99,20 @@ void BattleController::_connect_buttons() {
     auto on = [this](engine::Button* b, void (BattleController::*fn)()) {
         if (b) b->pressed.connect(*this, [this, fn] { (this->*fn)(); });
     };
-    on(restart_button, &BattleController::_on_restart_pressed);
-    on(main_menu_button, &BattleController::_on_main_menu_pressed);
-    on(continue_button, &BattleController::_on_continue_pressed);
-    on(exit_button, &BattleController::_on_exit_pressed);
+    // The result overlay's buttons wait out its first moments.
+    auto on_result = [this](engine::Button* b, void (BattleController::*fn)()) {
+        if (!b) return;
+        b->pressed.connect(*this, [this, fn] {
+            if (result_overlay_shown_at < 0.0 || !tree() ||
+                tree()->time() - result_overlay_shown_at < RESULT_OVERLAY_GUARD_SECONDS)
+                return;
+            (this->*fn)();
+        });
+    };
+    on_result(restart_button, &BattleController::_on_restart_pressed);
+    on_result(main_menu_button, &BattleController::_on_main_menu_pressed);
+    on_result(continue_button, &BattleController::_on_continue_pressed);
+    on_result(exit_button, &BattleController::_on_exit_pressed);
     on(pause_main_menu_button, &BattleController::_on_main_menu_pressed);
     on(pause_exit_button, &BattleController::_on_exit_pressed);
     if (pause_continue_button)
@@ -208,6 +218,7 @@ void BattleController::_update_debug_toggle() {
     if (held && !debug_toggle_pressed) {
         debug_toggle_pressed = true;
         DebugShapes::toggle_enabled();
+        DebugShapes::refresh_outlines(*this);  // frozen combatants too, while paused
     } else if (!held) {
         debug_toggle_pressed = false;
     }
@@ -359,6 +370,7 @@ engine::Routine BattleController::_trigger_victory() {
     show_node(continue_button, true);
     show_node(exit_button, !campaign_complete_after_victory);
     summary._show_victory_overlay();
+    result_overlay_shown_at = tree()->time();
     if (continue_button) continue_button->grab_focus();
 }
 
@@ -382,6 +394,7 @@ engine::Routine BattleController::_trigger_game_over() {
     show_node(main_menu_button, true);
     show_node(exit_button, true);
     show_node(continue_button, false);
+    result_overlay_shown_at = tree()->time();
     if (restart_button) restart_button->grab_focus();
 }
 

@@ -73,6 +73,11 @@ public:
     bool spawning_enabled = true;         ///< the spawn clock runs
     bool victory_pending_clear = false;   ///< time is up; waiting for a clear field
     bool campaign_complete_after_victory = false;
+    /// Tree time (seconds) the result overlay appeared; its buttons ignore activation for
+    /// RESULT_OVERLAY_GUARD_SECONDS after it, so a held key or a tap meant for the battle cannot
+    /// skip the summary or restart. Negative while no result shows.
+    double result_overlay_shown_at = -1.0;
+    static constexpr double RESULT_OVERLAY_GUARD_SECONDS = 0.4;
     double location_duration_seconds = 180.0;  ///< configured battle length, s
     double location_time_remaining = 180.0;    ///< never below 0, s
     double spawn_cooldown = 0.0;               ///< to the next aircraft, s

@@ -186,8 +186,10 @@ void BattleFeedback::_setup_damage_vignette() {
     const double inner = GameConfig::float_value("vignette", "inner", 0.5);
     const double outer = GameConfig::float_value("vignette", "outer", 1.0);
     const int w = static_cast<int>(SCREEN_SIZE.x), h = static_cast<int>(SCREEN_SIZE.y);
-    auto& picture = battle_.hud->create_child<engine::Picture>(
-        "DamageVignette", engine::Texture::from_rgba(w, h, make_vignette_pixels(w, h, color, inner, outer)));
+    engine::TextureRef vignette = engine::Texture::from_rgba(w, h, make_vignette_pixels(w, h, color, inner, outer));
+    // Drawn every frame at low health with a pulsing opacity: baked, not modulated, in software.
+    if (vignette) vignette->set_bakes_opacity(true);
+    auto& picture = battle_.hud->create_child<engine::Picture>("DamageVignette", std::move(vignette));
     picture.set_stretch(engine::PictureStretch::scale);
     picture.set_ignore_texture_size(true);
     picture.set_rect({{0, 0}, SCREEN_SIZE});

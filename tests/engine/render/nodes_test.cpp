@@ -111,6 +111,12 @@ TEST_F(NodesTest, SpriteFramesNumberRowByRowAndCountsStayValid) {
     sprite.set_hframes(0);  // at least 1, and the frame follows the smaller count
     EXPECT_EQ(sprite.hframes(), 1);
     EXPECT_EQ(sprite.frame(), 1);
+    // Counts from a file are bounded so that columns × rows never overflows.
+    sprite.set_hframes(2000000000);
+    sprite.set_vframes(2000000000);
+    EXPECT_EQ(sprite.frame_count(), MAX_IMAGE_SIDE * MAX_IMAGE_SIDE);
+    sprite.set_hframes(1);
+    sprite.set_vframes(2);
     sprite.set_texture(nullptr);
     EXPECT_EQ(sprite.frame_size(), Vec2());
     EXPECT_EQ(frame().count_differing(BLACK), 0u);

@@ -253,7 +253,7 @@ TEST_F(GuiTest, ClippedChildrenAreNotHitOutsideTheirClip) {
     EXPECT_EQ(gui.control_at({150, 10}), nullptr);
 }
 
-TEST_F(GuiTest, FirstFingerActsAsThePointer) {
+TEST_F(GuiTest, AFingerActsAsThePointerWhileNoOtherHoldsAPress) {
     auto& ok = screen->create_child<Button>("Ok");
     ok.set_rect({0, 0, 100, 100});
     gui.layout();
@@ -267,10 +267,19 @@ TEST_F(GuiTest, FirstFingerActsAsThePointer) {
     EXPECT_EQ(entries, 1);
     EXPECT_FALSE(ok.is_hovered());  // a lifted finger hovers nothing
 
-    // A second finger is left to the game.
-    EXPECT_FALSE(push(touch({50, 50}, true, 1)));
-    push(touch({50, 50}, false, 1));
-    EXPECT_EQ(presses, 1);
+    // A thumb resting on nothing (the battle's fire button) leaves the button to a second finger.
+    EXPECT_FALSE(push(touch({500, 500}, true, 0)));
+    EXPECT_TRUE(push(touch({50, 50}, true, 1)));
+    EXPECT_TRUE(push(touch({50, 50}, false, 1)));
+    EXPECT_EQ(presses, 2);
+
+    // While one finger holds the button, another is the game's, and cannot release it.
+    EXPECT_TRUE(push(touch({50, 50}, true, 1)));
+    EXPECT_FALSE(push(touch({50, 50}, true, 2)));
+    EXPECT_FALSE(push(touch({50, 50}, false, 2)));
+    EXPECT_TRUE(ok.is_pressing());
+    EXPECT_TRUE(push(touch({50, 50}, false, 1)));
+    EXPECT_EQ(presses, 3);
 }
 
 TEST_F(GuiTest, TouchHandledBeforeTheUiNeverPressesAButton) {
@@ -292,7 +301,7 @@ TEST_F(GuiTest, TouchHandledBeforeTheUiNeverPressesAButton) {
     EXPECT_EQ(presses, 0);
 }
 
-TEST_F(GuiTest, FocusedButtonTakesEnterAndSpace) {
+TEST_F(GuiTest, FocusedButtonTakesEnterButNeverTheFireKey) {
     auto& ok = screen->create_child<Button>("Ok");
     ok.set_rect({0, 0, 100, 100});
     auto& game = tree.root().create_child<GameListener>();
@@ -304,10 +313,11 @@ TEST_F(GuiTest, FocusedButtonTakesEnterAndSpace) {
     ok.grab_focus();
     EXPECT_TRUE(ok.has_focus());
     EXPECT_TRUE(push(key(Key::enter)));
-    EXPECT_TRUE(push(key(Key::space)));
+    EXPECT_TRUE(push(key(Key::pad_a)));
+    EXPECT_FALSE(push(key(Key::space)));  // the battle's fire key presses nothing
     EXPECT_FALSE(push(key(Key::escape)));  // not a button's key: still the game's
     EXPECT_EQ(presses, 2);
-    EXPECT_EQ(game.unhandled.size(), 2u);
+    EXPECT_EQ(game.unhandled.size(), 3u);
 
     // Hidden, it loses the focus.
     ok.hide();

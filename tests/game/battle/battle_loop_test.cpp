@@ -13,6 +13,8 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "game/scenes/battle_scene.h"
+#include "game/scenes/combatant_scenes_player.h"
+#include "game/systems/debug_shapes.h"
 #include "tests/game/systems/store_fixture.h"
 
 namespace {
@@ -189,6 +191,27 @@ TEST_F(BattleLoopTest, HoldingRRestartsOnlyOnceTheBattleIsOverAndNoBannerShows) 
     EXPECT_FALSE(tree_->paused() && !battle().countdown_active);
 }
 
+TEST_F(BattleLoopTest, TheResultOverlayIgnoresTheFireKeyAndActivationInItsFirstMoments) {
+    start_battle();
+    skip_countdown();
+    auto first = tree_->current_scene()->weak_ref();
+    battle().on_turret_destroyed();
+    frames_until([&] { return battle().overlay->visible(); }, 600);
+    ASSERT_TRUE(battle().overlay->visible());
+    ASSERT_TRUE(battle().restart_button->has_focus());
+
+    tap(engine::Key::enter);  // a key meant for the battle, in the overlay's first frames
+    step(3);
+    EXPECT_EQ(first.get(), tree_->current_scene()) << "no restart before 0.4 s";
+    step(30);
+    tap(engine::Key::space);  // the fire key never presses a menu button
+    step(3);
+    EXPECT_EQ(first.get(), tree_->current_scene()) << "Space does nothing on the overlay";
+    tap(engine::Key::enter);
+    step(2);
+    EXPECT_EQ(first.get(), nullptr) << "Enter restarts once the overlay has settled";
+}
+
 TEST_F(BattleLoopTest, ASecondContinueDuringTheResumeBannerDoesNothing) {
     start_battle();
     skip_countdown();
@@ -207,6 +230,31 @@ TEST_F(BattleLoopTest, ASecondContinueDuringTheResumeBannerDoesNothing) {
     EXPECT_EQ(frames, static_cast<int>(std::ceil(2.0 / DT - 1e-6)) - 61)
         << "the world resumes when the first banner ends";
     EXPECT_FALSE(battle().paused_by_menu);
+}
+
+// F3 during the pause shows (and hides) the hitboxes at once, though nothing moves.
+TEST_F(BattleLoopTest, F3ShowsAndHidesTheHitboxesWhilePaused) {
+    skyrend::DebugShapes::reset();
+    skyrend::register_player_combatant_scenes();  // a real turret, with its hitbox
+    start_battle("[debug]\ndebug = false\n", 100.0);
+    skip_countdown();
+    tap(engine::Key::escape);
+    step();
+    ASSERT_TRUE(battle().paused_by_menu);
+    engine::Node* turret = battle().turret;
+    ASSERT_NE(turret, nullptr);
+    const auto outline = [&] {
+        return dynamic_cast<engine::Node2D*>(turret->find_child(std::string(skyrend::DebugShapes::DEBUG_NODE_NAME)));
+    };
+    EXPECT_EQ(outline(), nullptr);
+    tap(engine::Key::f3);
+    step();
+    ASSERT_NE(outline(), nullptr) << "shown while paused";
+    EXPECT_TRUE(outline()->visible());
+    tap(engine::Key::f3);
+    step();
+    EXPECT_FALSE(outline()->visible()) << "and hidden again";
+    skyrend::DebugShapes::reset();
 }
 
 TEST_F(BattleLoopTest, MenuButtonsLeadWhereTheySay) {

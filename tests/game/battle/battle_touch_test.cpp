@@ -288,3 +288,17 @@ TEST_F(BattleTouchTest, OverlayButtonsRunDuringThePauseWithTheBattlesLook) {
 }
 
 }  // namespace
+
+TEST_F(BattleTouchTest, AThumbRestingOnFireLeavesThePauseMenuToAnotherFinger) {
+    start_battle();
+    ASSERT_TRUE(down(0, FIRE));
+    ASSERT_TRUE(down(2, PAUSE));
+    ASSERT_TRUE(battle().paused_by_menu);
+    up(2, PAUSE);
+    tree_->step(DT);  // the overlay is laid out
+    // Finger 0 still rests where FIRE was; finger 1 taps CONTINUE.
+    const Vec2 at = battle().pause_continue_button->global_rect().center();
+    EXPECT_TRUE(down(1, at));
+    EXPECT_TRUE(up(1, at));
+    EXPECT_FALSE(battle().paused_by_menu) << "CONTINUE answers any finger";
+}

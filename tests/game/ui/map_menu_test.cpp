@@ -216,6 +216,53 @@ TEST_F(MapMenuTest, BackReturnsToTheMainMenu) {
     EXPECT_EQ(scene_name(), "MainMenu");
 }
 
+TEST_F(MapMenuTest, TheKeyboardAloneStartsABattleAndEscapeBacksOut) {
+    write_game_ini(THREE_LOCATIONS);
+    CampaignState::complete_location(1);  // unlocks 2 and 3
+    MapMenu& menu = open_map();
+    engine::Gui& gui = *engine::Gui::of(tree_.get());
+    const auto key = [&](engine::Key k) {
+        engine::InputEvent e;
+        e.type = engine::InputEventType::key;
+        e.key = k;
+        e.pressed = true;
+        tree_->push_input(e);
+        e.pressed = false;
+        e.handled = false;
+        tree_->push_input(e);
+        step();
+    };
+    menu.marker_buttons.at(1)->grab_focus();
+    key(engine::Key::right);  // the nearest marker that way, not the farther 3
+    EXPECT_EQ(gui.focused(), menu.marker_buttons.at(2));
+    key(engine::Key::enter);
+    ASSERT_TRUE(menu.location_popup->visible());
+    EXPECT_EQ(gui.focused(), menu.popup_start_button) << "the pop-up opens with START focused";
+    EXPECT_TRUE(gui.focus_visible());
+    key(engine::Key::escape);
+    EXPECT_FALSE(menu.location_popup->visible());
+    EXPECT_EQ(gui.focused(), menu.marker_buttons.at(2)) << "the focus goes back to the marker";
+    key(engine::Key::enter);
+    key(engine::Key::right);
+    EXPECT_EQ(gui.focused(), menu.popup_cancel_button);
+    key(engine::Key::left);
+    key(engine::Key::enter);
+    EXPECT_EQ(scene_name(), "Main");
+    EXPECT_EQ(CampaignState::selected_location, 2);
+}
+
+TEST_F(MapMenuTest, EscapeWithoutThePopupGoesBackToTheMainMenu) {
+    write_game_ini(THREE_LOCATIONS);
+    open_map();
+    engine::InputEvent e;
+    e.type = engine::InputEventType::key;
+    e.key = engine::Key::pad_b;
+    e.pressed = true;
+    tree_->push_input(e);
+    step();
+    EXPECT_EQ(scene_name(), "MainMenu");
+}
+
 // ---------------------------------------------------------------------------------------------
 // The preview picture
 // ---------------------------------------------------------------------------------------------

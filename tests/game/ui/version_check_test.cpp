@@ -331,6 +331,33 @@ TEST_F(VersionCheckMenuTest, ALateNoticeDoesNotTakeTheFocusFromTheNameBeingTyped
     EXPECT_EQ(CampaignState::get_saved_player_name(""), "Ada");
 }
 
+// A message of four lines (or one that wraps to more) grows the panel; the buttons stay inside
+// its border.
+TEST_F(VersionCheckMenuTest, ALongMessageGrowsThePanelAroundTheButtons) {
+    MainMenu& menu = open_menu();
+    step();
+    const auto panel_of = [](engine::Control& overlay) { return overlay.get_node_as<engine::Control>("Panel"); };
+    std::vector<double> heights;
+    for (const char* message : {"ONE LINE", "ONE\nTWO\nTHREE\nFOUR",
+                                "A VERY LONG MESSAGE FROM THE SERVICE THAT WRAPS OVER MANY LINES OF THE PANEL "
+                                "BECAUSE IT SAYS A GREAT DEAL ABOUT THE NEW VERSION"}) {
+        menu._show_version_notice_overlay("UPDATE AVAILABLE", message, "https://get.example/");
+        step();
+        const engine::Rect2 panel = panel_of(*menu.version_notice_overlay)->global_rect();
+        const engine::Rect2 buttons = menu.version_notice_download_button->global_rect();
+        const engine::Rect2 text = menu.version_notice_message_label->global_rect();
+        EXPECT_GE(buttons.position.y, text.end().y) << message;
+        EXPECT_LE(buttons.end().y, panel.end().y - 3.0) << message << ": inside the border";
+        EXPECT_GE(text.position.y, panel.position.y + 3.0) << message;
+        EXPECT_LE(panel.size.y, 720.0) << message;
+        EXPECT_NEAR(panel.center().y, 360.0, 1.0) << message << ": still centred";
+        heights.push_back(panel.size.y);
+        menu._hide_version_notice_overlay();
+    }
+    EXPECT_GT(heights[1], heights[0]) << "four lines need a taller panel than one";
+    EXPECT_GE(heights[0], 274.0) << "never smaller than the usual size";
+}
+
 // With nothing being typed the notice takes the focus, as before.
 TEST_F(VersionCheckMenuTest, ANoticeOverTheMenuTakesTheFocus) {
     MainMenu& menu = open_menu();

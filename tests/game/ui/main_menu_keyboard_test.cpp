@@ -1,0 +1,59 @@
+// The main menu with the keyboard alone: the focus moves down the buttons, Enter opens a column,
+// options change from the keyboard, and Escape comes back to the button that led there.
+#include <gtest/gtest.h>
+
+#include "game/systems/campaign_state.h"
+#include "game/systems/options_manager.h"
+#include "tests/game/ui/main_menu_fixture.h"
+
+namespace {
+
+using engine::Key;
+using skyrend_test::MainMenuTest;
+
+TEST_F(MainMenuTest, EveryColumnWorksFromTheKeyboardAndEscapeBacksOut) {
+    skyrend::CampaignState::new_game("KEYS");  // "MAP" enabled, "NEW GAME" asks first
+    skyrend::MainMenu& m = open_menu();
+    step();
+    press_key(Key::down);
+    EXPECT_EQ(gui().focused(), m.new_game_button) << "the first key focuses the first button";
+    EXPECT_TRUE(gui().focus_visible());
+    press_key(Key::down);
+    press_key(Key::down);
+    ASSERT_EQ(gui().focused(), m.options_button);
+    press_key(Key::space);
+    EXPECT_EQ(visible_columns(), std::vector<std::string>{"Menu"}) << "Space is the fire key, never a button's";
+    press_key(Key::enter);
+    step();
+    EXPECT_EQ(visible_columns(), std::vector<std::string>{"OptionsMenu"});
+
+    press_key(Key::down);
+    ASSERT_EQ(gui().focused(), m.fullscreen_check_box);
+    const bool was_fullscreen = m.fullscreen_check_box->checked();
+    press_key(Key::enter);
+    EXPECT_NE(m.fullscreen_check_box->checked(), was_fullscreen);
+    EXPECT_EQ(skyrend::OptionsManager::instance()->fullscreen_enabled, !was_fullscreen);
+    press_key(Key::down);
+    press_key(Key::down);
+    ASSERT_EQ(gui().focused(), m.music_slider);
+    press_key(Key::left);
+    EXPECT_EQ(m.music_label->text(), "MUSIC 95%");
+    EXPECT_EQ(gui().focused(), m.music_slider) << "Left and Right change the slider, not the focus";
+
+    press_key(Key::escape);
+    step();
+    EXPECT_EQ(visible_columns(), std::vector<std::string>{"Menu"});
+    EXPECT_EQ(gui().focused(), m.options_button);
+
+    press_key(Key::up);
+    press_key(Key::up);
+    press_key(Key::enter);
+    step();
+    EXPECT_EQ(visible_columns(), std::vector<std::string>{"NewGameConfirmMenu"});
+    press_key(Key::pad_b);  // the gamepad's B backs out too
+    step();
+    EXPECT_EQ(visible_columns(), std::vector<std::string>{"Menu"});
+    EXPECT_EQ(gui().focused(), m.new_game_button);
+}
+
+}  // namespace
