@@ -5,7 +5,7 @@ PRESET ?= $(if $(CI),ci,default)
 JOBS   ?= $(shell nproc)
 ARGS   ?=
 
-.PHONY: run test bench build setup sanitize fuzz clean
+.PHONY: run test bench bench-server build setup sanitize soak fuzz clean
 
 setup:
 	@tools/setup.sh
@@ -23,11 +23,26 @@ test: build
 bench: build
 	cmake --build --preset $(PRESET) --target run_benchmarks
 
+# The leaderboard service under 30 s of load (SQLite, then PostgreSQL) and 40 rounds of kill -9.
+bench-server: build
+	nice -n 10 ./build/skyrend-server-load --seconds 30 --submitters 32
+	nice -n 10 ./build/skyrend-server-load --seconds 30 --submitters 32 --postgres
+	nice -n 10 ./build/skyrend-server-kill --rounds 40
+
 # The test suite under AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/.
 sanitize: setup
 	@cmake --preset sanitize >/dev/null
 	@cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
+
+# The game under random input (menus and battles, headless) for SOAK_SECONDS, built with the
+# sanitizers: any finding fails. SOAK_SEED repeats a run.
+SOAK_SECONDS ?= 150
+SOAK_SEED    ?=
+soak: setup
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize -j $(JOBS) --target skyrend_soak
+	./build-sanitize/tests/skyrend_soak --seconds $(SOAK_SECONDS) $(if $(SOAK_SEED),--seed $(SOAK_SEED))
 
 # Every libFuzzer harness of tests/fuzz/ (clang 14, in build-fuzz/), each for FUZZ_SECONDS
 # (default 30; 20 on two cores), FUZZ_JOBS at a time (default: every core). See tools/run_fuzzers.sh.

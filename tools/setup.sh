@@ -9,6 +9,9 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev
   libvorbis-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
+  libsqlite3-dev
+  libpq-dev
+  postgresql
   clang-14 libclang-rt-14-dev
 )
 

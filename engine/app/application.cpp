@@ -10,6 +10,7 @@
 #include "engine/core/random.h"
 #include "engine/files/file_io.h"
 #include "engine/files/paths.h"
+#include "engine/files/save_queue.h"
 #include "engine/platform/platform.h"
 #include "engine/render/draw_tree.h"
 #include "engine/ui/gui.h"
@@ -46,6 +47,7 @@ Application::Application(AppOptions options) : options_(std::move(options)), pre
 
 Application::~Application() {
     tree_.reset();  // scenes first: their sounds and requests refer to the servers
+    wait_for_saves();  // what the scenes saved on their way out too
     audio_.reset();
     if (g_window_mode) {
         unregister_window_mode_backend(g_window_mode.get());
@@ -127,6 +129,8 @@ bool Application::start(const std::string& default_scene,
         return false;
     }
     sdl_started_ = true;
+    // Before anything reads a save: finish a group of saves a kill cut short, drop orphan temporaries.
+    prepare_save_folder(save_dir());
     if (!_init_display()) {
         exit_code_ = 1;
         return false;
@@ -160,7 +164,7 @@ bool Application::start(const std::string& default_scene,
     return true;
 }
 
-void Application::_poll_events() {
+void Application::_poll_events(double dt) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) {
@@ -175,11 +179,13 @@ void Application::_poll_events() {
     }
     if (script_)
         for (auto& ev : script_->take(frames_run_ + 1)) tree_->push_input(ev);
+    if (input_source_) input_source_(*tree_, dt);
 }
 
 void Application::run_frame(double dt) {
-    _poll_events();
+    _poll_events(dt);
     tree_->step(dt);
+    deliver_save_results();
     audio_->update(dt);
     ++frames_run_;
 }
@@ -210,12 +216,21 @@ int Application::run() {
         }
         run_frame(dt);
         const bool last_frame = options_.frames && frames_run_ >= *options_.frames;
-        _draw();
         // The last frame of a run (--frames, or the game quitting) is the screenshot.
-        if (last_frame || tree_->quit_requested() || window_closed_) _save_screenshot();
-        renderer_->present();
+        const bool final_frame = last_frame || tree_->quit_requested() || window_closed_;
+        if (options_.no_draw) {
+            if (final_frame && !options_.screenshot.empty()) {
+                _draw();
+                _save_screenshot();
+            }
+        } else {
+            _draw();
+            if (final_frame) _save_screenshot();
+            renderer_->present();
+        }
         if (last_frame) break;
     }
+    wait_for_saves();  // quitting: everything saved is on the disk
     return exit_code_;
 }
 

@@ -23,6 +23,11 @@ public:
         position_ += n;
         return n;
     }
+    std::size_t skip(std::size_t frames) override {
+        const std::size_t n = std::min(frames, stream_.frame_count() - position_);
+        position_ += n;
+        return n;
+    }
     bool finished() const override { return position_ >= stream_.frame_count(); }
     void rewind() override { position_ = 0; }
 

@@ -78,6 +78,7 @@ public:
         : decoder_(std::move(decoder)), length_frames_(length_frames) {}
 
     std::size_t read(float* out, std::size_t frames) override {
+        if (seek_pending_) _seek_to_position();
         std::size_t done = 0;
         int holes = 0;
         while (done < frames && !ended_) {
@@ -106,18 +107,37 @@ public:
         }
         return done;
     }
+    // Music nobody hears is not decoded: the position moves on by the stream's known length and
+    // the decoder catches up (one seek) only if the sound is read again.
+    std::size_t skip(std::size_t frames) override {
+        if (ended_) return 0;
+        const std::size_t n = std::min(frames, length_frames_ - std::min(delivered_, length_frames_));
+        delivered_ += n;
+        seek_pending_ = true;
+        // As decoding does: the end is found by asking for more than is left.
+        if (n < frames) ended_ = true;
+        return n;
+    }
     bool finished() const override { return ended_; }
     void rewind() override {
         delivered_ = 0;
+        seek_pending_ = false;
         ended_ = ov_raw_seek(decoder_->get(), 0) != 0;
     }
 
 private:
+    void _seek_to_position() {
+        seek_pending_ = false;
+        if (ended_) return;
+        if (ov_pcm_seek(decoder_->get(), static_cast<ogg_int64_t>(delivered_)) != 0) ended_ = true;
+    }
+
     static constexpr std::size_t CHUNK = 1024;
     static constexpr int MAX_HOLES_PER_READ = 64;
     std::unique_ptr<VorbisDecoder> decoder_;
     std::size_t length_frames_;
-    std::size_t delivered_ = 0;
+    std::size_t delivered_ = 0;    // frames read or skipped since the start
+    bool seek_pending_ = false;    // skipped ahead of the decoder
     bool ended_ = false;
 };
 

@@ -128,8 +128,10 @@ TTF_Font* FontFace::sized(int size, int outline) const {
 }
 
 Vec2 FontFace::measure(std::string_view text, int size) const {
+    if (text.empty()) return {};
+    if (auto found = measured_.find(MeasureKey{size, text}); found != measured_.end()) return found->second.size;
     TTF_Font* font = sized(size);
-    if (!font || text.empty()) return {};
+    if (!font) return {};
     int widest = 0;
     int lines = 0;
     thread_local std::string line;
@@ -145,7 +147,12 @@ Vec2 FontFace::measure(std::string_view text, int size) const {
     }
     const int line_skip = TTF_FontLineSkip(font);
     const int height = TTF_FontHeight(font) + (lines - 1) * line_skip;
-    return {static_cast<double>(widest), static_cast<double>(height)};
+    const Vec2 box{static_cast<double>(widest), static_cast<double>(height)};
+    if (measured_.size() >= MEASURE_CACHE_CAPACITY) measured_.clear();  // a bound, not an LRU: texts repeat
+    auto owned = std::make_unique<std::string>(text);
+    const MeasureKey key{size, *owned};
+    measured_.emplace(key, Measured{std::move(owned), box});
+    return box;
 }
 
 double FontFace::glyph_advance(char32_t character, int size) const {

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,7 @@ public:
     TTF_Font* sized(int size, int outline = 0) const;
 
     /// Width and height in pixels of UTF-8 text at a size, without outline; "\n" starts a line.
+    /// Remembered per size and text (the layout asks again every frame).
     Vec2 measure(std::string_view text, int size) const;
     /// The advance width in pixels of one character at a size; 0 when the font cannot say.
     double glyph_advance(char32_t character, int size) const;
@@ -68,6 +70,28 @@ private:
     std::uint64_t id_ = 0;
     std::vector<unsigned char> data_;  ///< the file, kept for SDL_ttf to read from
     mutable std::map<std::pair<int, int>, TtfFontPtr> sized_;
+
+    // Measured texts by size, looked up without building a key string.
+    struct MeasureKey {
+        int size;
+        std::string_view text;  // views the owning string in the entry, or the caller's text
+    };
+    struct MeasureHash {
+        using is_transparent = void;
+        std::size_t operator()(const MeasureKey& k) const {
+            return std::hash<std::string_view>{}(k.text) ^ (static_cast<std::size_t>(k.size) * 0x9E3779B97F4A7C15ULL);
+        }
+    };
+    struct MeasureEqual {
+        using is_transparent = void;
+        bool operator()(const MeasureKey& a, const MeasureKey& b) const { return a.size == b.size && a.text == b.text; }
+    };
+    struct Measured {
+        std::unique_ptr<std::string> text;  // owns what the key views; stable while the map rehashes
+        Vec2 size;
+    };
+    static constexpr std::size_t MEASURE_CACHE_CAPACITY = 4096;
+    mutable std::unordered_map<MeasureKey, Measured, MeasureHash, MeasureEqual> measured_;
 };
 
 /// Sets the font drawn when none is given or a given one is missing (a game path). The first

@@ -8,6 +8,7 @@
 #include <SDL_image.h>
 
 #include "engine/files/file_io.h"
+#include "engine/files/paths.h"
 #include "engine/render/asset_path.h"
 
 namespace engine {
@@ -19,6 +20,21 @@ constexpr Uint32 TEXTURE_FORMAT = SDL_PIXELFORMAT_ARGB8888;
 std::unordered_map<std::string, TextureRef>& texture_cache() {
     static std::unordered_map<std::string, TextureRef> cache;
     return cache;
+}
+
+struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+// The same textures by the path the game asked with, so a shot, a casing or an explosion finds
+// its picture without resolving the path again (which builds filesystem paths on the heap).
+struct RequestedTextures {
+    std::unordered_map<std::string, TextureRef, PathHash, std::equal_to<>> by_request;
+    std::uint64_t roots_generation = 0;
+};
+RequestedTextures& requested_textures() {
+    static RequestedTextures requested;
+    return requested;
 }
 
 }  // namespace
@@ -116,19 +132,29 @@ TextureRef decode_image(std::span<const std::uint8_t> bytes) {
 }
 
 TextureRef load_texture(std::string_view path) {
+    RequestedTextures& requested = requested_textures();
+    if (requested.roots_generation != path_roots_generation()) {  // pack or save folder moved
+        requested.by_request.clear();
+        requested.roots_generation = path_roots_generation();
+    }
+    if (auto found = requested.by_request.find(path); found != requested.by_request.end()) return found->second;
     const std::string file = resolve_render_asset_path(path);
     if (file.empty()) return nullptr;
     auto& cache = texture_cache();
-    if (auto found = cache.find(file); found != cache.end()) return found->second;
-    const auto bytes = read_binary_file(file);
-    if (!bytes) return nullptr;
-    TextureRef texture = decode_image(*bytes);
-    if (texture) cache.emplace(file, texture);
+    TextureRef texture;
+    if (auto found = cache.find(file); found != cache.end()) {
+        texture = found->second;
+    } else if (const auto bytes = read_binary_file(file)) {
+        texture = decode_image(*bytes);
+        if (texture) cache.emplace(file, texture);
+    }
+    if (texture) requested.by_request.emplace(std::string(path), texture);
     return texture;
 }
 
 void clear_texture_cache() {
     texture_cache().clear();
+    requested_textures().by_request.clear();
 }
 
 }  // namespace engine

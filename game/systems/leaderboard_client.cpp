@@ -11,9 +11,11 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/files/damaged_files.h"
 #include "engine/files/file_io.h"
 #include "engine/files/ini.h"
 #include "engine/files/json_file.h"
+#include "engine/files/save_queue.h"
 #include "engine/net/http_request.h"
 #include "engine/platform/platform.h"
 #include "game/systems/campaign_state.h"
@@ -55,6 +57,8 @@ bool is_sendable_record(const nlohmann::json& record) {
 engine::IniFile load_client_file() {
     auto loaded = engine::load_ini_file(LeaderboardClient::CLIENT_ID_PATH);
     if (loaded && loaded.file) return std::move(*loaded.file);
+    if (loaded.status != engine::IniLoadStatus::missing)
+        engine::note_damaged_file(LeaderboardClient::CLIENT_ID_PATH);  // kept aside before it is replaced
     return {};
 }
 
@@ -106,7 +110,7 @@ std::string LeaderboardClient::get_client_id() {
     engine::IniFile file = load_client_file();
     std::string id;
     if (ensure_client_id(file, id)) {
-        (void)engine::save_ini_file(CLIENT_ID_PATH, file);  // a failed save is not reported
+        engine::queue_ini_save(CLIENT_ID_PATH, file, "");  // a failed save is not reported
     }
     return id;
 }
@@ -126,7 +130,7 @@ void LeaderboardClient::set_client_campaign_data_version(int version) {
     std::string id;
     ensure_client_id(file, id);
     file.set(CLIENT_SECTION, CLIENT_CAMPAIGN_DATA_VERSION_KEY, std::int64_t{std::max(version, 1)});
-    (void)engine::save_ini_file(CLIENT_ID_PATH, file);  // a failed save is not reported
+    engine::queue_ini_save(CLIENT_ID_PATH, file, "");  // a failed save is not reported
 }
 
 void LeaderboardClient::connect_campaign_state() {
@@ -339,23 +343,29 @@ void LeaderboardClient::_load_pending_scores() {
     const auto text = engine::read_text_file(PENDING_SCORES_PATH);
     if (!text) return;
     // What can be read is kept: one damaged byte or record must not empty the whole queue, since
-    // the next save would then drop every unsent battle.
+    // the next save would then drop every unsent battle. The damaged file is kept aside before
+    // the next save replaces it.
     auto queue = engine::read_json_array_elements(*text);
-    if (!queue) return;
+    if (!queue) {
+        engine::note_damaged_file(PENDING_SCORES_PATH);
+        return;
+    }
     if (queue->damaged) {
+        engine::note_damaged_file(PENDING_SCORES_PATH);
         engine::log_warning("Pending leaderboard scores were damaged; kept " + std::to_string(queue->elements.size()) +
                             " readable records.");
     }
     // Elements that are no records with an id cannot be sent or matched to an answer; they are
-    // left out here and vanish from the file at its next write.
+    // left out here and vanish from the file at its next write (the file is kept aside first).
     for (nlohmann::json& record : queue->elements) {
         if (is_sendable_record(record)) _pending_scores.push_back(std::move(record));
+        else engine::note_damaged_file(PENDING_SCORES_PATH);
     }
 }
 
 void LeaderboardClient::_save_pending_scores() const {
     const nlohmann::json queue(_pending_scores);
-    if (!engine::write_json_file(PENDING_SCORES_PATH, queue)) engine::log_warning(SAVE_WARNING);
+    engine::queue_json_save(PENDING_SCORES_PATH, queue, std::string(SAVE_WARNING));
 }
 
 }  // namespace skyrend

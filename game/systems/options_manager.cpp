@@ -11,8 +11,10 @@
 #include "engine/audio/sample_stream.h"
 #include "engine/audio/sound_file.h"
 #include "engine/core/log.h"
+#include "engine/files/damaged_files.h"
 #include "engine/files/ini.h"
 #include "engine/files/paths.h"
+#include "engine/files/save_queue.h"
 #include "engine/platform/platform.h"
 #include "game/systems/game_config.h"
 
@@ -127,7 +129,10 @@ void OptionsManager::load_options() {
     touch_controls_enabled = engine::is_mobile_platform();
 
     // A missing or unreadable file leaves the defaults, silently; values are not clamped here.
-    if (const engine::IniLoadResult loaded = engine::load_ini_file(OPTIONS_PATH)) {
+    const engine::IniLoadResult loaded = engine::load_ini_file(OPTIONS_PATH);
+    if (loaded.status == engine::IniLoadStatus::malformed || loaded.status == engine::IniLoadStatus::unreadable)
+        engine::note_damaged_file(OPTIONS_PATH);  // kept aside before the next save replaces it
+    if (loaded) {
         const engine::IniFile& file = *loaded.file;
         if (const auto* v = file.find("audio", "sfx_volume_percent"))
             sfx_volume_percent = engine::ini_to_real(*v, sfx_volume_percent);
@@ -180,7 +185,7 @@ void OptionsManager::_save_options() const {
     file.set("audio", "music_volume_percent", music_volume_percent);
     file.set("video", "fullscreen_enabled", fullscreen_enabled);
     file.set("controls", "touch_controls_enabled", touch_controls_enabled);
-    if (!engine::save_ini_file(OPTIONS_PATH, file)) engine::log_warning("Could not save audio options.");
+    engine::queue_ini_save(OPTIONS_PATH, file, "Could not save audio options.");
 }
 
 // [SECTION] sound effects

@@ -5,6 +5,9 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/net/http_request.h"
+#include "engine/platform/platform.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/text_field.h"
 #include "engine/ui/panel.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/leaderboard_client.h"
@@ -206,7 +209,8 @@ void MainMenu::_show_version_blocking_overlay(const std::string& title, const st
     version_blocking_message_label->set_text(message);
     version_blocking_download_button->set_text(primary_text);
     const bool resets = version_blocking_action == VERSION_ACTION_RESET;
-    version_blocking_download_button->set_disabled(!resets && trimmed(download_url).empty());
+    // An address the game refuses to open (empty, javascript:, file: …) leaves nothing to press.
+    version_blocking_download_button->set_disabled(!resets && !engine::is_openable_address(trimmed(download_url)));
     version_blocking_overlay->show();
     version_blocking_download_button->grab_focus();
 }
@@ -217,9 +221,17 @@ void MainMenu::_show_version_notice_overlay(const std::string& title, const std:
     version_notice_download_url = download_url;
     version_notice_title_label->set_text(title);
     version_notice_message_label->set_text(message);
-    version_notice_download_button->set_disabled(trimmed(download_url).empty());
+    version_notice_download_button->set_disabled(!engine::is_openable_address(trimmed(download_url)));
     version_notice_overlay->show();
-    version_notice_download_button->grab_focus();
+    // A notice that arrives while a name is being typed leaves the keys with the name field, so
+    // Enter still submits the name instead of opening the download page.
+    if (!_text_field_focused()) version_notice_download_button->grab_focus();
+}
+
+bool MainMenu::_text_field_focused() const {
+    const engine::Gui* gui = engine::Gui::of(tree());
+    const auto* field = gui ? dynamic_cast<const engine::TextField*>(gui->focused()) : nullptr;
+    return field != nullptr && field->is_visible_in_tree();
 }
 
 void MainMenu::_hide_version_notice_overlay() { version_notice_overlay->hide(); }

@@ -212,5 +212,67 @@ TEST(SoundFile, LoadSoundResolvesGamePathsAndSharesOneDecodedCopy) {
     clear_sound_cache();
 }
 
+// The null output passes music by without decoding it; a stream must still end on the frame where
+// decoding it would end, and read on from a skipped position with the samples it has there.
+TEST(SoundFile, SkippingAnOggEndsOnTheDecodedEndAndReadsOnFromThere) {
+    for (const char* name : {"tone_44100_stereo.ogg", "tone_48000_mono.ogg"}) {
+        SCOPED_TRACE(name);
+        const auto stream = load_sound_file(FIXTURES / name);
+        ASSERT_NE(stream, nullptr);
+        std::vector<float> decoded(60000 * 2);
+        const auto reader = stream->open_cursor();
+        std::size_t decoded_frames = 0;
+        while (!reader->finished() && decoded_frames < 60000)
+            decoded_frames += reader->read(decoded.data() + decoded_frames * 2, 60000 - decoded_frames);
+        ASSERT_TRUE(reader->finished());
+
+        // Skipped in uneven steps, as game frames do: the same end.
+        const auto skipper = stream->open_cursor();
+        std::size_t skipped = 0;
+        while (!skipper->finished() && skipped < 60000) skipped += skipper->skip(733);
+        EXPECT_EQ(skipped, decoded_frames);
+        EXPECT_EQ(skipper->skip(100), 0u);
+
+        // Half skipped, then read: the very samples decoding gives there.
+        const auto resumed = stream->open_cursor();
+        const std::size_t half = decoded_frames / 2;
+        EXPECT_EQ(resumed->skip(half), half);
+        std::vector<float> rest(decoded_frames * 2);
+        std::size_t got = 0;
+        while (!resumed->finished() && got < decoded_frames) got += resumed->read(rest.data() + got * 2, 1000);
+        EXPECT_EQ(half + got, decoded_frames);
+        double worst = 0.0;
+        for (std::size_t i = 0; i < got * 2; ++i)
+            worst = std::max(worst, static_cast<double>(std::abs(rest[i] - decoded[half * 2 + i])));
+        EXPECT_LT(worst, 1e-5);
+    }
+}
+
+TEST(SoundFile, MusicOnTheNullClockFinishesOnTheFrameThePulledMixFinishes) {
+    const auto stream = load_sound_file(FIXTURES / "tone_44100_stereo.ogg");
+    ASSERT_NE(stream, nullptr);
+    // Game frames of 1/60 s: 735 frames each, on the null clock or pulled from the mix.
+    const auto frames_until_finished = [&](bool pull) {
+        AudioServer audio({.use_device = false});
+        bool done = false;
+        audio.play(stream, {}, [&] { done = true; });
+        std::vector<float> block(735 * 2);
+        int frames = 0;
+        while (!done && frames < 1000) {
+            if (pull) {
+                audio.mix(block.data(), 735);
+                audio.deliver_events();
+            } else {
+                audio.update(1.0 / 60.0);
+            }
+            ++frames;
+        }
+        return frames;
+    };
+    EXPECT_EQ(frames_until_finished(false), frames_until_finished(true));
+    // 11025 frames are exactly 15 game frames; the end shows when the 16th asks for more.
+    EXPECT_EQ(frames_until_finished(false), 16);
+}
+
 }  // namespace
 }  // namespace engine

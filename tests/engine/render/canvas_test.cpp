@@ -2,12 +2,18 @@
 // multipliers, clipping and batching, probed on offscreen frames.
 #include "engine/render/canvas.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/files/paths.h"
 #include "engine/math/vec2.h"
+#include "engine/render/pixel_image.h"
+#include "engine/render/texture.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -213,6 +219,32 @@ TEST_F(CanvasTest, MissingTexturesAndDegenerateShapesDrawNothing) {
     const PixelImage image = frame();
     EXPECT_EQ(image.count_differing(BLACK), 0u);
     EXPECT_EQ(canvas->draw_calls(), 0u);
+}
+
+// Textures are found again by the path the game asked with; a changed pack folder must not hand
+// back the picture of the old one.
+TEST(TextureCache, AGamePathFollowsThePackFolder) {
+    const auto root = std::filesystem::temp_directory_path() / ("skyrend-texture-cache-" + std::to_string(::getpid()));
+    for (const int width : {2, 3}) {
+        std::filesystem::create_directories(root / std::to_string(width));
+        const PixelImage image{width, 1, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * 4, 255)};
+        ASSERT_TRUE(save_png(image, (root / std::to_string(width) / "picture.png").string()));
+    }
+    clear_texture_cache();
+    set_pack_dir(root / "2");
+    const TextureRef first = load_texture("pack://picture.png");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->width(), 2);
+    EXPECT_EQ(load_texture("pack://picture.png"), first);  // the same picture, not a new load
+    set_pack_dir(root / "3");
+    ASSERT_NE(load_texture("pack://picture.png"), nullptr);
+    EXPECT_EQ(load_texture("pack://picture.png")->width(), 3);
+    set_pack_dir(root / "2");
+    EXPECT_EQ(load_texture("pack://picture.png"), first);
+    EXPECT_EQ(load_texture("pack://missing.png"), nullptr);
+    set_pack_dir({});
+    clear_texture_cache();
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -119,6 +119,24 @@ TEST_F(TextTest, MeasuresAdvancesAndLines) {
     EXPECT_EQ(font->measure("", 20), Vec2());
 }
 
+// Measurements are remembered per size and text: asking again, at another size, or for a text
+// that shares the first one's bytes never hands back another entry's box.
+TEST_F(TextTest, RememberedMeasurementsBelongToTheirSizeAndText) {
+    FontRef font = FontFace::load(FONT);
+    ASSERT_NE(font, nullptr);
+    const Vec2 small = font->measure("SCORE 120", 20);
+    const Vec2 large = font->measure("SCORE 120", 40);
+    EXPECT_GT(large.x, small.x * 1.5);
+    EXPECT_EQ(font->measure("SCORE 120", 20), small);
+    std::string text = "SCORE 120";
+    const Vec2 same = font->measure(text, 20);
+    text = "SCORE 1200";  // the caller's buffer changes; the remembered entry must not
+    EXPECT_EQ(same, small);
+    EXPECT_GT(font->measure(text, 20).x, small.x);
+    EXPECT_EQ(font->measure("SCORE 120", 20), small);
+    EXPECT_EQ(font->measure(std::string_view("SCORE 1200").substr(0, 9), 20), small);
+}
+
 TEST_F(TextTest, LinesStackOneLineHeightApartWithTheirOutlines) {
     FontRef font = FontFace::load(FONT);
     ASSERT_NE(font, nullptr);

@@ -235,6 +235,7 @@ TEST_F(CampaignStateTest, AFailedSaveWarnsAndPlayGoesOn) {
     write(save_dir() / "blocker", "a file where the folder should be");
     engine::set_save_dir(save_dir() / "blocker" / "inner");
     CampaignState::new_game("Ada");
+    engine::wait_for_saves();  // a failure is known once the disk has answered
     EXPECT_EQ(log.count_containing("Could not save campaign state to save://campaign.cfg."), 1u);
     CampaignState::complete_location(1);
     EXPECT_TRUE(CampaignState::is_freed(1));

@@ -547,6 +547,7 @@ TEST_F(LeaderboardTest, AnUnwritableQueueFileWarnsAndTheQueueLivesOnInMemory) {
     Events events;
     auto& client = make_client(events);
     client.queue_location_score(1, 40, 40);
+    engine::wait_for_saves();  // a failure is known once the disk has answered
     EXPECT_EQ(log.count_containing("Could not save pending leaderboard scores."), 1u);
     ASSERT_TRUE(step_until([&] { return events.count("flushed") > 0; }));
     EXPECT_EQ(events.order, (std::vector<std::string>{"submitted", "flushed"}));

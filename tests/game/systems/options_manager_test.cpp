@@ -242,8 +242,25 @@ TEST_F(OptionsManagerTest, AFailedSaveWarnsAndKeepsTheNewValue) {
     write(save_dir() / "blocker", "a file where the save folder should be");
     engine::set_save_dir(save_dir() / "blocker" / "inside");
     options.set_touch_controls_enabled(true);
+    engine::wait_for_saves();  // a failure is known once the disk has answered
     EXPECT_EQ(log.count_containing("Could not save audio options."), 1u);
     EXPECT_TRUE(options.touch_controls_enabled);
+}
+
+TEST_F(OptionsManagerTest, ADamagedOptionsFileIsKeptAsideBeforeTheFirstSaveReplacesIt) {
+    write_config();
+    write_save("options.cfg", "[audio]\nsfx_volume_percent = 40.0\nthis line is no setting\n");
+    OptionsManager& options = start();
+    options.set_sfx_volume_percent(55.0);
+    engine::wait_for_saves();
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(save_dir()))
+        if (entry.path().filename().string().starts_with("options.cfg.damaged-")) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    std::ifstream in(kept.front(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "[audio]\nsfx_volume_percent = 40.0\nthis line is no setting\n");
+    EXPECT_DOUBLE_EQ(engine::ini_to_real(*saved_options().find("audio", "sfx_volume_percent"), 0.0), 55.0);
 }
 
 // --- sound effects ------------------------------------------------------------------------------

@@ -294,14 +294,49 @@ TEST_F(VersionCheckMenuTest, AnOutdatedBuildIsBlockedUntilExit) {
     EXPECT_TRUE(tree().quit_requested());
 }
 
-TEST_F(VersionCheckMenuTest, WithoutADownloadAddressOnlyExitIsLeft) {
+// DOWNLOAD is disabled for any address the game refuses to open, as for an empty one.
+TEST_F(VersionCheckMenuTest, WithoutAnAddressTheGameWouldOpenOnlyExitIsLeft) {
+    for (const char* address : {"   ", "javascript:alert(1)", "file:///etc/passwd", "https://bad host/x"}) {
+        configure("0.2.0", 2);
+        service.answer(std::string(R"({"ok":true,"min_supported_version":"1.0","download_url":")") + address + R"("})");
+        MainMenu& menu = open_and_check();
+        ASSERT_TRUE(menu.version_blocking_active) << address;
+        EXPECT_TRUE(menu.version_blocking_download_button->disabled()) << address;
+        click(*menu.version_blocking_download_button);
+        EXPECT_TRUE(opened.empty()) << address;
+
+        MainMenu& noticed = open_menu();
+        noticed._show_version_notice_overlay("UPDATE AVAILABLE", "x", address);
+        EXPECT_TRUE(noticed.version_notice_download_button->disabled()) << address;
+    }
+}
+
+// A notice that comes late, while the player types a name, leaves the focus in the field: Enter
+// then starts the game with that name rather than opening the download page.
+TEST_F(VersionCheckMenuTest, ALateNoticeDoesNotTakeTheFocusFromTheNameBeingTyped) {
     configure("0.2.0", 2);
-    service.answer(R"({"ok":true,"min_supported_version":"1.0","download_url":"   "})");
-    MainMenu& menu = open_and_check();
-    ASSERT_TRUE(menu.version_blocking_active);
-    EXPECT_TRUE(menu.version_blocking_download_button->disabled());
-    click(*menu.version_blocking_download_button);
+    service.answer(R"({"ok":true,"latest_version":"0.3.0","download_url":"https://get.example/#downloads"})", 200,
+                   300ms);
+    MainMenu& menu = open_menu();
+    click(*menu.new_game_button);
+    ASSERT_TRUE(menu.player_name_input->has_focus());
+    type("Ad");
+    ASSERT_TRUE(step_until([&] { return menu.version_notice_overlay->visible(); }));
+    EXPECT_TRUE(menu.player_name_input->has_focus());
+    type("a");
+    press_key(engine::Key::enter);
+    step();
     EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(scene_name(), "MapMenu");
+    EXPECT_EQ(CampaignState::get_saved_player_name(""), "Ada");
+}
+
+// With nothing being typed the notice takes the focus, as before.
+TEST_F(VersionCheckMenuTest, ANoticeOverTheMenuTakesTheFocus) {
+    MainMenu& menu = open_menu();
+    step();
+    menu._show_version_notice_overlay("UPDATE AVAILABLE", "x", "https://get.example/");
+    EXPECT_TRUE(menu.version_notice_download_button->has_focus());
 }
 
 TEST_F(VersionCheckMenuTest, ANewerCampaignThanTheBuildsBlocksEvenWhenTheDeviceIsBehindToo) {
