@@ -5,7 +5,7 @@ PRESET ?= $(if $(CI),ci,default)
 JOBS   ?= $(shell nproc)
 ARGS   ?=
 
-.PHONY: run test bench build setup sanitize clean install deb
+.PHONY: run test bench bench-server build setup sanitize soak fuzz clean web web-test web-serve install deb
 
 setup:
 	@tools/setup.sh
@@ -23,6 +23,12 @@ test: build
 bench: build
 	cmake --build --preset $(PRESET) --target run_benchmarks
 
+# The leaderboard service under 30 s of load (SQLite, then PostgreSQL) and 40 rounds of kill -9.
+bench-server: build
+	nice -n 10 ./build/skyrend-server-load --seconds 30 --submitters 32
+	nice -n 10 ./build/skyrend-server-load --seconds 30 --submitters 32 --postgres
+	nice -n 10 ./build/skyrend-server-kill --rounds 40
+
 # Installs the game under PREFIX (bin/, share/skyrend, the desktop entry and icons).
 PREFIX ?= /usr/local
 install: build
@@ -38,5 +44,40 @@ sanitize: setup
 	@cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize -j $(JOBS)
 
+# The browser build in build-web/ (index.html, skyrend.js, skyrend.wasm, skyrend.data). The first
+# run builds the WebAssembly libraries once into a cache folder outside the repository;
+# tools/setup_web.sh prints that folder.
+WEB_ENV = prefix="$$(tools/setup_web.sh)" && export SKYREND_WEB_PREFIX="$$prefix" NODE_PATH=/usr/share/nodejs
+web:
+	@$(WEB_ENV) && cmake --preset web >/dev/null && cmake --build --preset web -j $(JOBS)
+
+# The browser build played by headless Chromium (tests/web/web_test.mjs), online against the
+# desktop build's skyrend-server.
+web-test: web build
+	@$(WEB_ENV) && node tests/web/web_test.mjs build-web build/skyrend-server
+
+# Serves build-web/ on http://127.0.0.1:$(PORT)/ for trying the browser build.
+PORT ?= 8080
+web-serve: web
+	node tools/web/serve.mjs build-web $(PORT)
+
+# The game under random input (menus and battles, headless) for SOAK_SECONDS, built with the
+# sanitizers: any finding fails. SOAK_SEED repeats a run.
+SOAK_SECONDS ?= 150
+SOAK_SEED    ?=
+soak: setup
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize -j $(JOBS) --target skyrend_soak
+	./build-sanitize/tests/skyrend_soak --seconds $(SOAK_SECONDS) $(if $(SOAK_SEED),--seed $(SOAK_SEED))
+
+# Every libFuzzer harness of tests/fuzz/ (clang 14, in build-fuzz/), each for FUZZ_SECONDS
+# (default 30; 20 on two cores), FUZZ_JOBS at a time (default: every core). See tools/run_fuzzers.sh.
+FUZZ_SECONDS ?=
+FUZZ_JOBS    ?=
+fuzz: setup
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	tools/run_fuzzers.sh $(or $(FUZZ_SECONDS),$(shell [ $$(nproc) -le 2 ] && echo 20 || echo 30)) $(or $(FUZZ_JOBS),$(shell nproc))
+
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-fuzz build-web

@@ -6,8 +6,13 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
-  libstb-dev libcurl4-openssl-dev nlohmann-json3-dev
+  libcurl4-openssl-dev nlohmann-json3-dev
+  libvorbis-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
+  libsqlite3-dev
+  libpq-dev
+  postgresql
+  clang-14 libclang-rt-14-dev
   xvfb openbox xdotool x11-utils imagemagick
   dpkg-dev file
 )

@@ -12,7 +12,9 @@
 
 #include "engine/core/log.h"
 #include "engine/files/paths.h"
+#include "engine/files/save_queue.h"
 #include "engine/math/color.h"
+#include "engine/net/http_request.h"
 #include "engine/platform/platform.h"
 #include "engine/render/draw_tree.h"
 #include "engine/render/renderer.h"
@@ -88,6 +90,7 @@ public:
         return std::unique_ptr<TemporarySaveDir>(new TemporarySaveDir(pattern));
     }
     ~TemporarySaveDir() {
+        engine::wait_for_saves();  // saves on their way land before the folder goes, not after
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -103,6 +106,9 @@ private:
 // [SECTION] session
 
 CaptureSession::CaptureSession(engine::AppOptions options, std::string program) : program_(std::move(program)) {
+    // A shot shows the screen the tool stages, never a live service's answer, and sends nothing,
+    // whatever the pack's `[leaderboard]` says.
+    engine::set_network_allowed(false);
     options.fullscreen = false;
     frame_seconds_ = options.frame_dt().value_or(DEFAULT_FRAME_SECONDS);
     if (options.save_dir.empty()) {
@@ -112,7 +118,10 @@ CaptureSession::CaptureSession(engine::AppOptions options, std::string program) 
     app_ = std::make_unique<engine::Application>(std::move(options));
 }
 
-CaptureSession::~CaptureSession() = default;
+CaptureSession::~CaptureSession() {
+    app_.reset();
+    engine::set_network_allowed(true);
+}
 
 bool CaptureSession::start() {
     if (app_->options().save_dir.empty()) {

@@ -1,18 +1,67 @@
 // Korvania: Skyrend — the game's executable.
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "app/skyrend/demo_scene.h"
+#include "app/skyrend/game_options.h"
 #include "engine/app/application.h"
 #include "engine/app/command_line.h"
-#include "app/skyrend/demo_scene.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_tree.h"
+#include "engine/files/file_io.h"
 #include "engine/files/paths.h"
+#include "game/autopilot/autopilot.h"
+#include "game/autopilot/battle_report.h"
 #include "game/game_setup.h"
+#include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
+
+namespace {
+// How long the result stays up before an autopilot run quits: at once headless, a few seconds
+// in a window so a watcher sees how it went.
+constexpr double HEADLESS_LINGER_SECONDS = 0.1;
+constexpr double WINDOW_LINGER_SECONDS = 4.0;
+// The autopilot's generator is kept apart from the game's sequence of seeds.
+constexpr std::uint64_t AUTOPILOT_SEED_SALT = 0x9E3779B97F4A7C15ull;
+
+// The autopilot and the battle's report, asked once a frame before the frame runs.
+struct BattleWatch {
+    std::optional<skyrend::Autopilot> pilot;
+    skyrend::BattleMonitor monitor;
+    std::string report_path;
+    double linger_seconds = 0.0;
+    bool report_written = false;
+    bool quit_at_end = false;
+    int exit_code = 0;
+
+    void frame(engine::SceneTree& tree, double dt) {
+        monitor.observe(tree, dt);
+        if (pilot) pilot->drive(tree, dt);
+        if (!monitor.finished()) return;
+        if (!report_written && !report_path.empty()) {
+            report_written = true;
+            if (!engine::write_text_file(report_path, monitor.report().to_text())) {
+                std::fprintf(stderr, "skyrend: cannot write the battle report %s\n", report_path.c_str());
+                exit_code = 1;
+            }
+        }
+        if (quit_at_end && monitor.seconds_since_end() >= linger_seconds) tree.quit();
+    }
+};
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    auto game = take_game_options(args);
+    if (auto* err = std::get_if<GameOptionsError>(&game)) {
+        std::fprintf(stderr, "skyrend: %s\n", err->message.c_str());
+        return 2;
+    }
+    const GameOptions& game_options = std::get<GameOptions>(game);
     auto parsed = engine::parse_command_line(args);
     if (auto* err = std::get_if<engine::CommandLineError>(&parsed)) {
         std::fprintf(stderr, "skyrend: %s\n", err->message.c_str());
@@ -21,6 +70,7 @@ int main(int argc, char** argv) {
     auto& options = std::get<engine::AppOptions>(parsed);
     if (options.help) {
         std::fputs(engine::command_line_help("skyrend").c_str(), stdout);
+        std::fputs(game_options_help().c_str(), stdout);
         return 0;
     }
     if (options.version) {
@@ -33,9 +83,36 @@ int main(int argc, char** argv) {
         std::printf("Korvania: Skyrend %s\n", version.c_str());
         return 0;
     }
+
+    // The autopilot and a chosen location go straight to the battle.
+    const bool to_battle = !game_options.autoplay.empty() || game_options.location;
+    if (to_battle && options.scene.empty()) options.scene = "Main";
+    if (game_options.location) skyrend::CampaignState::selected_location = *game_options.location;
+
     skyrend::register_game_scenes();
     engine::SceneTree::register_scene("Demo", [] { return make_demo_scene(); });
     engine::Application app(options);
     if (!app.start("MainMenu", skyrend::install_game_services)) return app.exit_code();
-    return app.run();
+    if (game_options.location && *game_options.location > skyrend::CampaignState::get_location_count()) {
+        std::fprintf(stderr, "skyrend: there is no location %d (the campaign has %d)\n", *game_options.location,
+                     skyrend::CampaignState::get_location_count());
+        return 2;
+    }
+
+    BattleWatch watch;
+    const bool watching = !game_options.autoplay.empty() || !game_options.battle_report.empty();
+    if (watching) {
+        const std::uint64_t seed = options.seed.value_or(engine::Rng::next_seed());
+        if (const auto* plan = skyrend::find_autopilot_plan(game_options.autoplay)) {
+            watch.pilot.emplace(*plan, seed ^ AUTOPILOT_SEED_SALT);
+            watch.monitor.report().strategy = std::string(plan->name);
+            watch.quit_at_end = true;
+        }
+        watch.monitor.report().seed = seed;
+        watch.report_path = game_options.battle_report;
+        watch.linger_seconds = options.headless ? HEADLESS_LINGER_SECONDS : WINDOW_LINGER_SECONDS;
+        app.set_input_source([&watch](engine::SceneTree& tree, double dt) { watch.frame(tree, dt); });
+    }
+    const int code = app.run();
+    return code != 0 ? code : watch.exit_code;
 }

@@ -6,10 +6,13 @@
 
 #include <SDL.h>
 
+#include "engine/app/window_mode_backend.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/files/file_io.h"
 #include "engine/files/paths.h"
+#include "engine/files/save_queue.h"
+#include "engine/platform/frame_loop.h"
 #include "engine/platform/platform.h"
 #include "engine/render/draw_tree.h"
 #include "engine/ui/gui.h"
@@ -20,22 +23,7 @@ namespace {
 Application* g_current = nullptr;
 constexpr double MAX_FRAME_DT = 0.1;  // a long stall (a dragged window) must not jump the game
 
-// Full screen or windowed for the platform layer.
-class SdlWindowMode : public WindowModeBackend {
-public:
-    explicit SdlWindowMode(SDL_Window* w) : window_(w) {}
-    WindowMode window_mode() const override {
-        const Uint32 flags = SDL_GetWindowFlags(window_);
-        return (flags & SDL_WINDOW_FULLSCREEN) ? WindowMode::fullscreen : WindowMode::windowed;
-    }
-    void set_window_mode(WindowMode mode) override {
-        SDL_SetWindowFullscreen(window_, mode == WindowMode::fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    }
-
-private:
-    SDL_Window* window_;
-};
-std::unique_ptr<SdlWindowMode> g_window_mode;
+std::unique_ptr<WindowModeBackend> g_window_mode;
 }  // namespace
 
 Application* Application::current() { return g_current; }
@@ -46,6 +34,7 @@ Application::Application(AppOptions options) : options_(std::move(options)), pre
 
 Application::~Application() {
     tree_.reset();  // scenes first: their sounds and requests refer to the servers
+    wait_for_saves();  // what the scenes saved on their way out too
     audio_.reset();
     set_rumble_fallback(nullptr);
     if (g_window_mode) {
@@ -92,7 +81,7 @@ bool Application::_init_display() {
         std::fprintf(stderr, "skyrend: cannot create a renderer (%s)\n", SDL_GetError());
         return false;
     }
-    g_window_mode = std::make_unique<SdlWindowMode>(window_.get());
+    g_window_mode = make_window_mode_backend(window_.get());
     register_window_mode_backend(g_window_mode.get());
     return true;
 }
@@ -127,6 +116,8 @@ bool Application::start(const std::string& default_scene,
         return false;
     }
     sdl_started_ = true;
+    // Before anything reads a save: finish a group of saves a kill cut short, drop orphan temporaries.
+    prepare_save_folder(save_dir());
     if (!_init_display()) {
         exit_code_ = 1;
         return false;
@@ -142,6 +133,7 @@ bool Application::start(const std::string& default_scene,
     }
     AudioServerSettings audio_settings;
     audio_settings.use_device = !options_.headless && SDL_WasInit(SDL_INIT_AUDIO) != 0;
+    audio_settings.wait_for_gesture = sound_waits_for_user_gesture();
     audio_ = std::make_unique<AudioServer>(audio_settings);
     tree_ = std::make_unique<SceneTree>();
     // Without a handheld's vibration, the game's vibration requests rumble the gamepads.
@@ -166,7 +158,7 @@ bool Application::start(const std::string& default_scene,
     return true;
 }
 
-void Application::_poll_events() {
+void Application::_poll_events(double dt) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) {
@@ -183,16 +175,20 @@ void Application::_poll_events() {
             tree_->push_input(hidden);
             continue;
         }
+        if (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN ||
+            e.type == SDL_CONTROLLERBUTTONDOWN) audio_->user_gesture();
         if (gamepads_.handle(e, tree_->input(), [this](InputEvent ev) { tree_->push_input(ev); })) continue;
         if (auto ev = translator_.translate(e)) tree_->push_input(*ev);
     }
     if (script_)
         for (auto& ev : script_->take(frames_run_ + 1)) tree_->push_input(ev);
+    if (input_source_) input_source_(*tree_, dt);
 }
 
 void Application::run_frame(double dt) {
-    _poll_events();
+    _poll_events(dt);
     tree_->step(dt);
+    deliver_save_results();
     audio_->update(dt);
     ++frames_run_;
 }
@@ -212,7 +208,8 @@ int Application::run() {
     const auto fixed = options_.frame_dt();
     std::uint64_t last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (!tree_->quit_requested() && !window_closed_) {
+    run_frame_loop([this, fixed, last, freq]() mutable {
+        if (tree_->quit_requested() || window_closed_) return false;
         double dt;
         if (fixed) {
             dt = *fixed;
@@ -223,12 +220,21 @@ int Application::run() {
         }
         run_frame(dt);
         const bool last_frame = options_.frames && frames_run_ >= *options_.frames;
-        _draw();
         // The last frame of a run (--frames, or the game quitting) is the screenshot.
-        if (last_frame || tree_->quit_requested() || window_closed_) _save_screenshot();
-        renderer_->present();
-        if (last_frame) break;
-    }
+        const bool final_frame = last_frame || tree_->quit_requested() || window_closed_;
+        if (options_.no_draw) {
+            if (final_frame && !options_.screenshot.empty()) {
+                _draw();
+                _save_screenshot();
+            }
+        } else {
+            _draw();
+            if (final_frame) _save_screenshot();
+            renderer_->present();
+        }
+        return !last_frame;
+    });
+    wait_for_saves();  // quitting: everything saved is on the disk
     return exit_code_;
 }
 

@@ -6,8 +6,9 @@
 //   if (!app.start("MainMenu", install_services)) return app.exit_code();  // services before the scene
 //   return app.run();
 //
-// Each frame: SDL and scripted input → tree.step(dt) (HTTP requests are polled by the tree
-// itself) → audio update → draw → present (and the screenshot on the last frame).
+// Each frame: SDL, scripted and source input → tree.step(dt) (HTTP requests are polled by the tree
+// itself) → audio update → draw → present (and the screenshot on the last frame). With
+// --no-draw only a last frame that --screenshot asks for is drawn.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +42,10 @@ public:
     /// Runs exactly one frame of dt seconds (tests and tools).
     void run_frame(double dt);
     int exit_code() const { return exit_code_; }
+    /// A further source of input, asked once a frame (with the frame's dt in seconds) after the
+    /// window's and the script's events, before the frame runs; it pushes its events into the
+    /// tree (an autopilot).
+    void set_input_source(std::function<void(SceneTree&, double)> source) { input_source_ = std::move(source); }
 
     const AppOptions& options() const { return options_; }
     SceneTree& tree() { return *tree_; }
@@ -56,7 +61,7 @@ public:
 
 private:
     bool _init_display();
-    void _poll_events();
+    void _poll_events(double dt);
     void _draw();
     void _save_screenshot();
 
@@ -70,6 +75,7 @@ private:
     SdlInputTranslator translator_;
     GamepadInput gamepads_;
     std::optional<InputScriptPlayer> script_;
+    std::function<void(SceneTree&, double)> input_source_;
     std::uint64_t frames_run_ = 0;
     bool window_closed_ = false;
     Application* previous_ = nullptr;

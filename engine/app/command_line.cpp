@@ -27,6 +27,7 @@ std::variant<AppOptions, CommandLineError> parse_command_line(const std::vector<
         if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--version") o.version = true;
         else if (a == "--headless") o.headless = true;
+        else if (a == "--no-draw") o.no_draw = true;
         else if (a == "--windowed") o.fullscreen = false;
         else if (a == "--fullscreen") o.fullscreen = true;
         else if (a == "--frames") {
@@ -59,6 +60,8 @@ std::variant<AppOptions, CommandLineError> parse_command_line(const std::vector<
             return CommandLineError{"unknown option '" + a + "' (see --help)"};
         }
     }
+    // Nobody would see a window that is never drawn.
+    if (o.no_draw && !o.headless) return CommandLineError{"--no-draw needs --headless"};
     return o;
 }
 
@@ -70,6 +73,8 @@ std::string command_line_help(const std::string& program) {
            "  --version             print the game's version (from game.ini) and stop\n"
            "  --headless            no window and no sound card: offscreen drawing, null audio,\n"
            "                        1/60 s frames unless --fixed-dt says otherwise\n"
+           "  --no-draw             with --headless: draw no frame (only the last one when\n"
+           "                        --screenshot asks for it); for tools and benchmarks\n"
            "  --frames N            stop after N frames\n"
            "  --fixed-dt S          every frame lasts S seconds of game time\n"
            "  --scene NAME          start on scene NAME (MainMenu, MapMenu, Main, ...)\n"

@@ -10,6 +10,7 @@ namespace engine {
 
 struct AppOptions {
     bool headless = false;                 ///< offscreen renderer, null audio, fixed frame time
+    bool no_draw = false;                  ///< headless only: no frame is drawn but a --screenshot's last
     std::optional<std::uint64_t> frames;   ///< stop after this many frames
     std::optional<double> fixed_dt;        ///< seconds per frame instead of the real clock
     std::string scene;                     ///< the first scene instead of the game's own

@@ -22,17 +22,36 @@ AudioServer* g_instance = nullptr;
 AudioServer* AudioServer::instance() { return g_instance; }
 
 AudioServer::AudioServer(AudioServerSettings settings)
-    : voice_buffer_(BLOCK_FRAMES * 2, 0.0f), discard_buffer_(BLOCK_FRAMES * 2, 0.0f), previous_instance_(g_instance) {
+    : voice_buffer_(BLOCK_FRAMES * 2, 0.0f), previous_instance_(g_instance) {
     g_instance = this;
+    if (settings.master_limiter) limiter_.emplace();
     buses_.push_back(Bus{.name = std::string(MASTER_BUS), .buffer = std::vector<float>(BLOCK_FRAMES * 2, 0.0f)});
-    if (settings.use_device) {
-        std::string error;
-        device_ = AudioDevice::open(&AudioServer::_device_mix, this, settings.device_buffer_frames, error);
-        if (device_)
-            device_->start();
-        else
-            log_warning("Could not open the audio device (" + error + "); the game goes on without sound.");
+    device_buffer_frames_ = settings.device_buffer_frames;
+    if (settings.use_device && settings.wait_for_gesture)
+        device_waits_for_gesture_ = true;
+    else if (settings.use_device)
+        _open_device();
+}
+
+void AudioServer::_open_device() {
+    std::string error;
+    auto device = AudioDevice::open(&AudioServer::_device_mix, this, device_buffer_frames_, error);
+    if (!device) {
+        log_warning("Could not open the audio device (" + error + "); the game goes on without sound.");
+        return;
     }
+    {
+        // From here on the device's callback, not the game clock, consumes frames.
+        std::lock_guard lock(mutex_);
+        device_ = std::move(device);
+    }
+    device_->start();
+}
+
+void AudioServer::user_gesture() {
+    if (!device_waits_for_gesture_) return;
+    device_waits_for_gesture_ = false;
+    _open_device();
 }
 
 AudioServer::~AudioServer() {
@@ -239,10 +258,11 @@ void AudioServer::advance(double dt) {
     clock_frames_ -= whole;
     auto frames = static_cast<std::size_t>(whole);
     std::lock_guard lock(mutex_);
-    while (frames > 0) {
-        const std::size_t n = std::min(frames, BLOCK_FRAMES);
-        _mix_block(discard_buffer_.data(), n);
-        frames -= n;
+    // Nobody hears the null output: every voice moves on as the mix would take from it, and
+    // ends on the same frame, but nothing is decoded or summed.
+    for (auto& voice : voices_) {
+        if (voice.state != VoiceState::playing || voice.paused || voice.held) continue;
+        _read_voice(voice, nullptr, frames);
     }
 }
 
@@ -272,11 +292,17 @@ void AudioServer::mix(float* out, std::size_t frames) {
     }
 }
 
+double AudioServer::master_limiter_gain() const {
+    std::lock_guard lock(mutex_);
+    return limiter_ ? limiter_->gain() : 1.0;
+}
+
 std::size_t AudioServer::_read_voice(Voice& voice, float* out, std::size_t frames) {
     std::size_t produced = 0;
     bool just_rewound = false;
     while (produced < frames || voice.cursor->finished()) {
-        const std::size_t got = voice.cursor->read(out + produced * 2, frames - produced);
+        const std::size_t got = out ? voice.cursor->read(out + produced * 2, frames - produced)
+                                    : voice.cursor->skip(frames - produced);
         produced += got;
         if (!voice.cursor->finished()) {
             if (got == 0) break;  // a generated stream that ran dry: silence until it is fed
@@ -320,7 +346,9 @@ void AudioServer::_mix_block(float* out, std::size_t frames) {
     }
     const Bus& master = buses_[0];
     const float gain = master.muted ? 0.0f : master.gain;
-    for (std::size_t i = 0; i < samples; ++i) out[i] = std::clamp(master.buffer[i] * gain, -1.0f, 1.0f);
+    for (std::size_t i = 0; i < samples; ++i) out[i] = master.buffer[i] * gain;
+    if (limiter_) limiter_->process(out, frames);
+    for (std::size_t i = 0; i < samples; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);  // the limiter off
 }
 
 }  // namespace engine

@@ -4,8 +4,9 @@
 // Mixing happens on SDL's audio thread under the server's lock; the game thread only changes
 // settings, starts and stops voices and pushes generated frames. Without a device (headless runs,
 // tests, or a device that would not open) a null output consumes frames on the game clock instead:
-// `advance(dt)` mixes dt × MIX_RATE frames into nowhere, so generated streams drain and one-shots
-// finish exactly as they would with sound. Tests can also pull the mix with `mix()` and look at it.
+// `advance(dt)` moves every voice on by dt × MIX_RATE frames without decoding or mixing them, so
+// generated streams drain and one-shots finish exactly as they would with sound. Tests can also
+// pull the mix with `mix()` and look at it.
 //
 //   AudioServer audio({.use_device = !headless});
 //   audio.add_bus("SFX");                                   // feeds Master
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "engine/audio/audio_stream.h"
+#include "engine/audio/master_limiter.h"
 
 namespace engine {
 
@@ -57,6 +59,10 @@ struct VoiceSettings {
 struct AudioServerSettings {
     bool use_device = true;               ///< false: the null output on the game clock
     int device_buffer_frames = 1024;      ///< frames per device callback (latency vs. safety)
+    bool master_limiter = true;           ///< false: the sum is only clamped to ±1 (for comparisons)
+    /// Play on the null output until `user_gesture()`, then open the device: a browser lets a
+    /// page make sound only after the player's first click, touch or key.
+    bool wait_for_gesture = false;
 };
 
 /// Called on the game thread, from `deliver_events`, when a voice has played its stream to the end.
@@ -81,6 +87,10 @@ public:
 
     /// True when a real device plays the mix; false on the null output.
     bool has_device() const { return device_ != nullptr; }
+    /// The player has clicked, touched or pressed a key: opens the device that was waiting for
+    /// it (`wait_for_gesture`). Every voice goes on from where the null output left it. Does
+    /// nothing otherwise, so it can be called for every such event.
+    void user_gesture();
 
     // --- buses ---------------------------------------------------------------------------
     /// Adds a bus at the end of the list that feeds `send` (an existing bus); false when the name
@@ -125,15 +135,20 @@ public:
     /// seconds (not frozen by the world pause): applies voice holds, advances the null output's
     /// clock, then delivers finished events. The application calls it; nothing else needs to.
     void update(double dt);
-    /// Null output only: mixes dt × MIX_RATE frames (fractions carry over) into nowhere.
+    /// Null output only: moves every playing voice on by dt × MIX_RATE frames (fractions carry
+    /// over) as the mix would read them, without decoding or summing what nobody hears.
     void advance(double dt);
     /// Releases voices that have ended and runs their finished callbacks, in slot order.
     void deliver_events();
 
     // --- mixing --------------------------------------------------------------------------
-    /// Mixes `frames` interleaved stereo frames into `out` (overwritten, clamped to ±1). The device
-    /// calls it; on the null output tests call it to look at the sound.
+    /// Mixes `frames` interleaved stereo frames into `out` (overwritten): the Master bus through
+    /// its limiter, so the output stays below full scale instead of clipping. The device calls it;
+    /// on the null output tests call it to look at the sound.
     void mix(float* out, std::size_t frames);
+    /// The master limiter's gain after the last mixed frame: 1 while it is not limiting (or
+    /// switched off), lower while it holds a loud passage down. For meters and measurements.
+    double master_limiter_gain() const;
 
 private:
     enum class VoiceState : std::uint8_t { free, playing, ended };
@@ -165,6 +180,7 @@ private:
     static constexpr std::size_t BLOCK_FRAMES = 512;
 
     static void _device_mix(void* self, float* out, std::size_t frames);
+    void _open_device();
     std::optional<std::size_t> _bus_index(std::string_view name) const;
     Voice* _voice(VoiceId id);
     const Voice* _voice(VoiceId id) const;
@@ -179,10 +195,12 @@ private:
     std::vector<VoiceHooks> hooks_;  // by slot; game thread only
     std::vector<signed char> hold_scratch_;  // by slot: −1 no hold, 0 free to play, 1 held
     std::vector<float> voice_buffer_;
-    std::vector<float> discard_buffer_;
     double clock_frames_ = 0.0;
+    std::optional<MasterLimiter> limiter_;  // mixing thread, under the lock
     std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
     AudioServer* previous_instance_ = nullptr;
+    int device_buffer_frames_ = 0;
+    bool device_waits_for_gesture_ = false;
     std::unique_ptr<AudioDevice> device_;  // last: closed first, before the state it mixes
 };
 

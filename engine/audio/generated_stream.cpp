@@ -9,6 +9,7 @@ class GeneratedCursor final : public StreamCursor {
 public:
     explicit GeneratedCursor(const GeneratedStream& stream) : stream_(stream) {}
     std::size_t read(float* out, std::size_t frames) override { return stream_._pop(out, frames); }
+    std::size_t skip(std::size_t frames) override { return stream_._pop(nullptr, frames); }
     bool finished() const override { return false; }
     void rewind() override {}
 
@@ -31,24 +32,19 @@ std::size_t GeneratedStream::frames_queued() const {
 std::size_t GeneratedStream::frames_available() const { return capacity_ - frames_queued(); }
 
 bool GeneratedStream::push_frame(float left, float right) {
-    const std::size_t w = written_.load(std::memory_order_relaxed);
-    if (w - consumed_.load(std::memory_order_acquire) >= capacity_) return false;
-    const std::size_t at = (w % capacity_) * 2;
-    ring_[at] = left;
-    ring_[at + 1] = right;
-    written_.store(w + 1, std::memory_order_release);
-    return true;
+    const float frame[2] = {left, right};
+    return push_frames(frame) == 1;
 }
 
 std::size_t GeneratedStream::push_frames(std::span<const float> interleaved) {
     const std::size_t w = written_.load(std::memory_order_relaxed);
     const std::size_t room = capacity_ - (w - consumed_.load(std::memory_order_acquire));
     const std::size_t n = std::min(room, interleaved.size() / 2);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t at = ((w + i) % capacity_) * 2;
-        ring_[at] = interleaved[i * 2];
-        ring_[at + 1] = interleaved[i * 2 + 1];
-    }
+    // At most two runs: up to the ring's end, then from its start.
+    const std::size_t at = w % capacity_;
+    const std::size_t first = std::min(n, capacity_ - at);
+    std::copy_n(interleaved.data(), first * 2, ring_.data() + at * 2);
+    std::copy_n(interleaved.data() + first * 2, (n - first) * 2, ring_.data());
     written_.store(w + n, std::memory_order_release);
     return n;
 }
@@ -57,10 +53,11 @@ std::size_t GeneratedStream::_pop(float* out, std::size_t frames) const {
     const std::size_t c = consumed_.load(std::memory_order_relaxed);
     const std::size_t queued = written_.load(std::memory_order_acquire) - c;
     const std::size_t n = std::min(frames, queued);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t at = ((c + i) % capacity_) * 2;
-        out[i * 2] = ring_[at];
-        out[i * 2 + 1] = ring_[at + 1];
+    if (out) {
+        const std::size_t at = c % capacity_;
+        const std::size_t first = std::min(n, capacity_ - at);
+        std::copy_n(ring_.data() + at * 2, first * 2, out);
+        std::copy_n(ring_.data(), (n - first) * 2, out + first * 2);
     }
     consumed_.store(c + n, std::memory_order_release);
     return n;

@@ -45,7 +45,7 @@ public:
 
 private:
     friend class GeneratedCursor;
-    /// Takes up to `frames` queued frames into `out`; called by the consuming side only.
+    /// Takes up to `frames` queued frames into `out` (null: drops them); consuming side only.
     std::size_t _pop(float* out, std::size_t frames) const;
 
     int rate_;

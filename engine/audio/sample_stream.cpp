@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/audio/sound_limits.h"
+
 namespace engine {
 
 namespace {
@@ -18,6 +20,11 @@ public:
         const std::size_t total = stream_.frame_count();
         const std::size_t n = std::min(frames, total - position_);
         if (n > 0) std::memcpy(out, stream_.samples().data() + position_ * 2, n * 2 * sizeof(float));
+        position_ += n;
+        return n;
+    }
+    std::size_t skip(std::size_t frames) override {
+        const std::size_t n = std::min(frames, stream_.frame_count() - position_);
         position_ += n;
         return n;
     }
@@ -68,8 +75,14 @@ std::optional<std::vector<float>> run_conversion(SDL_AudioStream* conv, const vo
 
 std::optional<std::vector<float>> convert_to_mix_format(const void* data, std::size_t bytes, std::uint16_t sdl_format,
                                                         int channels, int rate) {
-    if (channels < 1 || channels > 8 || rate < 1 || bytes > static_cast<std::size_t>(INT32_MAX / 8))
+    if (channels < 1 || channels > MAX_SOUND_FILE_CHANNELS || rate < MIN_SOUND_FILE_RATE ||
+        rate > MAX_SOUND_FILE_RATE || bytes > static_cast<std::size_t>(INT32_MAX / 8))
         return std::nullopt;
+    // The converted length is known from the header alone: refuse what would not fit in memory
+    // (a 100 KB file at 2 Hz would resample to 11 GB) before converting anything.
+    const std::size_t sample_bytes = std::max<std::size_t>(SDL_AUDIO_BITSIZE(sdl_format) / 8, 1);
+    const double source_frames = static_cast<double>(bytes) / static_cast<double>(sample_bytes * channels);
+    if (source_frames / rate > MAX_DECODED_SOUND_SECONDS) return std::nullopt;
     // First the sample format and channels at the source rate (exact), then the rate. SDL's
     // resampler holds back the last few hundred frames on flush, so the second pass is fed trailing
     // silence and cut to the exact converted length.

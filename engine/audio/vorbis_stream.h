@@ -3,7 +3,9 @@
 // decodes its own way through it. Music is the main user: a three-minute stereo track costs about
 // 3 MB this way against about 32 MB decoded once into 16-bit samples (63 MB as floats), and
 // starting it costs only the header parse instead of decoding the whole track on the game thread.
-// Measured here: each playing voice's decoder takes about 180 KB and about 0.2 % of one core.
+// Decoded by the reference decoder, libvorbisfile (fuzzed upstream), within the sound limits.
+// Measured (bench/audio_decode_bench): each playing voice holds about 150 KB and decodes a second
+// of stereo music in about 1.9 ms of one core (0.2 %); opening a cursor takes about 0.15 ms.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -11,6 +11,7 @@
 // `_process(dt)` on every node the world pause does not freeze, parents before children.
 // A freed node takes its children, timers, tweens, routines and signal connections with it.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,13 @@ enum class ProcessMode {
 
 /// For timers and tweens: whether they go on during the world pause whatever their owner does.
 enum class RunsDuringPause : bool { no = false, yes = true };
+
+/// Kinds of node (bits of `Node::kind_bits`).
+inline constexpr std::uint8_t NODE_KIND_NODE2D = 1;        ///< a Node2D (a canvas item)
+inline constexpr std::uint8_t NODE_KIND_CANVAS_LAYER = 2;  ///< a CanvasLayer
+inline constexpr std::uint8_t NODE_KIND_CONTROL = 4;       ///< a UI Control (also a Node2D)
+inline constexpr std::uint8_t NODE_KIND_CONTAINER = 8;     ///< a UI Container (also a Control)
+inline constexpr std::uint8_t NODE_KIND_COLLISION_SHAPE = 16;  ///< a physics CollisionShape (also a Node2D)
 
 class Node {
 public:
@@ -94,6 +102,11 @@ public:
     void queue_free();
     bool is_queued_for_deletion() const { return queued_for_deletion_; }
 
+    /// What the engine's node classes a node is built from, as NODE_KIND_* bits set by their
+    /// constructors: the per-frame walks (layout, drawing) test these instead of dynamic_cast.
+    std::uint8_t kind_bits() const { return kind_bits_; }
+    bool is_kind(std::uint8_t bits) const { return (kind_bits_ & bits) == bits; }
+
     template <class T = Node>
     WeakRef<T> weak_ref() {
         return WeakRef<T>(life_, dynamic_cast<T*>(this));
@@ -131,6 +144,9 @@ public:
     /// Input that neither `_input` nor a UI control took.
     virtual void _unhandled_input(InputEvent& /*event*/) {}
 
+    /// For the constructors of engine node classes: adds NODE_KIND_* bits.
+    void _add_kind_bits(std::uint8_t bits) { kind_bits_ |= bits; }
+
 private:
     friend class SceneTree;
     void _propagate_enter_tree(SceneTree* tree);
@@ -145,6 +161,7 @@ private:
     ProcessMode process_mode_ = ProcessMode::inherit;
     bool queued_for_deletion_ = false;
     bool ready_done_ = false;
+    std::uint8_t kind_bits_ = 0;
 };
 
 }  // namespace engine

@@ -15,7 +15,7 @@ class CanvasLayer;
 
 class Node2D : public Node {
 public:
-    explicit Node2D(std::string name = "Node2D") : Node(std::move(name)) {}
+    explicit Node2D(std::string name = "Node2D") : Node(std::move(name)) { _add_kind_bits(NODE_KIND_NODE2D); }
 
     Vec2 position() const { return position_; }
     void set_position(Vec2 p) { position_ = p; }
@@ -79,7 +79,9 @@ private:
 class CanvasLayer : public Node {
 public:
     explicit CanvasLayer(std::string name = "CanvasLayer", int layer = 1)
-        : Node(std::move(name)), layer_(layer) {}
+        : Node(std::move(name)), layer_(layer) {
+        _add_kind_bits(NODE_KIND_CANVAS_LAYER);
+    }
 
     int layer() const { return layer_; }
     void set_layer(int layer) { layer_ = layer; }

@@ -36,4 +36,25 @@ private:
     std::mt19937_64 engine_;
 };
 
+/// A cheap generator for sound noise (xorshift64*): a handful of instructions a draw where a
+/// mixer needs tens of thousands of draws a second. Not for gameplay draws; those use `Rng`.
+class NoiseRng {
+public:
+    explicit NoiseRng(std::uint64_t seed = DEFAULT_SEED) { this->seed(seed); }
+    /// Any value; 0 (which xorshift cannot leave) is replaced by a fixed non-zero seed.
+    void seed(std::uint64_t s) { state_ = s != 0 ? s : DEFAULT_SEED; }
+    /// Uniform in [−1, 1).
+    double bipolar() {
+        state_ ^= state_ >> 12;
+        state_ ^= state_ << 25;
+        state_ ^= state_ >> 27;
+        const auto draw = static_cast<std::int64_t>(state_ * 0x2545F4914F6CDD1DULL);
+        return static_cast<double>(draw) * (1.0 / 9223372036854775808.0);
+    }
+
+private:
+    static constexpr std::uint64_t DEFAULT_SEED = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t state_ = DEFAULT_SEED;
+};
+
 }  // namespace engine

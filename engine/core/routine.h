@@ -13,12 +13,12 @@
 //
 // A routine belongs to the node that started it: once that node is gone the routine is
 // destroyed and never resumed. A routine awaited by another shares its owner.
-#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
 
+#include "engine/core/coroutine.h"
 #include "engine/core/node.h"
 #include "engine/core/signal.h"
 #include "engine/core/weak_ref.h"
@@ -31,14 +31,14 @@ class Tween;
 class Routine {
 public:
     struct promise_type;
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     struct FinalAwaiter {
         bool await_ready() noexcept { return false; }
-        std::coroutine_handle<> await_suspend(Handle h) noexcept {
+        coro::coroutine_handle<> await_suspend(Handle h) noexcept {
             h.promise().done = true;
             if (auto c = h.promise().continuation) return c;
-            return std::noop_coroutine();
+            return coro::noop_coroutine();
         }
         void await_resume() noexcept {}
     };
@@ -47,11 +47,11 @@ public:
         std::shared_ptr<NodeLife> owner;
         SceneTree* tree = nullptr;
         RunsDuringPause during_pause = RunsDuringPause::no;
-        std::coroutine_handle<> continuation;
+        coro::coroutine_handle<> continuation;
         bool done = false;
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() noexcept {}
         void unhandled_exception() noexcept { std::terminate(); }
@@ -76,7 +76,7 @@ public:
     // Awaiting a routine from another runs it with the same owner and resumes when it ends.
     bool await_ready() const noexcept { return done(); }
     template <class P>
-    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> parent) noexcept {
+    coro::coroutine_handle<> await_suspend(coro::coroutine_handle<P> parent) noexcept {
         auto& p = handle_.promise();
         p.owner = parent.promise().owner;
         p.tree = parent.promise().tree;
@@ -96,7 +96,7 @@ private:
 
 namespace detail {
 /// Resumes `h` after `seconds`, if its owner still lives (defined in scene_tree.cpp).
-void schedule_resume(Routine::promise_type& p, std::coroutine_handle<> h, double seconds,
+void schedule_resume(Routine::promise_type& p, coro::coroutine_handle<> h, double seconds,
                      RunsDuringPause during_pause);
 }  // namespace detail
 
@@ -132,7 +132,7 @@ struct WaitSignal {
         auto life = h.promise().owner;
         Node* owner = life ? life->node : nullptr;
         if (!owner) return;  // an orphan routine never resumes
-        signal.connect_once(*owner, [h, life](Args...) {
+        signal.connect_once(*owner, [h, life](Args...) mutable {
             if (life->node) h.resume();
         });
     }

@@ -244,12 +244,12 @@ void SceneTree::input_node(Node& node, InputEvent& e, bool unhandled) {
 
 // [SECTION] routine waits
 namespace detail {
-void schedule_resume(Routine::promise_type& p, std::coroutine_handle<> h, double seconds,
+void schedule_resume(Routine::promise_type& p, coro::coroutine_handle<> h, double seconds,
                      RunsDuringPause during_pause) {
     SceneTree* tree = p.tree ? p.tree : SceneTree::instance();
     if (!tree || !p.owner) return;
     auto life = p.owner;
-    tree->start_timer(life, seconds, [h, life] {
+    tree->start_timer(life, seconds, [h, life]() mutable {
         if (life->node) h.resume();
     }, during_pause);
 }
@@ -259,7 +259,7 @@ bool WaitTween::await_ready() const noexcept { return !tween || !tween->is_runni
 
 void WaitTween::await_suspend(Routine::Handle h) const {
     auto life = h.promise().owner;
-    tween->on_finished([h, life] {
+    tween->on_finished([h, life]() mutable {
         if (life && life->node) h.resume();
     });
 }

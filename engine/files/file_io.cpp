@@ -3,16 +3,21 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <system_error>
 
 #include "engine/files/paths.h"
+#include "engine/files/save_queue.h"
+#include "engine/files/save_storage.h"
+#include "engine/platform/platform.h"
 
-#if defined(_WIN32)
-#include <process.h>
-#else
+#if !defined(_WIN32)
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -33,64 +38,156 @@ std::optional<Container> read_whole(std::string_view path) {
     return data;
 }
 
-int process_id() {
-#if defined(_WIN32)
-    return _getpid();
-#else
-    return static_cast<int>(getpid());
-#endif
+// A name no other process (or earlier life of this one) can have made: a PID namespace hands
+// the same process id to every start, so the id alone is no proof of uniqueness.
+std::string random_suffix() {
+    static std::atomic<std::uint64_t> counter{0};
+    static const std::uint64_t process_salt = [] {
+        std::random_device device;
+        const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        return (static_cast<std::uint64_t>(device()) << 32) ^ device() ^ now;
+    }();
+    // splitmix64 of salt and counter: distinct for every call of this process.
+    std::uint64_t z = process_salt + 0x9E3779B97F4A7C15ULL * (counter.fetch_add(1) + 1);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(z));
+    return text;
 }
 
 std::filesystem::path temp_name_for(const std::filesystem::path& target) {
-    static std::atomic<unsigned> counter{0};
     std::filesystem::path temp = target;
-    temp += ".tmp-" + std::to_string(process_id()) + "-" + std::to_string(counter++);
+    temp += std::string(TEMP_FILE_MARKER) + random_suffix();
     return temp;
 }
 
+// True for the names of temporary files this module makes (and made before: ".tmp-<pid>-<n>").
+bool is_temp_file_name(std::string_view name) {
+    const std::size_t marker = name.rfind(TEMP_FILE_MARKER);
+    if (marker == std::string_view::npos || marker == 0) return false;
+    const std::string_view suffix = name.substr(marker + TEMP_FILE_MARKER.size());
+    if (suffix.empty()) return false;
+    for (const char c : suffix) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        if (!hex && c != '-') return false;
+    }
+    return true;
+}
+
+constexpr int STAGE_ATTEMPTS = 8;
+
 #if defined(_WIN32)
 
-bool write_and_flush(const std::filesystem::path& file, std::string_view text) {
+void close_file(int) {}
+
+// No exclusive creation or lock here: the random name alone keeps writers apart.
+bool write_temp(const std::filesystem::path& file, std::string_view text, int& fd) {
+    fd = -1;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    if (!out) {
+        fd = -2;  // not a taken name: no retry
+        return false;
+    }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     return static_cast<bool>(out);
 }
 
-void flush_folder(const std::filesystem::path&) {}
-
 #else
 
-bool write_and_flush(const std::filesystem::path& file, std::string_view text) {
+// Creates the file, never reusing one that exists, and holds an exclusive lock on it until it
+// is closed: the start-up clean-up removes only temporary files nobody holds.
+// The descriptor; -1 when the name is taken (try another), -2 when the file cannot be made.
+int create_locked_temp(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
+    if (fd < 0) return errno == EEXIST ? -1 : -2;
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) break;
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    return ok;
+    // A clean-up that took the file between open and lock has unlinked it: start again.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_nlink == 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-// Makes the rename itself durable. Best effort: not every filesystem allows it.
-void flush_folder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
+bool write_all(int fd, std::string_view text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return ::fsync(fd) == 0;
+}
+
+void close_file(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+bool write_temp(const std::filesystem::path& file, std::string_view text, int& fd) {
+    fd = create_locked_temp(file);
+    if (fd < 0) return false;
+    return write_all(fd, text);
 }
 
 #endif
 
 }  // namespace
 
-std::optional<std::string> read_text_file(std::string_view path) { return read_whole<std::string>(path); }
+void flush_folder(const std::filesystem::path& folder) {
+#if !defined(_WIN32)
+    // Makes renames and removals in the folder durable. Best effort: not every filesystem allows it.
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+#else
+    (void)folder;
+#endif
+}
+
+int remove_stale_temp_files(const std::filesystem::path& folder) {
+    std::error_code error;
+    int removed = 0;
+    std::filesystem::directory_iterator it(folder, error);
+    if (error) return 0;
+    for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+        if (error) break;
+        const std::filesystem::path& file = it->path();
+        if (!is_temp_file_name(file.filename().string()) || !it->is_regular_file(error)) continue;
+#if !defined(_WIN32)
+        // A writer holds its temporary file locked until the rename; a free one is an orphan.
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        const bool orphan = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (orphan && ::unlink(file.c_str()) == 0) ++removed;
+        ::close(fd);
+#else
+        if (std::filesystem::remove(file, error)) ++removed;
+#endif
+    }
+    if (removed > 0) flush_folder(folder);
+    return removed;
+}
+
+std::filesystem::path normal_file_path(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(file, error);
+    return (error ? file : absolute).lexically_normal();
+}
+
+std::optional<std::string> read_text_file(std::string_view path) {
+    // A save still on its way to the disk is what a reader must see.
+    if (const auto file = resolve_path(path))
+        if (auto queued = queued_file_state(*file)) return std::move(*queued);
+    return read_whole<std::string>(path);
+}
 
 std::optional<std::vector<std::uint8_t>> read_binary_file(std::string_view path) {
     const auto text = read_whole<std::string>(path);
@@ -105,6 +202,8 @@ bool write_text_file(std::string_view path, std::string_view text) {
 
 bool file_exists(std::string_view path) {
     const auto file = resolve_path(path);
+    if (file)
+        if (const auto queued = queued_file_state(*file)) return queued->has_value();
     std::error_code error;
     return file && std::filesystem::exists(*file, error);
 }
@@ -113,18 +212,37 @@ bool remove_file(std::string_view path) {
     const auto file = resolve_path(path);
     if (!file) return false;
     std::error_code error;
-    std::filesystem::remove(*file, error);
+    const bool removed = std::filesystem::remove(*file, error);
+    if (removed) persist_saved_files();
     return !std::filesystem::exists(*file, error) && !error;
 }
+
+namespace {
+
+// A file time in whole seconds since 1970. A file clock without to_sys (emscripten's libc++)
+// already counts from 1970, as its system clock does.
+template <class Clock, class Duration>
+std::int64_t unix_seconds_of(std::chrono::time_point<Clock, Duration> stamp) {
+    if constexpr (requires { Clock::to_sys(stamp); }) {
+        return std::chrono::floor<std::chrono::seconds>(Clock::to_sys(stamp)).time_since_epoch().count();
+    } else {
+        return std::chrono::floor<std::chrono::seconds>(stamp.time_since_epoch()).count();
+    }
+}
+
+}  // namespace
 
 std::optional<std::int64_t> modification_time(std::string_view path) {
     const auto file = resolve_path(path);
     if (!file) return std::nullopt;
+    if (const auto queued = queued_file_state(*file)) {
+        if (!queued->has_value()) return std::nullopt;
+        return unix_time_seconds();  // it is being written now
+    }
     std::error_code error;
     const auto stamp = std::filesystem::last_write_time(*file, error);
     if (error) return std::nullopt;
-    const auto system = std::chrono::file_clock::to_sys(stamp);
-    return std::chrono::floor<std::chrono::seconds>(system).time_since_epoch().count();
+    return unix_seconds_of(stamp);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -135,19 +253,35 @@ std::optional<StagedFile> StagedFile::stage(std::string_view path, std::string_v
     const auto target = resolve_path(path);
     if (!target || target->filename().empty()) return std::nullopt;
     std::error_code error;
-    if (target->has_parent_path()) std::filesystem::create_directories(target->parent_path(), error);
-    if (std::filesystem::is_directory(*target, error)) return std::nullopt;
-    std::filesystem::path temp = temp_name_for(*target);
-    if (!write_and_flush(temp, text)) {
-        std::filesystem::remove(temp, error);
-        return std::nullopt;
+    if (target->has_parent_path()) {
+        std::vector<std::filesystem::path> created;
+        for (auto folder = target->parent_path(); !folder.empty() && folder != folder.parent_path() &&
+                                                  !std::filesystem::exists(folder, error);
+             folder = folder.parent_path())
+            created.push_back(folder);
+        std::filesystem::create_directories(target->parent_path(), error);
+        // The new folders' own entries, so the file is found after a power cut too.
+        for (const auto& folder : created) flush_folder(folder.parent_path());
     }
-    return StagedFile(std::move(temp), *target);
+    if (std::filesystem::is_directory(*target, error)) return std::nullopt;
+    for (int attempt = 0; attempt < STAGE_ATTEMPTS; ++attempt) {
+        std::filesystem::path temp = temp_name_for(*target);
+        int fd = -1;
+        if (write_temp(temp, text, fd)) return StagedFile(std::move(temp), *target, fd);
+        const bool name_taken = fd == -1;
+        if (fd >= 0) {
+            std::filesystem::remove(temp, error);
+            close_file(fd);
+        }
+        if (!name_taken) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
-    : temp_path_(std::move(other.temp_path_)), target_path_(std::move(other.target_path_)) {
+    : temp_path_(std::move(other.temp_path_)), target_path_(std::move(other.target_path_)), fd_(other.fd_) {
     other.temp_path_.clear();
+    other.fd_ = -1;
 }
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
@@ -155,7 +289,9 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
         discard();
         temp_path_ = std::move(other.temp_path_);
         target_path_ = std::move(other.target_path_);
+        fd_ = other.fd_;
         other.temp_path_.clear();
+        other.fd_ = -1;
     }
     return *this;
 }
@@ -165,21 +301,28 @@ StagedFile::~StagedFile() { discard(); }
 bool StagedFile::commit() {
     if (temp_path_.empty()) return false;
     std::error_code error;
+    // Renamed while still locked, so no clean-up can take the file between write and rename.
     std::filesystem::rename(temp_path_, target_path_, error);
     if (error) {
         discard();
         return false;
     }
     temp_path_.clear();
+    close_file(fd_);
+    fd_ = -1;
     flush_folder(target_path_.parent_path());
+    persist_saved_files();
     return true;
 }
 
 void StagedFile::discard() {
-    if (temp_path_.empty()) return;
-    std::error_code error;
-    std::filesystem::remove(temp_path_, error);
-    temp_path_.clear();
+    if (!temp_path_.empty()) {
+        std::error_code error;
+        std::filesystem::remove(temp_path_, error);
+        temp_path_.clear();
+    }
+    close_file(fd_);
+    fd_ = -1;
 }
 
 }  // namespace engine

@@ -5,8 +5,11 @@
 //   if (auto text = engine::read_text_file("pack://game.ini")) parse(*text);
 //   if (!engine::write_text_file("save://scores.cfg", text)) log_warning("Could not save ...");
 //
-// A write goes to a temporary file in the same folder, is flushed to the disk and then renamed
-// over the target, so a crash at any point leaves either the old file or the new one, whole.
+// A write goes to a temporary file in the same folder (a random name, never one that exists),
+// is flushed to the disk and then renamed over the target, and the folder is flushed too, so a
+// crash or a power cut at any point leaves either the old file or the new one, whole. These
+// calls write at once, on the calling thread; the game's saves go through save_queue.h instead,
+// which runs them on its own thread. Readers here see a save queued there at once.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -25,6 +28,19 @@ namespace engine {
 /// Replaces the file with `text` atomically, creating missing parent folders; false on failure
 /// (the old file, if any, is then unchanged).
 [[nodiscard]] bool write_text_file(std::string_view path, std::string_view text);
+
+/// Marks the temporary files of this module: "<target>.tmp-<random hex>".
+inline constexpr std::string_view TEMP_FILE_MARKER = ".tmp-";
+
+/// Removes the temporary files that writes killed mid-way left in `folder` (not its subfolders);
+/// a file some running writer still holds stays. The number removed.
+int remove_stale_temp_files(const std::filesystem::path& folder);
+
+/// Flushes the folder's entries (renames, removals) to the disk; best effort.
+void flush_folder(const std::filesystem::path& folder);
+
+/// The path made absolute and lexically normal: one spelling per file, for comparing.
+std::filesystem::path normal_file_path(const std::filesystem::path& file);
 
 /// True when a file (or folder) exists at the path.
 bool file_exists(std::string_view path);
@@ -59,12 +75,13 @@ public:
     const std::filesystem::path& target_path() const { return target_path_; }
 
 private:
-    StagedFile(std::filesystem::path temp, std::filesystem::path target)
-        : temp_path_(std::move(temp)), target_path_(std::move(target)) {}
+    StagedFile(std::filesystem::path temp, std::filesystem::path target, int fd)
+        : temp_path_(std::move(temp)), target_path_(std::move(target)), fd_(fd) {}
     void discard();
 
     std::filesystem::path temp_path_;
     std::filesystem::path target_path_;
+    int fd_ = -1;  // held (and locked) until commit, so no clean-up takes the file meanwhile
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/log.h"
 #include "engine/files/file_io.h"
 
 namespace engine {
@@ -71,21 +72,52 @@ bool all_digits(std::string_view text) {
     return true;
 }
 
-// A number literal: an integer (optional sign, digits) or a real; nothing otherwise.
-std::optional<IniValue> parse_number(std::string_view text) {
+enum class NumberRead { not_a_number, out_of_range, ok };
+
+// A number literal: an integer (optional sign, digits) or a real. A literal shaped like a number
+// whose value is not finite or does not fit (nan, inf, 1e999, 2^63) is out of range.
+NumberRead read_number(std::string_view text, IniValue& out) {
     if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
     const std::string_view digits = !text.empty() && text.front() == '-' ? text.substr(1) : text;
     const char* const end = text.data() + text.size();
     if (all_digits(digits)) {
         std::int64_t value = 0;
         const auto result = std::from_chars(text.data(), end, value);
-        if (result.ec != std::errc() || result.ptr != end) return std::nullopt;  // out of range
-        return IniValue(value);
+        if (result.ptr != end) return NumberRead::not_a_number;
+        if (result.ec != std::errc()) return NumberRead::out_of_range;
+        out = value;
+        return NumberRead::ok;
     }
     double value = 0.0;
     const auto result = std::from_chars(text.data(), end, value);
-    if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
-    return IniValue(value);
+    if (result.ptr != end) return NumberRead::not_a_number;
+    if (result.ec != std::errc() || !std::isfinite(value)) return NumberRead::out_of_range;
+    out = value;
+    return NumberRead::ok;
+}
+
+std::optional<IniValue> parse_number(std::string_view text) {
+    IniValue value;
+    if (read_number(text, value) != NumberRead::ok) return std::nullopt;
+    return value;
+}
+
+// Length of the quoted literal at the start of `text` (quotes included): the closing quote is
+// the first one that no backslash escapes. npos when `text` does not start with one.
+std::size_t quoted_length(std::string_view text) {
+    if (text.empty() || text.front() != '"') return std::string_view::npos;
+    std::size_t close = 1;
+    while (close < text.size() && text[close] != '"') close += text[close] == '\\' ? 2 : 1;
+    return close < text.size() ? close + 1 : std::string_view::npos;
+}
+
+// The quoted text at the start of `text`, unescaped, and what follows it; nothing when there is none.
+std::optional<std::pair<std::string, std::string_view>> take_quoted(std::string_view text) {
+    const std::size_t length = quoted_length(text);
+    if (length == std::string_view::npos) return std::nullopt;
+    auto value = parse_ini_literal(text.substr(0, length));
+    if (!value) return std::nullopt;
+    return std::pair{std::get<std::string>(std::move(*value)), text.substr(length)};
 }
 
 }  // namespace
@@ -251,6 +283,18 @@ void IniFile::clear() {
 // [parse]
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The section name of a header line without its brackets: quoted when the writer had to quote it.
+std::optional<std::string> section_name(std::string_view inside) {
+    if (auto quoted = take_quoted(inside); quoted && trim(quoted->second).empty()) return std::move(quoted->first);
+    const std::string_view name = trim(inside);
+    if (name.empty()) return std::nullopt;
+    return std::string(name);
+}
+
+}  // namespace
+
 IniParseResult parse_ini(std::string_view text) {
     IniParseResult result;
     IniFile file;
@@ -273,31 +317,45 @@ IniParseResult parse_ini(std::string_view text) {
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
         if (line.front() == '[') {
             if (line.back() != ']' || line.size() < 2) return fail(line_number, "section header without ']'");
-            const std::string_view name = trim(line.substr(1, line.size() - 2));
-            if (name.empty()) return fail(line_number, "empty section name");
-            current_section = std::string(name);
-            file.add_section(name);  // kept in file order even when it stays empty
+            auto name = section_name(line.substr(1, line.size() - 2));
+            if (!name) return fail(line_number, "empty section name");
+            file.add_section(*name);  // kept in file order even when it stays empty
+            current_section = std::move(name);
             continue;
         }
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) return fail(line_number, "expected key = value");
-        const std::string_view key = trim(line.substr(0, equals));
-        if (key.empty()) return fail(line_number, "empty key");
+        // A key is quoted when it could not be written as it stands ("=" or a line break in it...).
+        std::string key;
+        std::string_view rest;
+        if (auto quoted = take_quoted(line); quoted && trim(quoted->second).starts_with('=')) {
+            key = std::move(quoted->first);
+            rest = trim(quoted->second).substr(1);
+        } else {
+            const std::size_t equals = line.find('=');
+            if (equals == std::string_view::npos) return fail(line_number, "expected key = value");
+            key = std::string(trim(line.substr(0, equals)));
+            if (key.empty()) return fail(line_number, "empty key");
+            rest = line.substr(equals + 1);
+        }
         if (!current_section) return fail(line_number, "key outside of a section");
 
-        std::string_view literal = trim(line.substr(equals + 1));
+        std::string_view literal = trim(rest);
         if (literal.empty()) return fail(line_number, "missing value");
         if (literal.front() == '"') {
-            // The closing quote is the first one that no backslash escapes; after it only a comment.
-            std::size_t close = 1;
-            while (close < literal.size() && literal[close] != '"') close += literal[close] == '\\' ? 2 : 1;
-            if (close >= literal.size()) return fail(line_number, "unterminated text");
-            const std::string_view after = trim(literal.substr(close + 1));
+            const std::size_t length = quoted_length(literal);
+            if (length == std::string_view::npos) return fail(line_number, "unterminated text");
+            const std::string_view after = trim(literal.substr(length));
             if (!after.empty() && after.front() != ';' && after.front() != '#')
                 return fail(line_number, "unexpected text after the closing quote");
-            literal = literal.substr(0, close + 1);
+            literal = literal.substr(0, length);
         } else {
             literal = trim(literal.substr(0, literal.find_first_of(";#")));
+            // A number that is not finite or does not fit is a value that does not parse: the
+            // key is left out (its reader falls back to its default) and the rest of the file stays.
+            IniValue number;
+            if (read_number(literal, number) == NumberRead::out_of_range) {
+                result.skipped.push_back({line_number, "number out of range for " + key + ": " + std::string(literal)});
+                continue;
+            }
         }
         auto value = parse_ini_literal(literal);
         if (!value) return fail(line_number, "invalid value: " + std::string(literal));
@@ -313,28 +371,26 @@ IniParseResult parse_ini(std::string_view text) {
 
 bool is_writable_ini_key(std::string_view key) {
     if (key.empty() || trim(key).size() != key.size()) return false;
-    if (key.front() == '[' || key.front() == ';' || key.front() == '#') return false;
+    if (key.front() == '[' || key.front() == ';' || key.front() == '#' || key.front() == '"') return false;
     return key.find_first_of("=\n\r") == std::string_view::npos;
 }
 
 bool is_writable_ini_section(std::string_view name) {
-    if (name.empty() || trim(name).size() != name.size()) return false;
+    if (name.empty() || trim(name).size() != name.size() || name.front() == '"') return false;
     return name.find_first_of("\n\r") == std::string_view::npos;
 }
 
-std::optional<std::string> format_ini(const IniFile& file) {
+std::string format_ini(const IniFile& file) {
     std::string out;
     bool first = true;
     for (const IniSection& section : file.sections()) {
-        if (!is_writable_ini_section(section.name())) return std::nullopt;
         if (!first) out += '\n';
         first = false;
         out += '[';
-        out += section.name();
+        out += is_writable_ini_section(section.name()) ? section.name() : quoted_text(section.name());
         out += "]\n";
         for (const auto& [key, value] : section.entries()) {
-            if (!is_writable_ini_key(key)) return std::nullopt;
-            out += key;
+            out += is_writable_ini_key(key) ? key : quoted_text(key);
             out += '=';
             out += ini_value_literal(value);
             out += '\n';
@@ -351,6 +407,9 @@ IniLoadResult load_ini_file(std::string_view path) {
         return result;
     }
     IniParseResult parsed = parse_ini(*text);
+    for (const IniError& skipped : parsed.skipped)
+        log_warning("Ignored a value in " + std::string(path) + " line " + std::to_string(skipped.line) + ": " +
+                    skipped.message + ".");
     if (!parsed) {
         result.status = IniLoadStatus::malformed;
         result.error = std::move(parsed.error);
@@ -362,8 +421,7 @@ IniLoadResult load_ini_file(std::string_view path) {
 }
 
 bool save_ini_file(std::string_view path, const IniFile& file) {
-    const auto text = format_ini(file);
-    return text && write_text_file(path, *text);
+    return write_text_file(path, format_ini(file));
 }
 
 }  // namespace engine

@@ -8,8 +8,10 @@
 //   name = "Old \"Iron\" Gate\n(east)"
 //   enabled = true
 //
-// Values are texts in double quotes (escapes \" \\ \n \t \r), 64-bit integers, reals with a
-// decimal point or an exponent, and booleans. Sections and keys keep their file order, so a file
+// Values are texts in double quotes (escapes \" \\ \n \t \r), 64-bit integers, finite reals
+// with a decimal point or an exponent, and booleans. A key or section name that could not stand
+// bare ("a=b", a line break, a leading ";") is quoted the same way: ["Fort \"A\""] and "x=y" = 1.
+// Sections and keys keep their file order, so a file
 // read and written back keeps its shape (comments are not kept).
 //
 //   auto loaded = engine::load_ini_file("save://campaign.cfg");
@@ -128,20 +130,23 @@ struct IniError {
 struct [[nodiscard]] IniParseResult {
     std::optional<IniFile> file;
     IniError error;
+    /// Values left out of `file`: numbers that are not finite or do not fit (nan, inf, 1e999).
+    std::vector<IniError> skipped;
     explicit operator bool() const { return file.has_value(); }
 };
 
 /// Parses INI text. Never throws; any byte sequence gives either a file or an error.
 IniParseResult parse_ini(std::string_view text);
 
-/// The file as INI text; nothing when a section or key name cannot be written so that it reads
-/// back the same (empty, blanks at either end, a line break, "=" in a key, "]" in a section...).
-[[nodiscard]] std::optional<std::string> format_ini(const IniFile& file);
+/// The file as INI text that reads back the same. A section or key name that cannot stand as it
+/// is (empty, blanks at either end, a line break, "=" in a key, a leading "[", ";", "#" or '"')
+/// is written quoted and escaped like a text value.
+std::string format_ini(const IniFile& file);
 
-/// True when `key` can be written as a key and read back unchanged.
+/// True when `key` is written as it stands (otherwise it is written quoted).
 bool is_writable_ini_key(std::string_view key);
 
-/// True when `name` can be written as a section name and read back unchanged.
+/// True when `name` is written as it stands between the brackets (otherwise it is quoted).
 bool is_writable_ini_section(std::string_view name);
 
 enum class IniLoadStatus { ok, missing, unreadable, malformed };
@@ -154,10 +159,11 @@ struct [[nodiscard]] IniLoadResult {
     explicit operator bool() const { return status == IniLoadStatus::ok; }
 };
 
-/// Reads and parses the file at a path text (pack://, save:// or plain).
+/// Reads and parses the file at a path text (pack://, save:// or plain); each skipped value is
+/// logged as a warning with its line.
 IniLoadResult load_ini_file(std::string_view path);
 
-/// Writes the file atomically; false when it cannot be formatted or written.
+/// Writes the file atomically; false when it cannot be written.
 [[nodiscard]] bool save_ini_file(std::string_view path, const IniFile& file);
 
 }  // namespace engine

@@ -80,11 +80,23 @@ std::optional<std::filesystem::path> below_root(const std::filesystem::path& roo
 
 }  // namespace
 
-void set_pack_dir(const std::filesystem::path& dir) { g_pack_dir_override = dir; }
+namespace {
+std::uint64_t g_path_roots_generation = 0;
+}  // namespace
+
+std::uint64_t path_roots_generation() { return g_path_roots_generation; }
+
+void set_pack_dir(const std::filesystem::path& dir) {
+    g_pack_dir_override = dir;
+    ++g_path_roots_generation;
+}
 
 std::filesystem::path pack_dir() { return g_pack_dir_override.empty() ? automatic_pack_dir() : g_pack_dir_override; }
 
-void set_save_dir(const std::filesystem::path& dir) { g_save_dir_override = dir; }
+void set_save_dir(const std::filesystem::path& dir) {
+    g_save_dir_override = dir;
+    ++g_path_roots_generation;
+}
 
 std::filesystem::path save_dir() {
     std::filesystem::path dir = g_save_dir_override.empty() ? automatic_save_dir() : g_save_dir_override;

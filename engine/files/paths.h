@@ -8,6 +8,7 @@
 //   engine::set_save_dir(temp_dir);                         // tests and --save-dir
 //   auto file = engine::resolve_path("save://scores.cfg");  // nothing if it would leave the folder
 //   engine::join_resource_path("pack://sfx/", "boom.wav");  // "pack://sfx/boom.wav"
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -31,6 +32,9 @@ void set_save_dir(const std::filesystem::path& dir);
 
 /// The per-user data folder that save:// paths name; created when missing.
 std::filesystem::path save_dir();
+/// Changes whenever `set_pack_dir` or `set_save_dir` is called: caches keyed by game paths
+/// (pack://, save://) drop what they hold when it moves.
+std::uint64_t path_roots_generation();
 
 /// True when `path` begins with pack://.
 bool is_pack_path(std::string_view path);

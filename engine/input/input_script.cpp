@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <sstream>
 
 #include "engine/input/sdl_input.h"
@@ -9,15 +10,31 @@
 namespace engine {
 
 namespace {
+
+// Bounds that keep every scripted number meaningful: a frame a run can reach (and one more for
+// a tap's release), a finger index that fits the event, a position near the 1280 × 720 view.
+constexpr std::uint64_t MAX_FRAME = 1'000'000'000'000ULL;
+constexpr double MAX_FINGER = 99.0;
+constexpr double MAX_COORDINATE = 100000.0;
+
 bool parse_number(const std::string& s, double& out) {
     const char* end = s.data() + s.size();
     auto [ptr, ec] = std::from_chars(s.data(), end, out);
     return ec == std::errc() && ptr == end;
 }
+bool parse_coordinate(const std::string& s, double& out) {
+    return parse_number(s, out) && std::isfinite(out) && std::abs(out) <= MAX_COORDINATE;
+}
+bool parse_finger(const std::string& s, int& out) {
+    double value = 0.0;
+    if (!parse_number(s, value) || !(value >= 0.0 && value <= MAX_FINGER) || value != std::floor(value)) return false;
+    out = static_cast<int>(value);
+    return true;
+}
 bool parse_frame(const std::string& s, std::uint64_t& out) {
     const char* end = s.data() + s.size();
     auto [ptr, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && ptr == end && out > 0;
+    return ec == std::errc() && ptr == end && out > 0 && out <= MAX_FRAME;
 }
 }  // namespace
 
@@ -34,7 +51,7 @@ std::variant<std::vector<ScriptedEvent>, InputScriptError> parse_input_script(st
         if (!(words >> frame_text)) continue;  // blank or comment
         auto fail = [&](std::string msg) { return InputScriptError{line_no, std::move(msg)}; };
         std::uint64_t frame = 0;
-        if (!parse_frame(frame_text, frame)) return fail("expected a frame number from 1, got '" + frame_text + "'");
+        if (!parse_frame(frame_text, frame)) return fail("expected a frame number from 1 to " + std::to_string(MAX_FRAME) + ", got '" + frame_text + "'");
         if (!(words >> action)) return fail("missing action");
 
         ScriptedEvent ev{frame, {}};
@@ -63,8 +80,8 @@ std::variant<std::vector<ScriptedEvent>, InputScriptError> parse_input_script(st
         } else if (action == "click" || action == "move") {
             std::string xs, ys;
             double x = 0, y = 0;
-            if (!(words >> xs >> ys) || !parse_number(xs, x) || !parse_number(ys, y))
-                return fail("expected x and y");
+            if (!(words >> xs >> ys) || !parse_coordinate(xs, x) || !parse_coordinate(ys, y))
+                return fail("expected x and y (finite numbers within 100000)");
             ev.event.position = {x, y};
             if (action == "move") {
                 ev.event.type = InputEventType::pointer_motion;
@@ -82,13 +99,14 @@ std::variant<std::vector<ScriptedEvent>, InputScriptError> parse_input_script(st
             }
         } else if (action == "touch" || action == "drag" || action == "lift") {
             std::string fs, xs, ys;
-            double f = 0, x = 0, y = 0;
-            if (!(words >> fs >> xs >> ys) || !parse_number(fs, f) || !parse_number(xs, x) ||
-                !parse_number(ys, y) || f < 0)
-                return fail("expected finger, x and y");
+            int finger = 0;
+            double x = 0, y = 0;
+            if (!(words >> fs >> xs >> ys) || !parse_finger(fs, finger) || !parse_coordinate(xs, x) ||
+                !parse_coordinate(ys, y))
+                return fail("expected finger (a whole number from 0 to 99), x and y (finite numbers within 100000)");
             ev.event.type = action == "drag" ? InputEventType::touch_drag : InputEventType::touch;
             ev.event.pressed = action != "lift";
-            ev.event.finger = static_cast<int>(f);
+            ev.event.finger = finger;
             ev.event.position = {x, y};
             out.push_back(ev);
         } else {

@@ -2,12 +2,15 @@
 
 #include "engine/core/scene_tree.h"
 
+#include <atomic>
 #include <unordered_map>
 #include <utility>
 
 namespace engine {
 
 namespace {
+
+std::atomic<bool> network_allowed_{true};
 
 // One client per tree. The frame hook holds the only strong reference, so the client lives
 // exactly as long as its tree; nodes keep weak ones. A dead tree's entry has expired and is
@@ -28,6 +31,9 @@ std::shared_ptr<HttpClient> shared_client_of(SceneTree& tree) {
 
 HttpClient& tree_http_client(SceneTree& tree) { return *shared_client_of(tree); }
 
+void set_network_allowed(bool allowed) { network_allowed_ = allowed; }
+bool network_allowed() { return network_allowed_; }
+
 HttpRequest::HttpRequest(std::string name) : Node(std::move(name)) {}
 
 HttpRequest::~HttpRequest() { cancel_request(); }
@@ -36,7 +42,7 @@ HttpError HttpRequest::request(const std::string& url, std::vector<std::string> 
                                std::string body) {
     if (is_busy()) return HttpError::busy;
     SceneTree* owner_tree = tree();
-    if (owner_tree == nullptr) return HttpError::cannot_start;
+    if (owner_tree == nullptr || !network_allowed()) return HttpError::cannot_start;
 
     auto client = shared_client_of(*owner_tree);
     HttpRequestParams params{.method = method,

@@ -28,6 +28,11 @@ namespace engine {
 
 class SceneTree;
 
+/// Process-wide: while false, every request node refuses to start (HttpError::cannot_start) and
+/// nothing is sent. Programs that must never reach a service (the capture tools) turn it off.
+void set_network_allowed(bool allowed);
+[[nodiscard]] bool network_allowed();
+
 /// The client that serves `tree`'s request nodes; made and hooked into the frame on first use,
 /// destroyed with the tree (its transfers dropped).
 HttpClient& tree_http_client(SceneTree& tree);
@@ -38,7 +43,8 @@ public:
     ~HttpRequest() override;
 
     /// Starts a request. HttpError::busy while the previous answer is still to come, invalid_* for
-    /// an address or header the client refuses, cannot_start outside the tree. Never emits by itself.
+    /// an address or header the client refuses, cannot_start outside the tree or while the network
+    /// is not allowed. Never emits by itself.
     [[nodiscard]] HttpError request(const std::string& url, std::vector<std::string> headers = {},
                                     HttpMethod method = HttpMethod::get, std::string body = {});
 

@@ -19,8 +19,12 @@ class CollisionArea;
 class CollisionShape : public Node2D {
 public:
     /// A shape node without a shape (it touches nothing until one is set).
-    explicit CollisionShape(std::string name = "CollisionShape") : Node2D(std::move(name)) {}
-    CollisionShape(std::string name, Shape shape) : Node2D(std::move(name)), shape_(std::move(shape)) {}
+    explicit CollisionShape(std::string name = "CollisionShape") : Node2D(std::move(name)) {
+        _add_kind_bits(NODE_KIND_COLLISION_SHAPE);
+    }
+    CollisionShape(std::string name, Shape shape) : Node2D(std::move(name)), shape_(std::move(shape)) {
+        _add_kind_bits(NODE_KIND_COLLISION_SHAPE);
+    }
 
     /// The shape this node owns by value, or none.
     const std::optional<Shape>& shape() const { return shape_; }

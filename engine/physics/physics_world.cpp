@@ -12,7 +12,7 @@
 // Contents
 //   [worlds]   one world per scene tree, kept alive by the tree's frame hook
 //   [areas]    joining and leaving
-//   [pass]     gather shapes, sort and sweep, exact tests, new overlaps, delivery
+//   [pass]     gather shapes, grid broad phase, exact tests, new overlaps, delivery
 
 namespace engine {
 namespace {
@@ -130,8 +130,9 @@ void PhysicsWorld::_gather_proxies() {
         const Transform2D base = area.global_transform();
         const CanvasLayer* space = area.canvas_layer();
         for (const auto& child : area.children()) {
-            const auto* node = dynamic_cast<const CollisionShape*>(child.get());
-            if (!node || node->disabled() || !node->shape()) continue;
+            if (!child->is_kind(NODE_KIND_COLLISION_SHAPE)) continue;
+            const auto* node = static_cast<const CollisionShape*>(child.get());
+            if (node->disabled() || !node->shape()) continue;
             const Transform2D xform = base * node->transform();
             const Rect2 box = shape_bounds(*node->shape(), xform);
             if (!is_finite(box)) continue;
@@ -140,30 +141,99 @@ void PhysicsWorld::_gather_proxies() {
     }
 }
 
+// The broad phase is a uniform grid of the proxies that can be seen, so the cost follows the
+// number of shapes and not their square: a shell tests only what lies in the cells it covers,
+// however many shells fly in the same column or aircraft in the same band of sky.
+namespace {
+constexpr int MAX_GRID_CELLS_PER_SIDE = 128;
+
+/// `box` grown by the overlap tolerance on every side.
+Rect2 tolerant(const Rect2& box) {
+    return {box.position - Vec2{OVERLAP_TOLERANCE, OVERLAP_TOLERANCE},
+            box.size + Vec2{2.0 * OVERLAP_TOLERANCE, 2.0 * OVERLAP_TOLERANCE}};
+}
+}  // namespace
+
+PhysicsWorld::CellRange PhysicsWorld::_cells_of(const Rect2& box) const {
+    const auto column = [this](double x) {
+        return std::clamp(static_cast<int>((x - grid_origin_.x) / cell_size_), 0, grid_columns_ - 1);
+    };
+    const auto row = [this](double y) {
+        return std::clamp(static_cast<int>((y - grid_origin_.y) / cell_size_), 0, grid_rows_ - 1);
+    };
+    return {column(box.position.x), column(box.end().x), row(box.position.y), row(box.end().y)};
+}
+
+void PhysicsWorld::_build_target_grid() {
+    // Bounds of everything seen, and a cell about twice the typical target's size.
+    double min_x = 1e300, min_y = 1e300, max_x = -1e300, max_y = -1e300, extent = 0.0;
+    for (const std::uint32_t t : target_proxies_) {
+        const Rect2 box = tolerant(proxies_[t].box);
+        min_x = std::min(min_x, box.position.x);
+        min_y = std::min(min_y, box.position.y);
+        max_x = std::max(max_x, box.end().x);
+        max_y = std::max(max_y, box.end().y);
+        extent += box.size.x + box.size.y;
+    }
+    const double span = std::max(max_x - min_x, max_y - min_y);
+    cell_size_ = std::max({extent / static_cast<double>(target_proxies_.size()), span / MAX_GRID_CELLS_PER_SIDE, 1.0});
+    grid_origin_ = {min_x, min_y};
+    grid_columns_ = std::clamp(static_cast<int>((max_x - min_x) / cell_size_) + 1, 1, MAX_GRID_CELLS_PER_SIDE + 1);
+    grid_rows_ = std::clamp(static_cast<int>((max_y - min_y) / cell_size_) + 1, 1, MAX_GRID_CELLS_PER_SIDE + 1);
+
+    // Counting sort of the targets into the cells their grown boxes cover.
+    const auto cells = static_cast<std::size_t>(grid_columns_) * static_cast<std::size_t>(grid_rows_);
+    cell_starts_.assign(cells + 1, 0);
+    const auto cover = [this](const Rect2& box, auto&& visit) {
+        const CellRange range = _cells_of(box);
+        for (int r = range.r0; r <= range.r1; ++r)
+            for (int c = range.c0; c <= range.c1; ++c) visit(static_cast<std::size_t>(r) * grid_columns_ + c);
+    };
+    for (const std::uint32_t t : target_proxies_)
+        cover(tolerant(proxies_[t].box), [this](std::size_t cell) { ++cell_starts_[cell + 1]; });
+    for (std::size_t i = 1; i <= cells; ++i) cell_starts_[i] += cell_starts_[i - 1];
+    cell_entries_.resize(cell_starts_[cells]);
+    cell_cursor_.assign(cell_starts_.begin(), cell_starts_.end() - 1);
+    for (const std::uint32_t t : target_proxies_)
+        cover(tolerant(proxies_[t].box), [this, t](std::size_t cell) { cell_entries_[cell_cursor_[cell]++] = t; });
+}
+
 void PhysicsWorld::_find_overlaps() {
     current_.clear();
-    std::sort(proxies_.begin(), proxies_.end(),
-              [](const Proxy& a, const Proxy& b) { return a.box.position.x < b.box.position.x; });
-    const auto notices = [this](std::uint32_t detector, std::uint32_t target) {
-        const Slot& d = slots_[detector];
-        const Slot& t = slots_[target];
-        return d.detecting && t.detectable && (d.mask & t.layer) != 0;
-    };
-    for (std::size_t i = 0; i < proxies_.size(); ++i) {
-        const Proxy& p = proxies_[i];
-        const double right = p.box.end().x + OVERLAP_TOLERANCE;
-        for (std::size_t j = i + 1; j < proxies_.size() && proxies_[j].box.position.x <= right; ++j) {
-            const Proxy& q = proxies_[j];
-            if (q.slot == p.slot || q.space != p.space) continue;
-            if (q.box.position.y > p.box.end().y + OVERLAP_TOLERANCE ||
-                p.box.position.y > q.box.end().y + OVERLAP_TOLERANCE)
-                continue;
-            const bool pq = notices(p.slot, q.slot);
-            const bool qp = notices(q.slot, p.slot);
-            if (!pq && !qp) continue;
-            if (!shapes_overlap(*p.shape, p.xform, *q.shape, q.xform)) continue;
-            if (pq) current_.push_back(pair_key(p.slot, q.slot));
-            if (qp) current_.push_back(pair_key(q.slot, p.slot));
+    detector_proxies_.clear();
+    target_proxies_.clear();
+    for (std::uint32_t i = 0; i < proxies_.size(); ++i) {
+        const Slot& s = slots_[proxies_[i].slot];
+        if (s.detecting && s.mask) detector_proxies_.push_back(i);
+        if (s.detectable && s.layer) target_proxies_.push_back(i);
+    }
+    if (!detector_proxies_.empty() && !target_proxies_.empty()) {
+        _build_target_grid();
+        for (const std::uint32_t di : detector_proxies_) {
+            const Proxy& d = proxies_[di];
+            const Slot& ds = slots_[d.slot];
+            const Rect2& box = d.box;
+            const CellRange range = _cells_of(box);
+            for (int r = range.r0; r <= range.r1; ++r) {
+                for (int c = range.c0; c <= range.c1; ++c) {
+                    const std::size_t cell = static_cast<std::size_t>(r) * grid_columns_ + c;
+                    for (std::uint32_t k = cell_starts_[cell]; k < cell_starts_[cell + 1]; ++k) {
+                        const Proxy& t = proxies_[cell_entries_[k]];
+                        if (t.slot == d.slot || t.space != d.space || (ds.mask & slots_[t.slot].layer) == 0) continue;
+                        const Rect2 grown = tolerant(t.box);
+                        if (grown.position.x > box.end().x || box.position.x > grown.end().x ||
+                            grown.position.y > box.end().y || box.position.y > grown.end().y)
+                            continue;
+                        // A pair sharing several cells is tested once: in the cell of the corner
+                        // where the two boxes start to overlap.
+                        const Vec2 corner{std::max(box.position.x, grown.position.x),
+                                          std::max(box.position.y, grown.position.y)};
+                        const CellRange home = _cells_of({corner, {}});
+                        if (home.r0 != r || home.c0 != c) continue;
+                        if (shapes_overlap(*d.shape, d.xform, *t.shape, t.xform)) current_.push_back(pair_key(d.slot, t.slot));
+                    }
+                }
+            }
         }
     }
     // An area held by the world pause does not look, and keeps what it had seen.

@@ -78,6 +78,11 @@ private:
     CollisionArea* _live(std::uint32_t slot, std::uint32_t generation) const;
     void _gather_proxies();
     void _find_overlaps();
+    struct CellRange {
+        int c0, c1, r0, r1;  ///< first and last column and row, inclusive
+    };
+    void _build_target_grid();
+    CellRange _cells_of(const Rect2& box) const;
     void _collect_events();
 
     std::vector<Slot> slots_;
@@ -85,6 +90,17 @@ private:
     std::size_t area_count_ = 0;
     std::uint64_t joins_ = 0;
     std::vector<Proxy> proxies_;
+    // The broad phase: proxies that can be seen, bucketed into a uniform grid of cells, and the
+    // proxies that look visit only the cells they cover (all scratch, reused every pass).
+    std::vector<std::uint32_t> detector_proxies_;
+    std::vector<std::uint32_t> target_proxies_;
+    std::vector<std::uint32_t> cell_starts_;    ///< per cell, where its entries begin in cell_entries_
+    std::vector<std::uint32_t> cell_entries_;   ///< target proxy indices, cell after cell
+    std::vector<std::uint32_t> cell_cursor_;
+    Vec2 grid_origin_;
+    double cell_size_ = 64.0;
+    int grid_columns_ = 0;
+    int grid_rows_ = 0;
     std::vector<std::uint64_t> overlaps_;  ///< sorted keys detector << 32 | target, as of the latest pass
     std::vector<std::uint64_t> current_;   ///< scratch for the pass being run
     std::vector<Event> events_;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/core/log.h"
+#include "engine/platform/platform_backend.h"
 
 #if defined(__APPLE__)
 #include <TargetConditionals.h>
@@ -43,8 +44,10 @@ std::string_view platform_name() {
 
 bool is_mobile_platform() {
     const std::string_view name = platform_name();
-    return name == "android" || name == "ios";
+    return name == "android" || name == "ios" || (name == "web" && primary_pointer_is_touch());
 }
+
+bool sound_waits_for_user_gesture() { return platform_name() == "web"; }
 
 double unix_time() {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();

@@ -22,8 +22,11 @@ namespace engine {
 /// "macos", "linux", or "unknown".
 std::string_view platform_name();
 
-/// True on Android and iOS.
+/// True on Android and iOS, and in a browser on a phone or tablet (its main pointer is a finger).
 bool is_mobile_platform();
+
+/// True in a browser: a page may start sound only after the player's first click, touch or key.
+bool sound_waits_for_user_gesture();
 
 /// Seconds since 1970-01-01 UTC, with fractions.
 double unix_time();

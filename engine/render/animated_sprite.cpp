@@ -1,6 +1,7 @@
 #include "engine/render/animated_sprite.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/render/canvas.h"
 #include "engine/render/sprite.h"
@@ -66,23 +67,26 @@ void AnimatedSprite::_process(double dt) {
     const SpriteAnimation* anim = find_animation(animation_);
     if (!anim || anim->frames.empty()) return;
     const double rate = anim->fps * speed_scale_;
-    if (rate <= 0.0) return;
+    if (!(rate > 0.0) || !std::isfinite(rate)) return;
     const double step = 1.0 / rate;
+    if (!(step > 0.0)) return;
     const int count = static_cast<int>(anim->frames.size());
     frame_time_ += dt;
-    // A long frame steps several frames; what is left carries over to the next one.
-    while (frame_time_ >= step) {
-        frame_time_ -= step;
-        if (frame_ + 1 < count) {
-            ++frame_;
-        } else if (anim->loop) {
-            frame_ = 0;
-        } else {
-            playing_ = false;
-            frame_time_ = 0.0;
-            animation_finished.emit();
-            return;
-        }
+    if (frame_time_ < step) return;
+    // A long frame (or a huge rate) steps several frames at once, counted by division so that any
+    // rate costs the same; what is left carries over to the next one.
+    const double steps = std::floor(frame_time_ / step);
+    frame_time_ = std::fmod(frame_time_, step);
+    const double to_last = static_cast<double>(count - 1 - frame_);
+    if (steps <= to_last) {
+        frame_ += static_cast<int>(steps);
+    } else if (anim->loop) {
+        frame_ = static_cast<int>(std::fmod(static_cast<double>(frame_) + steps, static_cast<double>(count)));
+    } else {
+        frame_ = count - 1;
+        playing_ = false;
+        frame_time_ = 0.0;
+        animation_finished.emit();
     }
 }
 

@@ -64,7 +64,14 @@ void Canvas::_push_quad(const Vec2 corners[4], const float u[2], const float v[2
     const int base = static_cast<int>(vertices_.size());
     const float us[4] = {u[0], u[1], u[1], u[0]};
     const float vs[4] = {v[0], v[0], v[1], v[1]};
-    for (int i = 0; i < 4; ++i) {
+    // Under a mirroring transform the quad would reach the screen right to left, which SDL's
+    // software renderer rasterises as triangles instead of copying: the corners go in mirrored
+    // order instead (each keeps its own texture coordinate, so the picture is the same).
+    static constexpr int STRAIGHT[4] = {0, 1, 2, 3};
+    static constexpr int MIRRORED[4] = {1, 0, 3, 2};
+    const int* order = transform_.determinant() < 0.0 ? MIRRORED : STRAIGHT;
+    for (int k = 0; k < 4; ++k) {
+        const int i = order[k];
         vertices_.push_back(SDL_Vertex{to_point(transform_.xform(corners[i])), color, {us[i], vs[i]}});
     }
     indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
@@ -93,8 +100,19 @@ void Canvas::draw_texture_rect(const TextureRef& texture, const Rect2& dest,
 
     const Color c = color * modulate_;
     if (c.a <= 0.0) return;
-    _begin(gpu, texture, SDL_BLENDMODE_BLEND);
-    _push_quad(corners, u, v, to_sdl(c));
+    SDL_Color vertex = to_sdl(c);
+    bool baked = false;
+    if (vertex.a < 255 && texture->bakes_opacity() && renderer_.is_software() && c.r <= 1.0 && c.g <= 1.0 && c.b <= 1.0) {
+        if (SDL_Texture* faded = renderer_.faded_gpu_texture(*texture, vertex.a)) {
+            gpu = faded;
+            vertex.a = 255;
+            baked = true;
+        }
+    }
+    // An opaque picture drawn at full opacity covers what is under it: copied, not blended.
+    const bool covers = !baked && vertex.a == 255 && texture->is_opaque();
+    _begin(gpu, texture, covers ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    _push_quad(corners, u, v, vertex);
     // A multiplier above 1 brightens: the picture is added again, scaled by what is left over.
     double extra_r = c.r - 1.0, extra_g = c.g - 1.0, extra_b = c.b - 1.0;
     while (extra_r > 0.0 || extra_g > 0.0 || extra_b > 0.0) {

@@ -1,6 +1,7 @@
 #include "engine/render/font.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -10,6 +11,9 @@
 #include "engine/render/asset_path.h"
 
 namespace engine {
+
+// The built-in face's file (generated at build time by tools/embed_file.cmake).
+std::span<const std::uint8_t> builtin_font_bytes();
 
 namespace {
 
@@ -29,6 +33,7 @@ struct FontLibrary {
     std::string default_path;
     FontRef default_face;
     bool default_tried = false;
+    FontRef builtin_face;
     std::uint64_t next_id = 1;
 };
 
@@ -60,6 +65,27 @@ int clamp_size(int size) {
     return std::clamp(size, MIN_FONT_SIZE, MAX_FONT_SIZE);
 }
 
+// True when the font draws something for a probe text: a truncated file can open and measure
+// and still draw every glyph empty.
+bool draws_probe(TTF_Font* font) {
+    SurfacePtr drawn(TTF_RenderUTF8_Blended(font, "Ag0", SDL_Color{255, 255, 255, 255}));
+    if (!drawn || SDL_LockSurface(drawn.get()) != 0) return false;
+    bool visible = false;
+    const SDL_PixelFormat* format = drawn->format;
+    for (int y = 0; y < drawn->h && !visible; ++y) {
+        const auto* row = static_cast<const std::uint8_t*>(drawn->pixels) + y * drawn->pitch;
+        for (int x = 0; x < drawn->w && !visible; ++x) {
+            Uint32 pixel = 0;
+            std::memcpy(&pixel, row + x * format->BytesPerPixel, format->BytesPerPixel);
+            Uint8 r = 0, g = 0, b = 0, a = 0;
+            SDL_GetRGBA(pixel, format, &r, &g, &b, &a);
+            visible = a > 0;
+        }
+    }
+    SDL_UnlockSurface(drawn.get());
+    return visible;
+}
+
 }  // namespace
 
 FontRef FontFace::load(std::string_view path) {
@@ -67,16 +93,22 @@ FontRef FontFace::load(std::string_view path) {
     if (file.empty() || !ensure_ttf()) return nullptr;
     auto& lib = library();
     if (auto found = lib.faces.find(file); found != lib.faces.end()) return found->second;
+    const std::vector<unsigned char> data = read_file(file);
+    FontRef face = from_bytes(path, data);
+    if (face) lib.faces.emplace(file, face);
+    return face;
+}
+
+FontRef FontFace::from_bytes(std::string_view name, std::span<const std::uint8_t> bytes) {
+    if (bytes.empty() || bytes.size() > MAX_FONT_FILE_BYTES || !ensure_ttf()) return nullptr;
     auto face = FontRef(new FontFace());
-    face->path_ = std::string(path);
-    face->data_ = read_file(file);
-    if (face->data_.empty()) return nullptr;
-    // A file that does not open as a font at all is no font.
+    face->path_ = std::string(name);
+    face->data_.assign(bytes.begin(), bytes.end());
+    // A file that does not open as a font, or opens and draws nothing, is no font.
     TtfFontPtr probe = open_from_memory(face->data_, PROBE_SIZE);
-    if (!probe) return nullptr;
+    if (!probe || !draws_probe(probe.get())) return nullptr;
     face->sized_.emplace(std::pair{PROBE_SIZE, 0}, std::move(probe));
-    face->id_ = lib.next_id++;
-    lib.faces.emplace(file, face);
+    face->id_ = library().next_id++;
     return face;
 }
 
@@ -96,8 +128,10 @@ TTF_Font* FontFace::sized(int size, int outline) const {
 }
 
 Vec2 FontFace::measure(std::string_view text, int size) const {
+    if (text.empty()) return {};
+    if (auto found = measured_.find(MeasureKey{size, text}); found != measured_.end()) return found->second.size;
     TTF_Font* font = sized(size);
-    if (!font || text.empty()) return {};
+    if (!font) return {};
     int widest = 0;
     int lines = 0;
     thread_local std::string line;
@@ -113,7 +147,12 @@ Vec2 FontFace::measure(std::string_view text, int size) const {
     }
     const int line_skip = TTF_FontLineSkip(font);
     const int height = TTF_FontHeight(font) + (lines - 1) * line_skip;
-    return {static_cast<double>(widest), static_cast<double>(height)};
+    const Vec2 box{static_cast<double>(widest), static_cast<double>(height)};
+    if (measured_.size() >= MEASURE_CACHE_CAPACITY) measured_.clear();  // a bound, not an LRU: texts repeat
+    auto owned = std::make_unique<std::string>(text);
+    const MeasureKey key{size, *owned};
+    measured_.emplace(key, Measured{std::move(owned), box});
+    return box;
 }
 
 double FontFace::glyph_advance(char32_t character, int size) const {
@@ -145,13 +184,22 @@ void set_default_font_path(std::string_view path) {
     lib.default_tried = false;
 }
 
+FontRef builtin_font() {
+    auto& lib = library();
+    if (!lib.builtin_face) lib.builtin_face = FontFace::from_bytes("(built-in font)", builtin_font_bytes());
+    return lib.builtin_face;
+}
+
 FontRef default_font() {
     auto& lib = library();
     if (!lib.default_tried) {
         lib.default_tried = true;
         if (!lib.default_path.empty()) {
             lib.default_face = FontFace::load(lib.default_path);
-            if (!lib.default_face) log_warning("Could not load default font: " + lib.default_path);
+            if (!lib.default_face) {
+                log_warning("Could not load default font: " + lib.default_path);
+                lib.default_face = builtin_font();  // a missing font must not blank every text
+            }
         }
     }
     return lib.default_face;

@@ -87,6 +87,8 @@ std::unique_ptr<Renderer> Renderer::create_offscreen_scaled(int output_width, in
 
 void Renderer::_setup_common() {
     SDL_SetRenderDrawBlendMode(sdl(), SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info{};
+    software_ = is_offscreen() || (SDL_GetRendererInfo(sdl(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0);
 }
 
 Renderer::Renderer() = default;
@@ -228,6 +230,37 @@ SDL_Texture* Renderer::gpu_texture(const Texture& texture) {
     texture.gpu_ = handle;
     texture.gpu_owner_ = life_token_;
     return handle;
+}
+
+SDL_Texture* Renderer::faded_gpu_texture(const Texture& texture, std::uint8_t alpha) {
+    if (!texture.surface_) return nullptr;
+    if (!texture.faded_gpu_ || !same_owner(texture.faded_owner_, life_token_)) {
+        if (texture.faded_gpu_ && !texture.faded_owner_.expired()) SDL_DestroyTexture(texture.faded_gpu_);
+        texture.faded_gpu_ = SDL_CreateTexture(sdl(), SURFACE_FORMAT, SDL_TEXTUREACCESS_STREAMING, texture.width_,
+                                               texture.height_);
+        if (!texture.faded_gpu_) return nullptr;
+        SDL_SetTextureBlendMode(texture.faded_gpu_, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture.faded_gpu_, SDL_ScaleModeNearest);
+        texture.faded_owner_ = life_token_;
+        texture.faded_alpha_ = -1;
+    }
+    if (texture.faded_alpha_ != alpha) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture.faded_gpu_, nullptr, &pixels, &pitch) != 0) return nullptr;
+        // The opacity SDL's modulation would give, (a × alpha) / 255, written once per change.
+        std::uint32_t scaled[256];
+        for (std::uint32_t a = 0; a < 256; ++a) scaled[a] = (a * alpha / 255u) << 24;
+        for (int y = 0; y < texture.height_; ++y) {
+            const auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(texture.surface_->pixels) +
+                                                                   static_cast<std::ptrdiff_t>(y) * texture.surface_->pitch);
+            auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+            for (int x = 0; x < texture.width_; ++x) dst[x] = (src[x] & 0x00FFFFFFu) | scaled[src[x] >> 24];
+        }
+        SDL_UnlockTexture(texture.faded_gpu_);
+        texture.faded_alpha_ = alpha;
+    }
+    return texture.faded_gpu_;
 }
 
 }  // namespace engine

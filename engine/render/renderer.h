@@ -71,6 +71,8 @@ public:
     Vec2 logical_size() const { return {static_cast<double>(width_), static_cast<double>(height_)}; }
     /// True for the software renderer on a surface (tests, headless runs, capture tools).
     bool is_offscreen() const { return surface_ != nullptr; }
+    /// True when SDL draws in software (offscreen, or a window without an accelerated driver).
+    bool is_software() const { return software_; }
 
     // clear, present, read_pixels and the target changes first flush the renderer's own canvas.
 
@@ -101,6 +103,9 @@ public:
     SDL_Renderer* sdl() const { return renderer_.get(); }
     /// The texture's uploaded copy for this renderer, created on first use; null on failure.
     SDL_Texture* gpu_texture(const Texture& texture);
+    /// A copy of the texture with its opacity multiplied by `alpha` / 255 baked into the pixels,
+    /// remade only when `alpha` changes (one copy per texture); null on failure.
+    SDL_Texture* faded_gpu_texture(const Texture& texture, std::uint8_t alpha);
 
 private:
     Renderer();
@@ -114,6 +119,7 @@ private:
     std::unique_ptr<Canvas> canvas_;  ///< after renderer_: flushed and gone before it
     int width_ = 0;
     int height_ = 0;
+    bool software_ = false;
     TextureRef current_target_;
 };
 

@@ -11,13 +11,15 @@ Rect2 sprite_rect(Vec2 size, bool centered, Vec2 offset) {
     return {corner, size};
 }
 
+// A sheet has at most one column or row per pixel of the largest picture, so any count read from
+// a file keeps the frame count (columns × rows) within an int.
 void Sprite::set_hframes(int columns) {
-    hframes_ = std::max(columns, 1);
+    hframes_ = std::clamp(columns, 1, MAX_IMAGE_SIDE);
     set_frame(frame_);
 }
 
 void Sprite::set_vframes(int rows) {
-    vframes_ = std::max(rows, 1);
+    vframes_ = std::clamp(rows, 1, MAX_IMAGE_SIDE);
     set_frame(frame_);
 }
 

@@ -1,11 +1,14 @@
 #include "engine/render/texture.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 
 #include <SDL_image.h>
 
+#include "engine/files/file_io.h"
+#include "engine/files/paths.h"
 #include "engine/render/asset_path.h"
 
 namespace engine {
@@ -17,6 +20,21 @@ constexpr Uint32 TEXTURE_FORMAT = SDL_PIXELFORMAT_ARGB8888;
 std::unordered_map<std::string, TextureRef>& texture_cache() {
     static std::unordered_map<std::string, TextureRef> cache;
     return cache;
+}
+
+struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+// The same textures by the path the game asked with, so a shot, a casing or an explosion finds
+// its picture without resolving the path again (which builds filesystem paths on the heap).
+struct RequestedTextures {
+    std::unordered_map<std::string, TextureRef, PathHash, std::equal_to<>> by_request;
+    std::uint64_t roots_generation = 0;
+};
+RequestedTextures& requested_textures() {
+    static RequestedTextures requested;
+    return requested;
 }
 
 }  // namespace
@@ -48,6 +66,7 @@ TextureRef Texture::from_rgba(int width, int height, std::span<const std::uint8_
 
 Texture::~Texture() {
     if (gpu_ && !gpu_owner_.expired()) SDL_DestroyTexture(gpu_);
+    if (faded_gpu_ && !faded_owner_.expired()) SDL_DestroyTexture(faded_gpu_);
 }
 
 TextureRef Texture::copy_region(int x, int y, int w, int h) const {
@@ -68,6 +87,24 @@ TextureRef Texture::copy_region(int x, int y, int w, int h) const {
     return from_surface(std::move(part));
 }
 
+bool Texture::is_opaque() const {
+    if (opaque_ < 0) {
+        bool opaque = surface_ != nullptr;
+        for (int y = 0; opaque && y < height_; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const std::uint8_t*>(surface_->pixels) +
+                                                            static_cast<std::ptrdiff_t>(y) * surface_->pitch);
+            for (int x = 0; x < width_; ++x) {
+                if ((row[x] & 0xFF000000u) != 0xFF000000u) {  // ARGB8888: alpha in the top byte
+                    opaque = false;
+                    break;
+                }
+            }
+        }
+        opaque_ = opaque ? 1 : 0;
+    }
+    return opaque_ == 1;
+}
+
 PixelImage Texture::pixels() const {
     PixelImage image;
     if (!surface_) return image;
@@ -79,18 +116,64 @@ PixelImage Texture::pixels() const {
     return image;
 }
 
+namespace {
+
+bool within_image_bounds(std::int64_t width, std::int64_t height) {
+    return width >= 1 && height >= 1 && width <= MAX_IMAGE_SIDE && height <= MAX_IMAGE_SIDE;
+}
+
+// A PNG's width and height from its header (the IHDR chunk comes first), checked before any
+// pixel is decoded: a few hundred bytes can claim 100000 × 100000 pixels, about 40 GB.
+bool png_header_within_bounds(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return false;
+    const auto be32 = [&](std::size_t at) {
+        return static_cast<std::int64_t>(bytes[at]) << 24 | static_cast<std::int64_t>(bytes[at + 1]) << 16 |
+               static_cast<std::int64_t>(bytes[at + 2]) << 8 | static_cast<std::int64_t>(bytes[at + 3]);
+    };
+    return within_image_bounds(be32(16), be32(20));
+}
+
+}  // namespace
+
+TextureRef decode_image(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
+    // Only PNG: the other formats SDL_image guesses at (SVG, TGA...) cannot be bounded before
+    // decoding, and an SVG rasterises at whatever size it declares.
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), PNG_SIGNATURE, 8) != 0) return nullptr;
+    if (!png_header_within_bounds(bytes)) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) return nullptr;
+    SurfacePtr surface(IMG_LoadPNG_RW(rw));
+    SDL_RWclose(rw);
+    if (!surface || !within_image_bounds(surface->w, surface->h)) return nullptr;
+    return Texture::from_surface(std::move(surface));
+}
+
 TextureRef load_texture(std::string_view path) {
+    RequestedTextures& requested = requested_textures();
+    if (requested.roots_generation != path_roots_generation()) {  // pack or save folder moved
+        requested.by_request.clear();
+        requested.roots_generation = path_roots_generation();
+    }
+    if (auto found = requested.by_request.find(path); found != requested.by_request.end()) return found->second;
     const std::string file = resolve_render_asset_path(path);
     if (file.empty()) return nullptr;
     auto& cache = texture_cache();
-    if (auto found = cache.find(file); found != cache.end()) return found->second;
-    TextureRef texture = Texture::from_surface(SurfacePtr(IMG_Load(file.c_str())));
-    if (texture) cache.emplace(file, texture);
+    TextureRef texture;
+    if (auto found = cache.find(file); found != cache.end()) {
+        texture = found->second;
+    } else if (const auto bytes = read_binary_file(file)) {
+        texture = decode_image(*bytes);
+        if (texture) cache.emplace(file, texture);
+    }
+    if (texture) requested.by_request.emplace(std::string(path), texture);
     return texture;
 }
 
 void clear_texture_cache() {
     texture_cache().clear();
+    requested_textures().by_request.clear();
 }
 
 }  // namespace engine

@@ -52,6 +52,15 @@ public:
     [[nodiscard]] PixelImage pixels() const;
     /// True for a picture that a renderer draws into (see Renderer::create_render_target).
     bool is_render_target() const { return !surface_; }
+    /// Marks a big picture drawn with a changing opacity (a screen-wide fade or vignette): on a
+    /// software renderer it is drawn from a copy with the opacity baked in, which SDL blends at
+    /// a fraction of the cost of modulating every pixel (the copy is remade when the opacity
+    /// changes). Off by default: small fading pictures modulate faster than they would re-bake.
+    void set_bakes_opacity(bool bakes) { bakes_opacity_ = bakes; }
+    bool bakes_opacity() const { return bakes_opacity_; }
+    /// True when every pixel is fully opaque (looked at once, on the first ask): such a picture
+    /// is drawn without blending, which gives the same pixels at a fraction of the cost.
+    bool is_opaque() const;
 
 private:
     friend class Renderer;
@@ -63,10 +72,23 @@ private:
     // The uploaded copy, valid while `gpu_owner_` (the renderer's life token) is alive.
     mutable SDL_Texture* gpu_ = nullptr;
     mutable std::weak_ptr<void> gpu_owner_;
+    mutable signed char opaque_ = -1;  ///< −1 not looked at yet, else 0 or 1
+    bool bakes_opacity_ = false;
+    // The copy with the opacity baked in (see set_bakes_opacity), for `faded_owner_`'s renderer.
+    mutable SDL_Texture* faded_gpu_ = nullptr;
+    mutable std::weak_ptr<void> faded_owner_;
+    mutable int faded_alpha_ = -1;
 };
 
-/// Loads a picture (PNG and the other formats SDL_image reads), cached by path; null when it
-/// does not load (nothing is logged: the caller warns with its own text).
+/// Widest and tallest picture loaded from a file, in pixels; a larger one does not load.
+inline constexpr int MAX_IMAGE_SIDE = 8192;
+
+/// Decodes a PNG picture held in memory; null when it is no PNG, does not decode or is larger
+/// than MAX_IMAGE_SIDE either way (refused from its header, before anything is allocated for it).
+[[nodiscard]] TextureRef decode_image(std::span<const std::uint8_t> bytes);
+
+/// Loads a picture file with `decode_image`, cached by path; null when it does not load
+/// (nothing is logged: the caller warns with its own text).
 [[nodiscard]] TextureRef load_texture(std::string_view path);
 
 /// Forgets every cached picture (pictures still in use stay alive with their users).

@@ -39,6 +39,8 @@ public:
     const BoxStyle* style(ButtonState state) const;
     /// The text colour of a state; unset states fall back to normal, then to the theme.
     void set_text_color(ButtonState state, std::optional<Color> color);
+    /// The text colour set for a state itself (no fall-back), or unset.
+    std::optional<Color> text_color(ButtonState state) const { return text_colors_[static_cast<std::size_t>(state)]; }
     /// Font, size, outline and shadow of the text (its colour comes from the state).
     const LabelStyle& text_style() const { return text_style_; }
     void set_text_style(LabelStyle style) { text_style_ = std::move(style); }

@@ -26,6 +26,7 @@ void place_span(SizeFlags flags, double begin, double room, double min, double& 
 // [SECTION] Container
 
 Container::Container(std::string name) : Control(std::move(name)) {
+    _add_kind_bits(NODE_KIND_CONTAINER);
     set_pointer_filter(PointerFilter::pass);
 }
 

@@ -76,9 +76,19 @@ void grow_span(double& lo, double& hi, double min_length, GrowDirection dir) {
 
 }  // namespace
 
-Control::Control(std::string name) : Node2D(std::move(name)) {}
+Control::Control(std::string name) : Node2D(std::move(name)) { _add_kind_bits(NODE_KIND_CONTROL); }
 
-Control* parent_control(const Node& node) { return dynamic_cast<Control*>(node.parent()); }
+namespace {
+/// `node` as a control, or null: told by its kind bits (the layout asks every frame).
+const Control* as_control(const Node* node) {
+    return node && node->is_kind(NODE_KIND_CONTROL) ? static_cast<const Control*>(node) : nullptr;
+}
+}  // namespace
+
+Control* parent_control(const Node& node) {
+    Node* parent = node.parent();
+    return parent && parent->is_kind(NODE_KIND_CONTROL) ? static_cast<Control*>(parent) : nullptr;
+}
 
 // --- rectangle ----------------------------------------------------------------------------
 
@@ -267,7 +277,7 @@ void Control::release_focus() {
 
 const Theme* Control::find_theme() const {
     for (const Node* n = this; n; n = n->parent())
-        if (const auto* c = dynamic_cast<const Control*>(n); c && c->theme_) return c->theme_.get();
+        if (const auto* c = as_control(n); c && c->theme_) return c->theme_.get();
     return nullptr;
 }
 
@@ -278,7 +288,7 @@ TextStyle Control::resolve_text_style(const LabelStyle& own) const {
     std::optional<Color> color = own.color;
     // Each setting comes from the nearest theme that has it.
     for (const Node* n = this; n && (!s.font || s.size <= 0 || !color); n = n->parent()) {
-        const auto* c = dynamic_cast<const Control*>(n);
+        const auto* c = as_control(n);
         if (!c || !c->theme_) continue;
         if (!s.font) s.font = c->theme_->font;
         if (s.size <= 0) s.size = c->theme_->font_size;

@@ -351,17 +351,21 @@ void Gui::_check_focus() {
 // [SECTION] layout pass
 
 namespace {
+/// Lays out every control, hidden ones too: the game reads the sizes of panels it has built
+/// but not shown yet. Node kinds are told by their kind bits, not dynamic_cast.
 void layout_node(Node& node, bool in_container) {
+    const std::uint8_t kind = node.kind_bits();
     bool children_in_container = false;
-    if (auto* c = dynamic_cast<Control*>(&node)) {
-        if (!in_container) c->_apply_anchors();
-        c->_layout_children();
-        children_in_container = dynamic_cast<Container*>(c) != nullptr;
+    if (kind & NODE_KIND_CONTROL) {
+        auto& c = static_cast<Control&>(node);
+        if (!in_container) c._apply_anchors();
+        c._layout_children();
+        children_in_container = (kind & NODE_KIND_CONTAINER) != 0;
     }
     for (std::size_t i = 0; i < node.children().size(); ++i) {
         Node& child = *node.children()[i];
         if (child.is_queued_for_deletion()) continue;
-        layout_node(child, children_in_container && dynamic_cast<Control*>(&child) != nullptr);
+        layout_node(child, children_in_container && child.is_kind(NODE_KIND_CONTROL));
     }
 }
 }  // namespace

@@ -1,5 +1,7 @@
 #include "engine/ui/text_field.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,7 @@ namespace engine {
 namespace {
 constexpr double CARET_WIDTH = 2.0;
 constexpr double BLINK_PERIOD = 1.2;  // seconds: shown for the first half
+constexpr double CARET_GAP = 2.0;     // px between the caret and a placeholder after it
 
 bool is_text_key(Key k) {
     switch (k) {
@@ -129,10 +132,18 @@ double TextField::_text_x() const {
         scroll_ = 0.0;
         return inner.position.x + align_in({room, 0.0}, {width, 0.0}, text_align_, VAlign::top).x;
     }
-    // Too long to show whole: scroll just enough to keep the caret inside.
+    // Too long to show whole: scroll just enough to keep the caret inside, then on to the next
+    // character boundary, so the left edge never shows half a glyph.
     const double caret_x = measure_text(utf8_prefix(text_, caret_), ts).x;
     scroll_ = std::clamp(scroll_, caret_x - room, caret_x);
     scroll_ = std::clamp(scroll_, 0.0, width - room);
+    const std::size_t length = utf8_length(text_);
+    for (std::size_t i = 0; i <= length; ++i) {
+        const double boundary = measure_text(utf8_prefix(text_, i), ts).x;
+        if (boundary + 1e-9 < scroll_) continue;
+        scroll_ = boundary;  // at most the caret's own boundary, so the caret stays inside
+        break;
+    }
     return inner.position.x - scroll_;
 }
 
@@ -173,15 +184,19 @@ void TextField::_draw(Canvas& canvas) {
     const double line = face ? face->line_height(ts.size) : 0.0;
     const double y = std::round(inner.position.y + (inner.size.y - line) * 0.5);
     canvas.push_clip(inner);
+    // With only the placeholder showing, the caret stands just before it, never across it.
+    std::optional<double> caret_x;
     if (text_.empty()) {
         if (!placeholder_.empty()) {
             TextStyle ps = ts;
             if (placeholder_color_) ps.color = *placeholder_color_;
             else ps.color = ts.color.with_alpha(ts.color.a * 0.6);
             const double w = measure_text(placeholder_, ps).x;
-            const double room = std::max(0.0, inner.size.x - CARET_WIDTH);
-            const double x = inner.position.x + align_in({room, 0.0}, {w, 0.0}, text_align_, VAlign::top).x;
+            const double room = std::max(0.0, inner.size.x - CARET_WIDTH - CARET_GAP);
+            const double x = inner.position.x + CARET_WIDTH + CARET_GAP +
+                             align_in({room, 0.0}, {w, 0.0}, text_align_, VAlign::top).x;
             canvas.draw_text(placeholder_, {std::round(x), y}, ps);
+            caret_x = std::round(x) - CARET_GAP - CARET_WIDTH;
         }
     } else {
         canvas.draw_text(text_, {std::round(_text_x()), y}, ts);
@@ -189,8 +204,8 @@ void TextField::_draw(Canvas& canvas) {
     const SceneTree* t = tree();
     const double since = t ? t->time() - blink_from_ : 0.0;
     if (focused && editable_ && std::fmod(std::max(0.0, since), BLINK_PERIOD) < BLINK_PERIOD * 0.5) {
-        const double x = _text_x() + measure_text(utf8_prefix(text_, caret_), ts).x;
-        canvas.draw_rect({std::round(x), y, CARET_WIDTH, line}, ts.color);
+        const double x = caret_x.value_or(std::round(_text_x() + measure_text(utf8_prefix(text_, caret_), ts).x));
+        canvas.draw_rect({x, y, CARET_WIDTH, line}, ts.color);
     }
     canvas.pop_clip();
 }

@@ -35,6 +35,9 @@ public:
     std::size_t max_length() const { return max_length_; }
     void set_max_length(std::size_t chars);
 
+    /// How far a text too long for the field is scrolled to the left, px: always the width of a
+    /// whole number of characters (0 while it fits).
+    double text_scroll() const { return scroll_; }
     /// Caret position in characters from the start.
     std::size_t caret() const { return caret_; }
     void set_caret(std::size_t chars);

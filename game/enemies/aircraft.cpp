@@ -60,7 +60,10 @@ void Aircraft::setup(engine::Vec2 spawn_position, engine::Vec2 move_direction, d
     _load_settings();
     // Mirrored as a whole, so sprite, hitbox and outline face the flight direction.
     set_scale({facing_sign(), scale().y});
-    rng_.seed(engine::Rng::next_seed());
+    const std::uint64_t seed = engine::Rng::next_seed();
+    rng_.seed(seed);
+    // The engine noise has its own cheap generator, so the sound never shifts gameplay's draws.
+    engine_sound_.engine_sound_noise.seed(seed ^ 0x5851F42D4C957F2DULL);
     _roll_first_action_time();
 }
 

@@ -30,6 +30,7 @@
 #include "engine/files/ini.h"
 #include "engine/math/vec2.h"
 #include "engine/physics/collision_area.h"
+#include "game/systems/debug_shapes.h"
 #include "game/enemies/aircraft_engine_sound.h"
 #include "game/enemies/enemy_sounds.h"
 #include "game/systems/battle/battle_events.h"
@@ -49,7 +50,7 @@ using AircraftDestroyedHandler =
 /// The battle's handler for a paratrooper shot down, with its position.
 using ParatrooperDestroyedHandler = std::function<void(engine::Vec2 position)>;
 
-class Aircraft : public engine::CollisionArea, public Shootable, public AircraftControl {
+class Aircraft : public engine::CollisionArea, public Shootable, public AircraftControl, public HitboxOutlined {
 public:
     /// Name of the scene the battle instantiates.
     static constexpr const char* SCENE_NAME = "scenes/enemies/Aircraft";
@@ -164,7 +165,7 @@ private:
     void _fire_at_turret();
     void _spawn_explosion();
     void _load_sounds();
-    void _update_hitbox_overlay();
+    void _update_hitbox_overlay() override;
     // Engine noise (aircraft_engine_sound.cpp).
     void _load_engine_sound_settings();
     void _update_engine_sound_registration();

@@ -13,6 +13,7 @@
 
 #include "engine/audio/generated_sound_player.h"
 #include "engine/audio/generated_stream.h"
+#include "engine/audio/wave_table.h"
 #include "engine/math/vec2.h"
 #include "game/enemies/aircraft.h"
 #include "game/enemies/battlefield_bounds.h"
@@ -22,13 +23,6 @@ namespace skyrend {
 namespace {
 
 double sign_of(double v) { return v > 0.0 ? 1.0 : (v < 0.0 ? -1.0 : 0.0); }
-
-/// `angle` wrapped into [0, 2π).
-double wrap_phase(double angle) {
-    double wrapped = std::fmod(angle, engine::TAU);
-    if (wrapped < 0.0) wrapped += engine::TAU;
-    return wrapped >= engine::TAU ? 0.0 : wrapped;
-}
 
 /// The visible battlefield's width, at least 1 pixel.
 double viewport_width() { return std::max(1.0, VISIBLE_BATTLEFIELD.size.x); }
@@ -41,14 +35,50 @@ EngineVoice voice_of(const std::string& type) {
     return EngineVoice::silent;
 }
 
-// Aircraft with an engine sound (non-owning; dead entries are dropped on every search).
-std::vector<engine::WeakRef<Aircraft>>& engine_sound_instances() {
-    static std::vector<engine::WeakRef<Aircraft>> instances;
-    return instances;
+// The voices' oscillators as functions of the wrapped phase, read from tables.
+using engine::WaveTable;
+struct VoiceTables {
+    WaveTable<> rotor_low{[](double p) { return std::sin(0.5 * p) * 0.06; }};
+    WaveTable<> rotor_blade_peak{[](double p) { return std::pow(std::max(0.0, std::sin(p)), 5.0); }};
+    WaveTable<> jet_tone{[](double p) {
+        return std::sin(0.46 * p) * 0.09 + std::sin(p) * 0.11 + std::sin(2.55 * p) * 0.075 + std::sin(5.1 * p) * 0.032;
+    }};
+    WaveTable<> jet_flutter{[](double p) { return 0.92 + std::sin(0.37 * p) * 0.08; }};
+};
+const VoiceTables& voice_tables() {
+    static const VoiceTables tables;
+    return tables;
 }
 
-void drop_dead_engine_sound_instances() {
-    std::erase_if(engine_sound_instances(), [](const engine::WeakRef<Aircraft>& ref) { return ref.expired(); });
+/// sign(sin φ) for a wrapped φ without the sine: 0 at 0, positive up to π (the sine of the
+/// double nearest π is still positive), negative after.
+double sine_sign(double phase) { return phase == 0.0 ? 0.0 : (phase <= engine::PI ? 1.0 : -1.0); }
+
+// Aircraft with an engine sound, one group per count key (non-owning). A battle has a handful of
+// voices, so a group is found by comparing the key with each group's own copy of it, and an
+// aircraft competes only with its own group.
+struct EngineSoundGroup {
+    std::string key;
+    std::vector<engine::WeakRef<Aircraft>> members;
+};
+std::vector<EngineSoundGroup>& engine_sound_groups() {
+    static std::vector<EngineSoundGroup> groups;
+    return groups;
+}
+
+EngineSoundGroup* find_group(std::string_view key) {
+    for (auto& group : engine_sound_groups())
+        if (group.key == key) return &group;
+    return nullptr;
+}
+
+/// Removes `aircraft` (when given) and every entry whose aircraft is gone, from every group.
+void drop_engine_sound_members(const Aircraft* aircraft) {
+    for (auto& group : engine_sound_groups()) {
+        std::erase_if(group.members, [aircraft](const engine::WeakRef<Aircraft>& ref) {
+            return ref.expired() || ref.get() == aircraft;
+        });
+    }
 }
 
 }  // namespace
@@ -87,6 +117,67 @@ double jet_engine_sample(AircraftEngineSound& sound, double noise, double rumble
     return (low_rumble + turbine_core + turbine_whine + high_whistle + hiss + pressure) * turbine_flutter;
 }
 
+void synthesize_engine_voice(AircraftEngineSound& sound, StereoGains gains, float* out, std::size_t frames) {
+    const double rate = sound.engine_sound_mix_rate > 0.0 ? sound.engine_sound_mix_rate : ENGINE_SOUND_MIX_RATE;
+    // Wrapped once here (a no-op for the game's settings), then plain accumulators.
+    const double phase_step = engine::wrap_phase(engine::TAU * sound.engine_sound_frequency / rate);
+    const double pulse_step = engine::wrap_phase(engine::TAU * sound.engine_sound_pulse_frequency / rate);
+    double phase = engine::wrap_phase(sound.engine_sound_phase);
+    double pulse = engine::wrap_phase(sound.engine_sound_pulse_phase);
+    const auto step_phases = [&] {
+        phase = engine::advance_phase(phase, phase_step);
+        pulse = engine::advance_phase(pulse, pulse_step);
+    };
+    const VoiceTables& tables = voice_tables();
+    const double amount = sound.engine_sound_noise_amount;
+    const auto left = static_cast<float>(gains.left), right = static_cast<float>(gains.right);
+    engine::NoiseRng& noise = sound.engine_sound_noise;
+    switch (voice_of(sound.engine_sound_type)) {
+        case EngineVoice::rotor:
+            for (std::size_t i = 0; i < frames; ++i) {
+                step_phases();
+                const double blade_peak = tables.rotor_blade_peak.at(pulse);
+                const double pulse_gain = 0.42 + 0.95 * blade_peak;
+                const double blade = sine_sign(phase) * 0.18;
+                // sign(sin 2ψ) where the peak is non-zero (ψ in (0, π)): + then − past π/2.
+                const double chop = (pulse <= 0.5 * engine::PI ? 0.075 : -0.075) * blade_peak;
+                const double low = tables.rotor_low.at(phase);
+                const double hiss = noise.bipolar() * amount * 0.11 * (0.55 + 0.7 * blade_peak);
+                const auto sample = static_cast<float>((blade + chop + low + hiss) * pulse_gain);
+                out[2 * i] = sample * left;
+                out[2 * i + 1] = sample * right;
+            }
+            break;
+        case EngineVoice::jet: {
+            double noise_state = sound.engine_sound_noise_state;
+            double rumble_state = sound.engine_sound_rumble_state;
+            for (std::size_t i = 0; i < frames; ++i) {
+                step_phases();
+                noise_state += (noise.bipolar() - noise_state) * 0.16;
+                rumble_state += (noise.bipolar() - rumble_state) * 0.018;
+                const double hiss = noise_state * amount * 0.18;
+                const double pressure = rumble_state * amount * 0.1;
+                const auto sample = static_cast<float>((tables.jet_tone.at(phase) + hiss + pressure) *
+                                                       tables.jet_flutter.at(pulse));
+                out[2 * i] = sample * left;
+                out[2 * i + 1] = sample * right;
+            }
+            sound.engine_sound_noise_state = noise_state;
+            sound.engine_sound_rumble_state = rumble_state;
+            break;
+        }
+        case EngineVoice::silent:
+            for (std::size_t i = 0; i < frames; ++i) {
+                step_phases();
+                out[2 * i] = 0.0f;
+                out[2 * i + 1] = 0.0f;
+            }
+            break;
+    }
+    sound.engine_sound_phase = phase;
+    sound.engine_sound_pulse_phase = pulse;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The registry
 // ---------------------------------------------------------------------------------------------
@@ -101,37 +192,44 @@ double engine_sound_center_distance(const Aircraft& aircraft) {
 }
 
 void register_engine_sound(Aircraft& aircraft) {
-    drop_dead_engine_sound_instances();
-    if (is_engine_sound_registered(aircraft)) return;
-    engine_sound_instances().push_back(aircraft.weak_ref<Aircraft>());
+    const std::string_view key = engine_sound_count_key(aircraft);
+    EngineSoundGroup* group = find_group(key);
+    const bool listed_here =
+        group && std::any_of(group->members.begin(), group->members.end(),
+                             [&aircraft](const engine::WeakRef<Aircraft>& ref) { return ref.get() == &aircraft; });
+    // Dead entries go, and so does an entry under a key the aircraft no longer has.
+    drop_engine_sound_members(listed_here ? nullptr : &aircraft);
+    if (listed_here) return;
+    if (!group) group = &engine_sound_groups().emplace_back(EngineSoundGroup{std::string(key), {}});
+    group->members.push_back(aircraft.weak_ref<Aircraft>());
 }
 
-void unregister_engine_sound(const Aircraft& aircraft) {
-    std::erase_if(engine_sound_instances(), [&aircraft](const engine::WeakRef<Aircraft>& ref) {
-        return ref.expired() || ref.get() == &aircraft;
-    });
-}
+void unregister_engine_sound(const Aircraft& aircraft) { drop_engine_sound_members(&aircraft); }
 
 bool is_engine_sound_registered(const Aircraft& aircraft) {
-    const auto& list = engine_sound_instances();
-    return std::any_of(list.begin(), list.end(),
-                       [&aircraft](const engine::WeakRef<Aircraft>& ref) { return ref.get() == &aircraft; });
+    for (const auto& group : engine_sound_groups())
+        for (const auto& ref : group.members)
+            if (ref.get() == &aircraft) return true;
+    return false;
 }
 
 std::size_t engine_sound_instance_count() {
-    drop_dead_engine_sound_instances();
-    return engine_sound_instances().size();
+    drop_engine_sound_members(nullptr);
+    std::size_t count = 0;
+    for (const auto& group : engine_sound_groups()) count += group.members.size();
+    return count;
 }
 
-int engine_sound_dominance_rank(const Aircraft& aircraft, double center_distance) {
-    drop_dead_engine_sound_instances();
-    const std::string_view key = engine_sound_count_key(aircraft);
+int engine_sound_dominance_rank(const Aircraft& aircraft, double center_distance, int cap) {
+    const EngineSoundGroup* group = find_group(engine_sound_count_key(aircraft));
+    if (!group) return 0;
+    const double center = viewport_width() / 2.0;
     int rank = 0;
-    for (const auto& ref : engine_sound_instances()) {
-        const Aircraft* other = ref.get();
-        if (!other->engine_sound().engine_sound_enabled || engine_sound_count_key(*other) != key) continue;
+    for (const auto& ref : group->members) {
+        const Aircraft* other = ref.get();  // null once freed; dropped at the next registration
+        if (!other || !other->engine_sound().engine_sound_enabled) continue;
         // Equal distances share a rank: mirror-image aircraft never push each other down.
-        if (engine_sound_center_distance(*other) < center_distance) ++rank;
+        if (std::abs(other->position().x - center) < center_distance && ++rank >= cap) break;
     }
     return rank;
 }
@@ -180,7 +278,8 @@ void Aircraft::_leave_engine_sound_registry() { _stop_engine_sound_player(true);
 void Aircraft::_update_engine_sound(double /*dt*/) {
     if (!engine_sound_.engine_sound_enabled) return;
     const double distance = engine_sound_center_distance(*this);
-    if (engine_sound_dominance_rank(*this, distance) >= engine_sound_.engine_sound_max_dominant_instances) {
+    const int limit = engine_sound_.engine_sound_max_dominant_instances;
+    if (engine_sound_dominance_rank(*this, distance, limit) >= limit) {
         _stop_engine_sound_player(false);  // still competing: heard again once nearer than the rest
         return;
     }
@@ -243,8 +342,10 @@ void Aircraft::_update_engine_sound_spatial_mix() {
                              std::clamp(_aircraft_float("engine_sound_pan_strength", 0.85), 0.0, 1.0);
 
     const double ratio = std::max(0.1, speed_ / std::max(sound.engine_sound_base_speed, 0.1));
-    const int rank = engine_sound_dominance_rank(*this, distance);
     const int limit = sound.engine_sound_max_dominant_instances;
+    // Among the heard (the usual case) the count can stop at the limit; a duck needs it whole.
+    int rank = engine_sound_dominance_rank(*this, distance, limit);
+    if (rank >= limit) rank = engine_sound_dominance_rank(*this, distance);
     const double duck =
         rank < limit ? 0.0 : -_aircraft_float("engine_sound_non_dominant_duck_db", 14.0) * (rank - limit + 1);
     player->set_volume_db(sound.engine_sound_volume_db +
@@ -260,26 +361,14 @@ void Aircraft::_fill_engine_sound(std::size_t frames) {
     const std::shared_ptr<engine::GeneratedStream>& playback = engine_sound_.engine_sound_playback;
     if (!playback) return;
     frames = std::min(frames, playback->frames_available());
-    if (frames == 0) return;
-    AircraftEngineSound& sound = engine_sound_;
-    const double rate = sound.engine_sound_mix_rate > 0.0 ? sound.engine_sound_mix_rate : ENGINE_SOUND_MIX_RATE;
-    const double phase_step = engine::TAU * sound.engine_sound_frequency / rate;
-    const double pulse_step = engine::TAU * sound.engine_sound_pulse_frequency / rate;
-    const StereoGains gains = equal_power_gains(sound.engine_sound_pan);
-    const EngineVoice voice = voice_of(sound.engine_sound_type);
-    for (std::size_t i = 0; i < frames; ++i) {
-        sound.engine_sound_phase = wrap_phase(sound.engine_sound_phase + phase_step);
-        sound.engine_sound_pulse_phase = wrap_phase(sound.engine_sound_pulse_phase + pulse_step);
-        double sample = 0.0;
-        if (voice == EngineVoice::rotor) {
-            sample = rotor_engine_sample(sound.engine_sound_phase, sound.engine_sound_pulse_phase,
-                                         sound.engine_sound_noise_amount, rng_.randf_range(-1.0, 1.0));
-        } else if (voice == EngineVoice::jet) {
-            const double noise = rng_.randf_range(-1.0, 1.0);
-            const double rumble = rng_.randf_range(-1.0, 1.0);
-            sample = jet_engine_sample(sound, noise, rumble);
-        }
-        playback->push_frame(static_cast<float>(sample * gains.left), static_cast<float>(sample * gains.right));
+    const StereoGains gains = equal_power_gains(engine_sound_.engine_sound_pan);
+    constexpr std::size_t BLOCK_FRAMES = 512;
+    float block[BLOCK_FRAMES * 2];
+    while (frames > 0) {
+        const std::size_t n = std::min(frames, BLOCK_FRAMES);
+        synthesize_engine_voice(engine_sound_, gains, block, n);
+        playback->push_frames({block, n * 2});
+        frames -= n;
     }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/random.h"
 #include "engine/core/weak_ref.h"
 
 namespace engine {
@@ -46,6 +47,7 @@ struct AircraftEngineSound {
     double engine_sound_pulse_phase = 0.0;             ///< radians in [0, 2π)
     double engine_sound_noise_state = 0.0;             ///< the jet's smoothed noise
     double engine_sound_rumble_state = 0.0;            ///< the jet's slower smoothed noise
+    engine::NoiseRng engine_sound_noise;               ///< the voices' noise draws (not gameplay's)
     double engine_sound_mix_rate = ENGINE_SOUND_MIX_RATE;  ///< Hz
     double engine_sound_base_speed = 100.0;            ///< the type's base speed, pixels per second (≥ 1)
     double engine_sound_frequency = 48.0;              ///< engine frequency in force, Hz
@@ -77,6 +79,12 @@ double rotor_engine_sample(double phase, double pulse_phase, double noise_amount
 /// `noise` and `rumble` (each in [−1, 1]), from its wrapped phases and noise share.
 double jet_engine_sample(AircraftEngineSound& sound, double noise, double rumble);
 
+/// Synthesises `frames` stereo frames of the sound's voice into `out` (interleaved, 2 × frames
+/// floats) at `gains`, advancing its phases, noise states and noise generator: the recipes above,
+/// with the phases stepped by accumulators, the oscillators read from tables and the noise from
+/// `engine_sound_noise`. A silent or unknown voice writes zeros but still advances the phases.
+void synthesize_engine_voice(AircraftEngineSound& sound, StereoGains gains, float* out, std::size_t frames);
+
 // ---------------------------------------------------------------------------------------------
 // The registry of aircraft with an engine sound (process-wide, non-owning)
 // ---------------------------------------------------------------------------------------------
@@ -95,7 +103,8 @@ bool is_engine_sound_registered(const Aircraft& aircraft);
 /// Listed aircraft that still exist (dead entries are dropped first).
 std::size_t engine_sound_instance_count();
 /// How many listed aircraft with the sound enabled and the same count key (the aircraft itself
-/// included) lie strictly nearer the centre column than `center_distance`.
-int engine_sound_dominance_rank(const Aircraft& aircraft, double center_distance);
+/// included) lie strictly nearer the centre column than `center_distance`, counted up to `cap`
+/// at most (the count stops there: enough to tell whether the aircraft is among the heard).
+int engine_sound_dominance_rank(const Aircraft& aircraft, double center_distance, int cap = 1 << 30);
 
 }  // namespace skyrend

@@ -1,12 +1,14 @@
 #include "game/enemies/paratrooper.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/files/paths.h"
 #include "engine/physics/collision_shape.h"
 #include "engine/render/polygon_node.h"
+#include "engine/render/texture.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "game/enemies/battlefield_bounds.h"
@@ -137,9 +139,10 @@ void Paratrooper::_load_settings() {
 }
 
 int Paratrooper::_frame_count() const {
-    const int columns = std::max(1, int_setting("sprite_sheet_columns", 1));
-    const int rows = std::max(1, int_setting("sprite_sheet_rows", 1));
-    return std::max(1, columns * rows);
+    // As the sprite bounds them, so columns × rows stays within an int.
+    const int columns = std::clamp(int_setting("sprite_sheet_columns", 1), 1, engine::MAX_IMAGE_SIDE);
+    const int rows = std::clamp(int_setting("sprite_sheet_rows", 1), 1, engine::MAX_IMAGE_SIDE);
+    return columns * rows;
 }
 
 void Paratrooper::_load_sprite() {
@@ -326,22 +329,31 @@ void Paratrooper::_advance_animation(double dt) {
         return;
     }
     const double frame_time = 1.0 / animation_fps_;
+    if (!(frame_time > 0.0)) return;  // an infinite rate
     animation_frame_timer_ += dt;
-    while (animation_frame_timer_ >= frame_time) {
-        animation_frame_timer_ -= frame_time;
-        if (animation_frame_ >= animation_last_frame_ || animation_frame_ < animation_first_frame_) {
-            _show_frame(animation_first_frame_);
-            if (is_landed_ && !is_fleeing_) {
-                // One shot each time the shooting loop wraps; the pause after it drops the leftover time.
-                _fire_at_turret();
-                animation_cycle_delay_timer_ = std::max(0.0, GameConfig::float_value("difficulty", "trooper_shoot_delay", 0.0));
-                animation_frame_timer_ = 0.0;
-                return;
-            }
-        } else {
-            _show_frame(animation_frame_ + 1);
-        }
+    if (animation_frame_timer_ < frame_time) return;
+    // Frames stepped by division, so a rate of 4e10 costs what a rate of 6 does.
+    const double steps = std::floor(animation_frame_timer_ / frame_time);
+    animation_frame_timer_ = std::fmod(animation_frame_timer_, frame_time);
+    const int first = animation_first_frame_;
+    const int last = animation_last_frame_;
+    const int frame = animation_frame_;
+    // The step that shows the first frame again is the loop's wrap.
+    const double to_wrap = frame >= last || frame < first ? 1.0 : static_cast<double>(last - frame) + 1.0;
+    if (steps < to_wrap) {
+        _show_frame(frame + static_cast<int>(steps));
+        return;
     }
+    if (is_landed_ && !is_fleeing_) {
+        // One shot each time the shooting loop wraps; the pause after it drops the leftover time.
+        _show_frame(first);
+        _fire_at_turret();
+        animation_cycle_delay_timer_ = std::max(0.0, GameConfig::float_value("difficulty", "trooper_shoot_delay", 0.0));
+        animation_frame_timer_ = 0.0;
+        return;
+    }
+    const double span = static_cast<double>(last - first + 1);
+    _show_frame(first + static_cast<int>(std::fmod(steps - to_wrap, span)));
 }
 
 engine::Vec2 Paratrooper::_muzzle_offset() const {

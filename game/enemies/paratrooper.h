@@ -20,6 +20,7 @@
 #include "engine/core/signal.h"
 #include "engine/math/vec2.h"
 #include "engine/physics/collision_area.h"
+#include "game/systems/debug_shapes.h"
 #include "game/enemies/enemy_sounds.h"
 #include "game/systems/battle/battle_events.h"
 
@@ -34,7 +35,8 @@ namespace skyrend {
 class Paratrooper : public engine::CollisionArea,
                     public Shootable,
                     public ParatrooperControl,
-                    public RuntimeBalanced {
+                    public RuntimeBalanced,
+                    public HitboxOutlined {
 public:
     /// Called with the paratrooper's position when it is shot down.
     using DestroyedHandler = std::function<void(engine::Vec2 position)>;
@@ -100,7 +102,7 @@ private:
     void _update_shadow();
     void _update_fire_debug_point();
     void _apply_hitbox_settings();
-    void _update_hitbox_overlay();
+    void _update_hitbox_overlay() override;
     // Animation and shots.
     void _play_paratrooping_animation();
     void _start_random_shooting_animation();

@@ -29,6 +29,7 @@ constexpr const char* BULLET_SCENE = "scenes/projectiles/Bullet";
 
 // Casings leave from a point jittered by up to this many pixels on each axis.
 constexpr double CASING_ORIGIN_JITTER = 6.0;
+constexpr double FIRE_COOLDOWN_TOLERANCE = 1e-9;  ///< s
 
 std::string sprite_path(const std::string& name) {
     return engine::join_resource_path(GameConfig::text_value("turret", "sprite_directory", ""), name);
@@ -189,14 +190,19 @@ void Turret::_aim(double dt) {
     if (const engine::SceneTree* t = tree()) input += t->input().aim_axis();
     if (input == 0.0) return;
     const double angle = barrel_pivot_->rotation() + input * rotation_speed * dt;
-    barrel_pivot_->set_rotation(std::clamp(angle, min_rotation_angle, max_rotation_angle));
+    // Limits written the wrong way round still bound the barrel (std::clamp needs them in order).
+    const double low = std::min(min_rotation_angle, max_rotation_angle);
+    const double high = std::max(min_rotation_angle, max_rotation_angle);
+    barrel_pivot_->set_rotation(std::clamp(angle, low, high));
 }
 
 void Turret::_fire(double dt) {
     fire_cooldown = std::max(fire_cooldown - dt, 0.0);
     const bool held = key_held(*this, engine::Key::space, engine::Key::pad_a) ||
                       key_held(*this, engine::Key::pad_fire, engine::Key::pad_fire) || touch_fire_pressed;
-    if (!held || fire_cooldown > 0.0) return;
+    // The same tolerance as the tree's timers: 0.15 s less nine frames of 1/60 s leaves a
+    // rounding crumb that must not cost a whole frame.
+    if (!held || fire_cooldown > FIRE_COOLDOWN_TOLERANCE) return;
     _fire_shot();
     // The overshoot is not carried over: at a fixed frame rate shots come every
     // `fire_interval` rounded up to whole frames.
@@ -240,7 +246,7 @@ void Turret::_eject_shell_casing() {
     add_to_current_scene(*this, std::move(node));
 
     const engine::Vec2 origin =
-        global_position() +
+        spawn_position_from_global(*this, global_position()) +
         engine::Vec2{GameConfig::float_value("turret", "shell_casing_eject_offset_x", 0.0),
                      GameConfig::float_value("turret", "shell_casing_eject_offset_y", -40.0)} +
         engine::Vec2{rng.randf_range(-CASING_ORIGIN_JITTER, CASING_ORIGIN_JITTER),
@@ -304,8 +310,10 @@ void Turret::_spawn_destruction_explosion() {
     if (explosion == nullptr) return;
     explosion->set_process_mode(engine::ProcessMode::always);  // the battle pauses the world at its end
     add_to_current_scene(*this, std::move(node));
-    const engine::Vec2 at = global_position() + engine::Vec2{GameConfig::float_value("explosion", "turret_offset_x", 0.0),
-                                                      GameConfig::float_value("explosion", "turret_offset_y", 0.0)};
+    // In the battlefield's own coordinates: a camera shake running now must not move it.
+    const engine::Vec2 at = spawn_position_from_global(*this, global_position()) +
+                            engine::Vec2{GameConfig::float_value("explosion", "turret_offset_x", 0.0),
+                                         GameConfig::float_value("explosion", "turret_offset_y", 0.0)};
     const double scale = GameConfig::float_value("explosion", "turret_scale", 1.4);
     explosion->setup(at, scale);
 }

@@ -22,6 +22,7 @@
 #include "engine/core/node2d.h"
 #include "engine/core/random.h"
 #include "engine/render/texture.h"
+#include "game/systems/debug_shapes.h"
 #include "game/player/turret_visuals.h"
 #include "game/systems/battle/battle_events.h"
 
@@ -37,7 +38,8 @@ class Turret : public engine::Node2D,
                public Damageable,
                public RuntimeBalanced,
                public HealthReporting,
-               public TouchControlled {
+               public TouchControlled,
+               public HitboxOutlined {
 public:
     Turret();
     ~Turret() override;
@@ -95,7 +97,7 @@ private:
     void _load_shell_casing_textures();
     void _load_sounds();
     void _apply_health_settings();
-    void _update_hitbox_overlay();
+    void _update_hitbox_overlay() override;
     void _aim(double dt);
     void _fire(double dt);
     void _fire_shot();

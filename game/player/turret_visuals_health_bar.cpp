@@ -103,7 +103,9 @@ void TurretVisuals::_rebuild_segments(engine::Node2D& bar) {
 
     const double w = health_bar_width;
     const double h = health_bar_height;
-    const int n = static_cast<int>(std::max<std::int64_t>(1, GameConfig::int_value("turret", "health_bar_segments", 20)));
+    // One segment per pixel of the bar at most: 2,000,000,000 segments allocated until the machine gave out.
+    const auto most = static_cast<std::int64_t>(std::clamp(health_bar_width, 1.0, 4096.0));
+    const int n = static_cast<int>(std::clamp<std::int64_t>(GameConfig::int_value("turret", "health_bar_segments", 20), 1, most));
     const double gap = std::max(0.0, GameConfig::float_value("turret", "health_bar_segment_gap", 2.0));
     const double border = std::max(0.0, GameConfig::float_value("turret", "health_bar_segment_border_size", 1.0));
     const double cell = w / n;

@@ -32,8 +32,10 @@ void Bullet::_ready() {
         sprite_->set_frame(animation_first_frame);
     }
     area_entered.connect(*this, "bullet_hit", [this](engine::CollisionArea& other) { _on_area_entered(other); });
-    DebugShapes::update_collision_shape(this, hitbox_);
+    _update_hitbox_overlay();
 }
+
+void Bullet::_update_hitbox_overlay() { DebugShapes::update_collision_shape(this, hitbox_); }
 
 void Bullet::setup(engine::Vec2 spawn_position, engine::Vec2 shot_direction) {
     set_global_position(spawn_position);
@@ -44,7 +46,7 @@ void Bullet::setup(engine::Vec2 spawn_position, engine::Vec2 shot_direction) {
 void Bullet::_process(double dt) {
     advance_looping_frame_animation(sprite_, animation_first_frame, animation_last_frame, animation_fps,
                                     animation_frame_timer, dt);
-    DebugShapes::update_collision_shape(this, hitbox_);
+    _update_hitbox_overlay();
     set_position(position() + direction * speed * dt);
     lifetime -= dt;
     if (reported_) return;

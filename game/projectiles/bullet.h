@@ -14,6 +14,7 @@
 // sheet; the bullet image points along +x).
 #include "engine/math/vec2.h"
 #include "engine/physics/collision_area.h"
+#include "game/systems/debug_shapes.h"
 
 namespace engine {
 class CollisionShape;
@@ -22,7 +23,7 @@ class Sprite;
 
 namespace skyrend {
 
-class Bullet : public engine::CollisionArea {
+class Bullet : public engine::CollisionArea, public HitboxOutlined {
 public:
     Bullet();
 
@@ -45,6 +46,9 @@ public:
 
     void _ready() override;
     void _process(double dt) override;
+
+    /// Its outline in the hitbox overlay.
+    void _update_hitbox_overlay() override;
 
 private:
     void _on_area_entered(engine::CollisionArea& other);

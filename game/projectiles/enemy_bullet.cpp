@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/audio/generated_sound_player.h"
+#include "engine/audio/wave_table.h"
 #include "engine/core/weak_ref.h"
 #include "engine/physics/collision_shape.h"
 #include "engine/render/sprite.h"
@@ -60,7 +61,7 @@ std::size_t EnemyBullet::bomb_warning_instance_count() {
 // ---------------------------------------------------------------------------------------------
 
 void EnemyBullet::_ready() {
-    rng_ = engine::Rng::fresh();
+    noise_.seed(engine::Rng::next_seed());
     sprite_ = dynamic_cast<engine::Sprite*>(find_child("Sprite"));
     hitbox_ = first_shape();
     area_entered.connect(*this, "enemy_bullet_hit", [this](engine::CollisionArea& other) { _on_area_entered(other); });
@@ -88,7 +89,7 @@ void EnemyBullet::setup(engine::Vec2 spawn_position, engine::Vec2 shot_direction
                         double shot_speed, double shot_lifetime, double shot_radius, int shot_destroy_score,
                         int shot_animation_first_frame, int shot_animation_last_frame, double shot_animation_fps,
                         double shot_sprite_scale, std::string shot_destroy_score_key) {
-    set_global_position(spawn_position);
+    set_position(spawn_position);  // not global: the camera shake moves the battlefield, not the muzzle
     direction = shot_direction.normalized();
     set_rotation(direction.angle());
 
@@ -235,14 +236,22 @@ void EnemyBullet::_fill_warning(std::size_t frames) {
     const double progress = warning_progress();
     const double frequency = start + (end - start) * progress;
     const double intensity = 0.58 + (1.25 - 0.58) * progress;
-    const double phase_step = engine::TAU * frequency / warning_mix_rate;
-    for (std::size_t i = 0; i < frames; ++i) {
-        warning_phase = std::fmod(warning_phase + phase_step, engine::TAU);
-        if (warning_phase < 0.0) warning_phase += engine::TAU;
-        const double tone = std::sin(warning_phase) * 0.22 * intensity;
-        const double noise = rng_.randf_range(-1.0, 1.0) * noise_amount * 0.1 * intensity;
-        const auto sample = static_cast<float>(tone + noise);
-        if (!warning_player_->push_frame(sample, sample)) break;
+    const double phase_step = engine::wrap_phase(engine::TAU * frequency / warning_mix_rate);
+    warning_phase = engine::wrap_phase(warning_phase);
+    static const engine::WaveTable<> sine([](double p) { return std::sin(p); });
+    frames = std::min(frames, warning_player_->free_frames());
+    constexpr std::size_t BLOCK_FRAMES = 512;
+    float block[BLOCK_FRAMES * 2];
+    while (frames > 0) {
+        const std::size_t n = std::min(frames, BLOCK_FRAMES);
+        for (std::size_t i = 0; i < n; ++i) {
+            warning_phase = engine::advance_phase(warning_phase, phase_step);
+            const double tone = sine.at(warning_phase) * 0.22 * intensity;
+            const double noise = noise_.bipolar() * noise_amount * 0.1 * intensity;
+            block[2 * i] = block[2 * i + 1] = static_cast<float>(tone + noise);
+        }
+        warning_player_->push_frames({block, n * 2});
+        frames -= n;
     }
 }
 

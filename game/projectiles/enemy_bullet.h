@@ -24,6 +24,7 @@
 #include "engine/core/random.h"
 #include "engine/math/vec2.h"
 #include "engine/physics/collision_area.h"
+#include "game/systems/debug_shapes.h"
 #include "game/systems/battle/battle_events.h"
 
 namespace engine {
@@ -34,7 +35,7 @@ class Sprite;
 
 namespace skyrend {
 
-class EnemyBullet : public engine::CollisionArea, public Shootable {
+class EnemyBullet : public engine::CollisionArea, public Shootable, public HitboxOutlined {
 public:
     /// The score key that marks a bomb.
     static constexpr std::string_view BOMB_SCORE_KEY = "bomber_bomb";
@@ -65,7 +66,8 @@ public:
     double warning_mix_rate = WARNING_MIX_RATE;
     double warning_initial_lifetime = 1.0; ///< lifetime at setup, at least 0.01 s
 
-    /// Places and aims the projectile (call it after adding it to the scene). A negative damage,
+    /// Places and aims the projectile (call it after adding it to the scene); `spawn_position` is
+    /// in the battlefield's own coordinates, as the shooters' positions are. A negative damage,
     /// speed, lifetime, radius, frame, rate or sprite scale keeps the projectile's own setting;
     /// a destroy score above 0 makes it shootable; the key "bomber_bomb" makes it a bomb.
     void setup(engine::Vec2 spawn_position, engine::Vec2 shot_direction, double shot_damage = -1.0,
@@ -98,7 +100,7 @@ public:
 private:
     void _on_area_entered(engine::CollisionArea& other);
     void _play_impact_feedback(Damageable& target);
-    void _update_hitbox_overlay();
+    void _update_hitbox_overlay() override;
     void _prepare_warning();
     void _update_warning(double dt);
     void _start_warning_player();
@@ -110,7 +112,7 @@ private:
     engine::Sprite* sprite_ = nullptr;          // child `Sprite`, or null
     engine::CollisionShape* hitbox_ = nullptr;  // the first shape child, or null
     engine::GeneratedSoundPlayer* warning_player_ = nullptr;  // child while sounding
-    engine::Rng rng_{0};
+    engine::NoiseRng noise_;  // the warning tone's noise draws
     std::uint64_t object_id_ = 0;
 };
 

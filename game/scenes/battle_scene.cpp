@@ -21,6 +21,15 @@ constexpr Vec2 TURRET_POSITION{640.0, 646.0};
 constexpr Rect2 OVERLAY_PANEL{{230.0, 70.0}, {820.0, 580.0}};
 constexpr Rect2 PAUSE_PANEL{{440.0, 180.0}, {400.0, 360.0}};
 constexpr Vec2 BUTTON_SIZE{240.0, 56.0};
+/// Laid over the battlefield and the HUD behind an overlay's panel, so neither shows through it.
+constexpr engine::Color OVERLAY_DIM{0.02, 0.02, 0.05, 0.62};
+
+/// The first child of an overlay layer: the whole screen, dimmed.
+void add_dim(engine::Node& overlay) {
+    auto& dim = overlay.create_child<engine::ColorRect>("Dim");
+    dim.set_size({SCREEN_W, SCREEN_H});
+    dim.set_color(OVERLAY_DIM);
+}
 
 engine::Label& add_label(engine::Node& parent, const char* name, Rect2 rect, engine::HAlign h,
                          engine::VAlign v = engine::VAlign::center) {
@@ -52,6 +61,7 @@ void build_hud(engine::Node& battle) {
 
 void build_overlay(engine::Node& battle) {
     auto& overlay = battle.create_child<engine::CanvasLayer>("Overlay", 10);
+    add_dim(overlay);
     auto& panel = overlay.create_child<engine::Panel>("Panel");
     panel.set_rect(OVERLAY_PANEL);
     const double x = OVERLAY_PANEL.position.x, y = OVERLAY_PANEL.position.y, w = OVERLAY_PANEL.size.x;
@@ -69,6 +79,7 @@ void build_overlay(engine::Node& battle) {
 
 void build_pause_overlay(engine::Node& battle) {
     auto& pause = battle.create_child<engine::CanvasLayer>("PauseOverlay", 11);
+    add_dim(pause);
     auto& panel = pause.create_child<engine::Panel>("Panel");
     panel.set_rect(PAUSE_PANEL);
     const double x = PAUSE_PANEL.position.x, y = PAUSE_PANEL.position.y, w = PAUSE_PANEL.size.x;

@@ -5,8 +5,10 @@
 #include <cstdint>
 
 #include "engine/core/log.h"
+#include "engine/files/damaged_files.h"
 #include "engine/files/file_io.h"
 #include "engine/files/ini.h"
+#include "engine/files/save_queue.h"
 #include "game/systems/game_config.h"
 #include "game/systems/score_store.h"
 
@@ -127,8 +129,7 @@ std::string CampaignState::sanitize_player_name(std::string_view name) {
 // ---------------------------------------------------------------------------------------------
 
 void CampaignState::_save() {
-    if (!engine::save_ini_file(SAVE_PATH, data().save))
-        engine::log_warning("Could not save campaign state to " + std::string(SAVE_PATH) + ".");
+    engine::queue_ini_save(SAVE_PATH, data().save, "Could not save campaign state to " + std::string(SAVE_PATH) + ".");
 }
 
 void CampaignState::new_game(std::string_view new_player_name) {
@@ -161,6 +162,7 @@ void CampaignState::load_game() {
     }
     if (!loaded) {
         engine::log_warning("Could not load campaign state from " + std::string(SAVE_PATH) + "; starting a new game.");
+        engine::note_damaged_file(SAVE_PATH);  // kept aside before the new game replaces it
         new_game("");
         return;
     }

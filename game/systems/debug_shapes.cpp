@@ -84,6 +84,11 @@ void DebugShapes::update_collision_shape(engine::Node* owner, const engine::Coll
     outline->set_points(shape->shape() ? outline_points(*shape->shape()) : std::vector<engine::Vec2>{});
 }
 
+void DebugShapes::refresh_outlines(engine::Node& root) {
+    if (auto* outlined = dynamic_cast<HitboxOutlined*>(&root)) outlined->_update_hitbox_overlay();
+    for (const auto& child : root.children()) refresh_outlines(*child);
+}
+
 void DebugShapes::reset() {
     debug_override.reset();
     cached_config_enabled.reset();

@@ -19,6 +19,15 @@
 
 namespace skyrend {
 
+/// An object with a hitbox outline that brings it up to date when asked, not only from its own
+/// frame (which the world pause freezes).
+class HitboxOutlined {
+public:
+    virtual ~HitboxOutlined() = default;
+    /// Calls `DebugShapes::update_collision_shape` with itself and its hitbox shape.
+    virtual void _update_hitbox_overlay() = 0;
+};
+
 /// Process-wide overlay switch and outline upkeep. Static operations only; main thread only.
 class DebugShapes {
 public:
@@ -38,6 +47,10 @@ public:
     /// Brings the owner's outline up to date with `shape` (non-owning; either may be null: nothing).
     /// Colour `[debug] hitbox_color` and width `[debug] hitbox_width` (at least 1) are read anew each call.
     static void update_collision_shape(engine::Node* owner, const engine::CollisionShape* shape);
+
+    /// Brings the outline of every `HitboxOutlined` object under `root` (itself included) up to
+    /// date now: F3 pressed during the pause shows or hides them at once.
+    static void refresh_outlines(engine::Node& root);
 
     /// Outline points of a shape in its own frame: 4 corners for a rectangle, 24 for a circle.
     static std::vector<engine::Vec2> outline_points(const engine::Shape& shape);

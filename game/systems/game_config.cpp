@@ -34,9 +34,15 @@ std::int64_t current_modification_time() {
 
 void GameConfig::_load(std::int64_t modification_time) {
     ConfigState& s = state();
-    s.table.clear();
-    s.warned.clear();
     engine::IniLoadResult loaded = engine::load_ini_file(CONFIG_PATH);
+    // A reload of a file saved with a typo keeps the values already loaded: emptying the table
+    // would turn a running battle into a black field. A first load, or a file that is gone or
+    // unreadable, falls back to the defaults.
+    const bool keep_values = s.loaded && loaded.status == engine::IniLoadStatus::malformed;
+    if (!keep_values) {
+        s.table.clear();
+        s.warned.clear();
+    }
     if (loaded) {
         s.table = std::move(*loaded.file);
     } else {

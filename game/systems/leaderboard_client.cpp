@@ -11,8 +11,11 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/files/damaged_files.h"
+#include "engine/files/file_io.h"
 #include "engine/files/ini.h"
 #include "engine/files/json_file.h"
+#include "engine/files/save_queue.h"
 #include "engine/net/http_request.h"
 #include "engine/platform/platform.h"
 #include "game/systems/campaign_state.h"
@@ -43,18 +46,6 @@ std::string random_u32_text() {
     return std::to_string(value);
 }
 
-// The service's answer when it counts as a success: any HTTP answer with a status from 200 to
-// 299 whose body is a JSON object holding `ok: true`. Anything else (no answer, a time-out,
-// another status, a body that is no JSON object) is nothing.
-std::optional<nlohmann::json> accepted_answer(engine::HttpResultKind kind, int status, const std::string& body) {
-    if (kind != engine::HttpResultKind::success || status < 200 || status > 299) return std::nullopt;
-    auto parsed = engine::parse_json(body);
-    if (!parsed || !parsed->is_object()) return std::nullopt;
-    const auto ok = parsed->find("ok");
-    if (ok == parsed->end() || !ok->is_boolean() || !ok->get<bool>()) return std::nullopt;
-    return parsed;
-}
-
 // A queue element that can be sent and later found again: an object with a non-empty text id.
 bool is_sendable_record(const nlohmann::json& record) {
     if (!record.is_object()) return false;
@@ -66,6 +57,8 @@ bool is_sendable_record(const nlohmann::json& record) {
 engine::IniFile load_client_file() {
     auto loaded = engine::load_ini_file(LeaderboardClient::CLIENT_ID_PATH);
     if (loaded && loaded.file) return std::move(*loaded.file);
+    if (loaded.status != engine::IniLoadStatus::missing)
+        engine::note_damaged_file(LeaderboardClient::CLIENT_ID_PATH);  // kept aside before it is replaced
     return {};
 }
 
@@ -99,6 +92,16 @@ const std::string& submission_id_of(const nlohmann::json& record) {
 
 }  // namespace
 
+std::optional<nlohmann::json> accepted_service_answer(engine::HttpResultKind kind, int status,
+                                                      std::string_view body) {
+    if (kind != engine::HttpResultKind::success || status < 200 || status > 299) return std::nullopt;
+    auto parsed = engine::parse_json(body);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const auto ok = parsed->find("ok");
+    if (ok == parsed->end() || !ok->is_boolean() || !ok->get<bool>()) return std::nullopt;
+    return parsed;
+}
+
 // ---------------------------------------------------------------------------------------------
 // [SECTION] identity and platform
 // ---------------------------------------------------------------------------------------------
@@ -107,7 +110,7 @@ std::string LeaderboardClient::get_client_id() {
     engine::IniFile file = load_client_file();
     std::string id;
     if (ensure_client_id(file, id)) {
-        (void)engine::save_ini_file(CLIENT_ID_PATH, file);  // a failed save is not reported
+        engine::queue_ini_save(CLIENT_ID_PATH, file, "");  // a failed save is not reported
     }
     return id;
 }
@@ -127,7 +130,7 @@ void LeaderboardClient::set_client_campaign_data_version(int version) {
     std::string id;
     ensure_client_id(file, id);
     file.set(CLIENT_SECTION, CLIENT_CAMPAIGN_DATA_VERSION_KEY, std::int64_t{std::max(version, 1)});
-    (void)engine::save_ini_file(CLIENT_ID_PATH, file);  // a failed save is not reported
+    engine::queue_ini_save(CLIENT_ID_PATH, file, "");  // a failed save is not reported
 }
 
 void LeaderboardClient::connect_campaign_state() {
@@ -230,7 +233,7 @@ void LeaderboardClient::fetch_leaderboard() {
 }
 
 void LeaderboardClient::_on_leaderboard_completed(engine::HttpResultKind kind, int status, const std::string& body) {
-    if (const auto data = accepted_answer(kind, status, body)) {
+    if (const auto data = accepted_service_answer(kind, status, body)) {
         leaderboard_loaded.emit(*data);
     } else {
         leaderboard_failed.emit();
@@ -308,7 +311,7 @@ void LeaderboardClient::flush_pending_scores() {
 
 void LeaderboardClient::_on_submit_completed(engine::HttpResultKind kind, int status, const std::string& body) {
     _flush_in_progress = false;
-    if (!accepted_answer(kind, status, body)) {
+    if (!accepted_service_answer(kind, status, body)) {
         _active_submission_id.clear();
         score_submit_failed.emit();  // the record stays first in the queue
         return;
@@ -337,18 +340,32 @@ void LeaderboardClient::_on_submit_completed(engine::HttpResultKind kind, int st
 
 void LeaderboardClient::_load_pending_scores() {
     _pending_scores.clear();
-    const auto queue = engine::read_json_file(PENDING_SCORES_PATH);
-    if (!queue || !queue->is_array()) return;
+    const auto text = engine::read_text_file(PENDING_SCORES_PATH);
+    if (!text) return;
+    // What can be read is kept: one damaged byte or record must not empty the whole queue, since
+    // the next save would then drop every unsent battle. The damaged file is kept aside before
+    // the next save replaces it.
+    auto queue = engine::read_json_array_elements(*text);
+    if (!queue) {
+        engine::note_damaged_file(PENDING_SCORES_PATH);
+        return;
+    }
+    if (queue->damaged) {
+        engine::note_damaged_file(PENDING_SCORES_PATH);
+        engine::log_warning("Pending leaderboard scores were damaged; kept " + std::to_string(queue->elements.size()) +
+                            " readable records.");
+    }
     // Elements that are no records with an id cannot be sent or matched to an answer; they are
-    // left out here and vanish from the file at its next write.
-    for (const nlohmann::json& record : *queue) {
-        if (is_sendable_record(record)) _pending_scores.push_back(record);
+    // left out here and vanish from the file at its next write (the file is kept aside first).
+    for (nlohmann::json& record : queue->elements) {
+        if (is_sendable_record(record)) _pending_scores.push_back(std::move(record));
+        else engine::note_damaged_file(PENDING_SCORES_PATH);
     }
 }
 
 void LeaderboardClient::_save_pending_scores() const {
     const nlohmann::json queue(_pending_scores);
-    if (!engine::write_json_file(PENDING_SCORES_PATH, queue)) engine::log_warning(SAVE_WARNING);
+    engine::queue_json_save(PENDING_SCORES_PATH, queue, std::string(SAVE_WARNING));
 }
 
 }  // namespace skyrend

@@ -21,6 +21,7 @@
 //
 // Contents: identity and platform (class-level) · service settings · the client node.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,11 @@ class HttpRequest;
 }
 
 namespace skyrend {
+
+/// The service's answer when it counts as a success: an HTTP status from 200 to 299 whose body
+/// is a JSON object (within the JSON limits) holding `ok: true`; nothing for any other answer.
+[[nodiscard]] std::optional<nlohmann::json> accepted_service_answer(engine::HttpResultKind kind, int status,
+                                                                    std::string_view body);
 
 /// The one job a client is made for; decides which events end it (see `free_when_done`).
 enum class LeaderboardJob {

@@ -11,8 +11,10 @@
 #include "engine/audio/sample_stream.h"
 #include "engine/audio/sound_file.h"
 #include "engine/core/log.h"
+#include "engine/files/damaged_files.h"
 #include "engine/files/ini.h"
 #include "engine/files/paths.h"
+#include "engine/files/save_queue.h"
 #include "engine/platform/platform.h"
 #include "game/systems/game_config.h"
 
@@ -34,7 +36,9 @@ std::string_view trim(std::string_view text) {
 // [SECTION] hover sound
 std::vector<std::int16_t> make_button_hover_samples(const HoverSoundRecipe& recipe, engine::Rng& rng) {
     constexpr double TAU = 2.0 * std::numbers::pi;
-    const double wanted = std::trunc(HOVER_SOUND_RATE * recipe.seconds);
+    // A hover blip longer than a second is no blip: 1e9 s would build a billion seconds of samples.
+    constexpr double MAX_SECONDS = 1.0;
+    const double wanted = std::trunc(HOVER_SOUND_RATE * std::min(recipe.seconds, MAX_SECONDS));
     const std::size_t count = wanted >= 1.0 && std::isfinite(wanted) ? static_cast<std::size_t>(wanted) : 1;
     const double last = static_cast<double>(std::max<std::size_t>(1, count - 1));
 
@@ -121,11 +125,16 @@ void OptionsManager::set_msec_clock(MsecClock clock) { msec_clock_ = std::move(c
 void OptionsManager::load_options() {
     sfx_volume_percent = GameConfig::float_value("audio", "sfx_volume_percent", 100.0);
     music_volume_percent = GameConfig::float_value("audio", "music_volume_percent", 100.0);
-    fullscreen_enabled = DEFAULT_FULLSCREEN_ENABLED;
+    // A browser page goes full screen only when the player asks for it (a click or a key), so
+    // there the game starts in the page.
+    fullscreen_enabled = DEFAULT_FULLSCREEN_ENABLED && engine::platform_name() != "web";
     touch_controls_enabled = engine::is_mobile_platform();
 
     // A missing or unreadable file leaves the defaults, silently; values are not clamped here.
-    if (const engine::IniLoadResult loaded = engine::load_ini_file(OPTIONS_PATH)) {
+    const engine::IniLoadResult loaded = engine::load_ini_file(OPTIONS_PATH);
+    if (loaded.status == engine::IniLoadStatus::malformed || loaded.status == engine::IniLoadStatus::unreadable)
+        engine::note_damaged_file(OPTIONS_PATH);  // kept aside before the next save replaces it
+    if (loaded) {
         const engine::IniFile& file = *loaded.file;
         if (const auto* v = file.find("audio", "sfx_volume_percent"))
             sfx_volume_percent = engine::ini_to_real(*v, sfx_volume_percent);
@@ -187,7 +196,7 @@ void OptionsManager::_save_options() const {
     file.set("audio", "music_volume_percent", music_volume_percent);
     file.set("video", "fullscreen_enabled", fullscreen_enabled);
     file.set("controls", "touch_controls_enabled", touch_controls_enabled);
-    if (!engine::save_ini_file(OPTIONS_PATH, file)) engine::log_warning("Could not save audio options.");
+    engine::queue_ini_save(OPTIONS_PATH, file, "Could not save audio options.");
 }
 
 // [SECTION] sound effects

@@ -4,9 +4,11 @@
 #include <limits>
 
 #include "engine/core/log.h"
+#include "engine/files/damaged_files.h"
 #include "engine/files/file_io.h"
 #include "engine/files/ini.h"
 #include "engine/files/json_file.h"
+#include "engine/files/save_queue.h"
 #include "engine/platform/platform.h"
 #include "game/systems/campaign_state.h"
 
@@ -62,8 +64,10 @@ void ScoreStore::_ensure_loaded() {
     d.loaded = true;
     engine::IniLoadResult loaded = engine::load_ini_file(SAVE_PATH);
     if (loaded) d.records = std::move(*loaded.file);
-    else if (loaded.status != engine::IniLoadStatus::missing)
+    else if (loaded.status != engine::IniLoadStatus::missing) {
         engine::log_warning("Could not load scores from " + std::string(SAVE_PATH) + ".");
+        engine::note_damaged_file(SAVE_PATH);  // kept aside before the next save replaces it
+    }
 }
 
 std::int64_t ScoreStore::whole_number(const nlohmann::json& value) {
@@ -230,8 +234,7 @@ bool ScoreStore::submit_location_score(int location_id, std::int64_t location_sc
         records.set(TOTAL_BEST, "date", timestamp);
     }
 
-    if (!engine::save_ini_file(SAVE_PATH, records))
-        engine::log_warning("Could not save scores to " + std::string(SAVE_PATH) + ".");
+    engine::queue_ini_save(SAVE_PATH, records, "Could not save scores to " + std::string(SAVE_PATH) + ".");
     return true;
 }
 
@@ -239,8 +242,8 @@ void ScoreStore::reset_scores() {
     ScoreData& d = data();
     d.records.clear();
     d.loaded = true;
-    if (engine::file_exists(SAVE_PATH) && !engine::remove_file(SAVE_PATH))
-        engine::log_warning("Could not delete score save at " + std::string(SAVE_PATH) + ".");
+    if (engine::file_exists(SAVE_PATH))
+        engine::queue_removal(SAVE_PATH, "Could not delete score save at " + std::string(SAVE_PATH) + ".");
 }
 
 void ScoreStore::reset() { data() = ScoreData{}; }

@@ -14,6 +14,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/render/canvas.h"
 #include "engine/render/texture.h"
+#include "game/systems/number_format.h"
 #include "game/systems/options_manager.h"
 #include "game/systems/score_store.h"
 #include "game/systems/ui_style.h"
@@ -120,27 +121,9 @@ std::unique_ptr<engine::Button> make_button(const std::string& text, std::functi
 // number formats
 // ---------------------------------------------------------------------------------------------
 
-std::string _format_thousands(std::int64_t value) {
-    const bool negative = value < 0;
-    // Through the unsigned magnitude, so the most negative number has one too.
-    std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    std::string digits = std::to_string(magnitude);
-    std::string out;
-    out.reserve(digits.size() + digits.size() / 3 + 1);
-    if (negative) out += '-';
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
 std::string _format_percent_value(std::int64_t count, std::int64_t total) {
     if (total <= 0) return "0% (0/0)";
-    const double percent = std::round(static_cast<double>(count) * 100.0 / static_cast<double>(total));
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld%%", static_cast<long long>(percent));
-    return std::string(text) + " (" + _format_thousands(count) + "/" + _format_thousands(total) + ")";
+    return format_percent(count, total) + " (" + format_number(count) + "/" + format_number(total) + ")";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -275,7 +258,7 @@ void CampaignCompleteMenu::_build_stats_table(engine::Column& column) {
         std::string value;
     };
     const std::array<Row, 4> rows{{
-        {"Final Campaign Score", _format_thousands(std::max<std::int64_t>(0, ScoreStore::get_total_score()))},
+        {"Final Campaign Score", format_number(std::max<std::int64_t>(0, ScoreStore::get_total_score()))},
         {"Accuracy", _format_percent_value(count("shots_hit"), count("shots_fired"))},
         {"Aircraft Destroyed", _format_percent_value(count("aircraft_destroyed"), count("aircraft_total"))},
         {"Paratroopers Destroyed", _format_percent_value(count("troopers_destroyed"), count("troopers_total"))},

@@ -34,10 +34,8 @@ class TitleLetters;
 // Number formats
 // ---------------------------------------------------------------------------------------------
 
-/// A whole number with a "," between every group of three digits from the right (1,234,567).
-std::string _format_thousands(std::int64_t value);
-/// "p% (count/total)" with p = count × 100 / total rounded half away from zero and both counts
-/// with thousands separators; "0% (0/0)" when `total` is 0 or less.
+/// "p% (count/total)" with p = count × 100 / total rounded half away from zero, all three in
+/// the game's number format (`format_number`); "0% (0/0)" when `total` is 0 or less.
 std::string _format_percent_value(std::int64_t count, std::int64_t total);
 
 // ---------------------------------------------------------------------------------------------

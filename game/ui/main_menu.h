@@ -140,7 +140,7 @@ public:
     static engine::TextureRef _make_check_box_icon(bool checked);
 
     // --- version check and overlays -------------------------------------------------------
-    /// Asks the service for its policy; nothing without an address (or with the leaderboard off).
+    /// Asks the service for its policy; nothing without an address (the leaderboard switch plays no part).
     void _check_version_policy();
     /// Acts on a parsed answer: blocks, announces a newer build or records the service's version.
     void _apply_version_policy(const VersionPolicy& policy);
@@ -181,6 +181,10 @@ private:
     void _on_version_policy_completed(engine::HttpResultKind kind, int status, const std::string& body);
     void _on_version_notice_download_pressed();
     void _open_address_if_set(const std::string& url);
+    /// Grows a version overlay's panel (centred) to hold its message, however many lines.
+    void _fit_version_overlay(engine::Control& overlay);
+    /// True while a visible text field has the keyboard focus (a name is being typed).
+    bool _text_field_focused() const;
 
     bool _built = false;
     /// This build and device as the check described them when it was sent.

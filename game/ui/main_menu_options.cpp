@@ -44,7 +44,10 @@ constexpr const char* CREDITS_MARKUP =
     "[url=https://numpy.org]NumPy[/url] and [url=https://sourceforge.net/projects/sox/]SoX[/url].\n"
     "\n"
     "Font Jersey 10 by [url=https://github.com/scfried/soft-type-jersey]The Soft Type Project[/url], "
-    "voices by [url=https://github.com/espeak-ng/espeak-ng]eSpeak NG[/url]; all else made in code.";
+    "voices by [url=https://github.com/espeak-ng/espeak-ng]eSpeak NG[/url]; all else made in code.\n"
+    "\n"
+    "Inspired by [url=https://archive.org/search?query=paratrooper+1982]Paratrooper[/url] "
+    "(Orion Software, 1982).";
 
 engine::LabelStyle gold_text(int size) { return {.size = size, .color = UiStyle::COLOR_GOLD}; }
 
@@ -187,11 +190,10 @@ engine::TextureRef MainMenu::_make_check_box_icon(bool checked) {
         }
     }
     if (checked) {
-        for (int s = 0; s <= 9; ++s) {
-            for (int t = 0; t <= 2; ++t) {
-                put(8 + s, 8 + s + t, UiStyle::COLOR_GOLD);
-                put(18 - s, 8 + s + t, UiStyle::COLOR_GOLD);
-            }
+        // A tick, three pixels thick: a short stroke down to (11, 17), a long one up to (20, 8).
+        for (int t = 0; t <= 2; ++t) {
+            for (int s = 0; s <= 4; ++s) put(7 + s, 13 + s + t, UiStyle::COLOR_GOLD);
+            for (int s = 0; s <= 9; ++s) put(11 + s, 17 - s + t, UiStyle::COLOR_GOLD);
         }
     }
     return engine::Texture::from_rgba(CHECK_ICON_SIZE, CHECK_ICON_SIZE, rgba);

@@ -5,6 +5,9 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/net/http_request.h"
+#include "engine/platform/platform.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/text_field.h"
 #include "engine/ui/panel.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/leaderboard_client.h"
@@ -24,6 +27,7 @@ constexpr int NOTICE_OVERLAY_Z = 250;
 constexpr double BLOCKING_DIM_ALPHA = 0.62;
 constexpr double NOTICE_DIM_ALPHA = 0.48;
 constexpr Vec2 OVERLAY_PANEL_SIZE{572.0, 274.0};
+constexpr double OVERLAY_PANEL_ALPHA = 0.97;
 constexpr Vec2 OVERLAY_COLUMN_SIZE{520.0, 222.0};
 constexpr double OVERLAY_COLUMN_GAP = 16.0;
 constexpr Vec2 OVERLAY_TITLE_SIZE{520.0, 40.0};
@@ -71,7 +75,10 @@ OverlayParts build_overlay(engine::Node& parent, const char* name, int z_index, 
     dim.set_anchors_and_offsets_preset(engine::LayoutPreset::full_rect);
     dim.set_pointer_filter(engine::PointerFilter::stop);
 
-    auto& panel = root.create_child<engine::Panel>("Panel", UiStyle::panel_stylebox());
+    // Nearly opaque: the menu's buttons must not show through the message.
+    engine::BoxStyle look = UiStyle::panel_stylebox();
+    look.bg_color = look.bg_color.with_alpha(OVERLAY_PANEL_ALPHA);
+    auto& panel = root.create_child<engine::Panel>("Panel", look);
     centre(panel, OVERLAY_PANEL_SIZE);
 
     auto& column = root.create_child<engine::Column>("Content");
@@ -206,8 +213,10 @@ void MainMenu::_show_version_blocking_overlay(const std::string& title, const st
     version_blocking_message_label->set_text(message);
     version_blocking_download_button->set_text(primary_text);
     const bool resets = version_blocking_action == VERSION_ACTION_RESET;
-    version_blocking_download_button->set_disabled(!resets && trimmed(download_url).empty());
+    // An address the game refuses to open (empty, javascript:, file: …) leaves nothing to press.
+    version_blocking_download_button->set_disabled(!resets && !engine::is_openable_address(trimmed(download_url)));
     version_blocking_overlay->show();
+    _fit_version_overlay(*version_blocking_overlay);
     version_blocking_download_button->grab_focus();
 }
 
@@ -217,9 +226,30 @@ void MainMenu::_show_version_notice_overlay(const std::string& title, const std:
     version_notice_download_url = download_url;
     version_notice_title_label->set_text(title);
     version_notice_message_label->set_text(message);
-    version_notice_download_button->set_disabled(trimmed(download_url).empty());
+    version_notice_download_button->set_disabled(!engine::is_openable_address(trimmed(download_url)));
     version_notice_overlay->show();
-    version_notice_download_button->grab_focus();
+    _fit_version_overlay(*version_notice_overlay);
+    // A notice that arrives while a name is being typed leaves the keys with the name field, so
+    // Enter still submits the name instead of opening the download page.
+    if (!_text_field_focused()) version_notice_download_button->grab_focus();
+}
+
+void MainMenu::_fit_version_overlay(engine::Control& overlay) {
+    auto* panel = overlay.get_node_as<engine::Panel>("Panel");
+    auto* column = overlay.get_node_as<engine::Column>("Content");
+    if (panel == nullptr || column == nullptr) return;
+    // A message of more lines than the usual three makes the panel taller, so the buttons stay
+    // inside its border; the message's lines are those of its width, so lay out first.
+    if (engine::Gui* gui = engine::Gui::of(tree())) gui->layout();
+    const double height = std::max(OVERLAY_COLUMN_SIZE.y, column->combined_minimum_size().y);
+    centre(*column, {OVERLAY_COLUMN_SIZE.x, height});
+    centre(*panel, {OVERLAY_PANEL_SIZE.x, height + OVERLAY_PANEL_SIZE.y - OVERLAY_COLUMN_SIZE.y});
+}
+
+bool MainMenu::_text_field_focused() const {
+    const engine::Gui* gui = engine::Gui::of(tree());
+    const auto* field = gui ? dynamic_cast<const engine::TextField*>(gui->focused()) : nullptr;
+    return field != nullptr && field->is_visible_in_tree();
 }
 
 void MainMenu::_hide_version_notice_overlay() { version_notice_overlay->hide(); }

@@ -10,6 +10,9 @@
 #include "engine/core/log.h"
 #include "engine/files/paths.h"
 #include "engine/ui/panel.h"
+#include "engine/render/text_fit.h"
+#include "game/systems/leaderboard_client.h"
+#include "game/systems/number_format.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
 #include "game/systems/options_manager.h"
@@ -26,12 +29,14 @@ using engine::VAlign;
 
 namespace {
 
-constexpr double HEADER_TOP = 38.0;
-constexpr double HEADER_BOTTOM = 114.0;
-constexpr double PROGRESS_TOP = 90.0;
-constexpr double PROGRESS_BOTTOM = 118.0;
+// The title's plate (its 8 px outline) ends near y 90; the progress line keeps clear of it.
+constexpr double HEADER_TOP = 30.0;
+constexpr double HEADER_BOTTOM = 106.0;
+constexpr double PROGRESS_TOP = 104.0;
+constexpr double PROGRESS_BOTTOM = 132.0;
 constexpr double PANEL_TOP = 96.0;
 constexpr double MARKER_BORDER_WIDTH = 3.0;
+constexpr std::int64_t NARROW_SHORTENED_FROM = 10'000;  ///< a score too wide for its cell: "12.3K"
 constexpr double MARKER_HOVER_LIGHTEN = 0.18;
 constexpr double MARKER_PRESSED_DARKEN = 0.15;
 
@@ -85,8 +90,8 @@ struct SidePanel {
 
 /// A side panel at `x`: title, summary row, divider, header row and an empty scrolling list.
 SidePanel add_side_panel(engine::Node& screen, const char* name, double x, const char* title,
-                         const std::array<std::string, 4>& header_texts, const std::array<HAlign, 4>& header_aligns,
-                         const std::string& summary_player, const std::string& summary_score) {
+                         const std::array<MapMenu::CellText, 4>& header_texts, const std::array<HAlign, 4>& header_aligns,
+                         const MapMenu::CellText& summary_player, const MapMenu::CellText& summary_score) {
     auto& panel = screen.create_child<engine::Panel>(name, UiStyle::panel_stylebox());
     panel.set_rect({{x, PANEL_TOP}, {PANEL_WIDTH, PANEL_HEIGHT}});
 
@@ -213,7 +218,7 @@ void MapMenu::_build() {
 }
 
 engine::Row& MapMenu::_add_table_row(engine::Node& parent, const std::string& name, double height,
-                                     const std::array<std::string, 4>& texts, const std::array<HAlign, 4>& aligns) {
+                                     const std::array<CellText, 4>& texts, const std::array<HAlign, 4>& aligns) {
     // Both tables share one set of column widths and gaps.
     static_assert(CAMPAIGN_TABLE_COLUMNS == LEADERBOARD_TABLE_COLUMNS);
     static_assert(CAMPAIGN_TABLE_SEPARATION == LEADERBOARD_TABLE_SEPARATION);
@@ -230,18 +235,44 @@ engine::Row& MapMenu::_add_table_row(engine::Node& parent, const std::string& na
     return row;
 }
 
-std::unique_ptr<engine::Label> MapMenu::_make_score_cell(const std::string& text, Vec2 size, HAlign alignment,
+std::unique_ptr<engine::Label> MapMenu::_make_score_cell(const CellText& text, Vec2 size, HAlign alignment,
                                                          int font_size) {
-    auto cell = std::make_unique<engine::Label>("Cell", text);
-    cell->set_style(UiStyle::_make_small_label_settings(font_size));
+    auto cell = std::make_unique<engine::Label>("Cell");
     cell->set_align(alignment, VAlign::center);
     cell->set_clip_text(true);
     cell->set_custom_minimum_size(size);
+    _set_cell_text(*cell, text, font_size);
     cell->set_size(size);
     cell->set_size_flags_horizontal(engine::SizeFlags::shrink_begin);
     cell->set_size_flags_vertical(engine::SizeFlags::shrink_begin);
     cell->set_pointer_filter(engine::PointerFilter::ignore);
     return cell;
+}
+
+MapMenu::CellText MapMenu::CellText::number(std::int64_t value) {
+    CellText cell(format_number(value));
+    cell.shorter = format_number(value, NARROW_SHORTENED_FROM);
+    return cell;
+}
+
+void MapMenu::_set_cell_text(engine::Label& cell, const CellText& text, int font_size) {
+    const double width = cell.custom_minimum_size().x;
+    engine::LabelStyle style = UiStyle::_make_small_label_settings(font_size);
+    const int smallest = std::max(font_size - 8, 1);
+    for (const std::string* form : {&text.text, &text.shorter}) {
+        if (form != &text.text && form->empty()) continue;
+        for (const int size : {font_size, font_size - 4, smallest}) {
+            style.size = std::max(size, smallest);
+            if (engine::measure_text(*form, cell.resolve_text_style(style)).x > width) continue;
+            cell.set_style(style);
+            cell.set_text(*form);
+            return;
+        }
+    }
+    style.size = smallest;
+    cell.set_style(style);
+    const std::string& last = text.shorter.empty() ? text.text : text.shorter;
+    cell.set_text(engine::ellipsize_to_width(last, cell.resolve_text_style(style), width));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -267,7 +298,7 @@ void MapMenu::_add_score_panel() {
     const SidePanel parts =
         add_side_panel(*this, "ScorePanel", PANEL_MARGIN, "CAMPAIGN", {"#", "LOCATION", "STATUS", "BEST"},
                        {HAlign::left, HAlign::left, HAlign::center, HAlign::right}, CampaignState::get_player_name(),
-                       std::to_string(ScoreStore::get_total_score()));
+                       CellText::number(ScoreStore::get_total_score()));
     campaign_summary_player_label = parts.summary_player;
     campaign_summary_score_label = parts.summary_score;
     campaign_scroll = parts.scroll;
@@ -275,7 +306,7 @@ void MapMenu::_add_score_panel() {
     for (int n = 1; n <= CampaignState::get_location_count(); ++n) {
         _add_table_row(*campaign_rows, "Row" + std::to_string(n), TABLE_ROW_HEIGHT,
                        {_format_location_number(n), CampaignState::get_location_name(n), _get_location_state_text(n),
-                       std::to_string(ScoreStore::get_location_high_score(n))},
+                       CellText::number(ScoreStore::get_location_high_score(n))},
                       {HAlign::left, HAlign::left, HAlign::center, HAlign::right});
     }
 }
@@ -288,6 +319,8 @@ void MapMenu::_add_leaderboard_panel() {
     leaderboard_summary_score_label = parts.summary_score;
     leaderboard_scroll = parts.scroll;
     leaderboard_rows = parts.rows;
+    // Empty until the service answers; switched off, it says so.
+    if (!LeaderboardClient::_is_enabled()) _set_cell_text(*leaderboard_summary_player_label, LEADERBOARD_OFF_TEXT);
     for (int n = 1; n <= CampaignState::get_location_count(); ++n) {
         _add_table_row(*leaderboard_rows, "Row" + std::to_string(n), TABLE_ROW_HEIGHT,
                        {_format_location_number(n), CampaignState::get_location_name(n), "", ""},
@@ -319,7 +352,8 @@ void MapMenu::_add_marker(int location_id) {
     marker.set_style(ButtonState::pressed,
                      _make_marker_style(darkened(fill, MARKER_PRESSED_DARKEN), UiStyle::COLOR_ORANGE));
     marker.set_style(ButtonState::disabled, _make_marker_style(fill, border));
-    marker.set_text_color(ButtonState::normal, UiStyle::COLOR_GOLD);
+    marker.set_text_color(ButtonState::normal,
+                          CampaignState::is_freed(location_id) ? UiStyle::COLOR_FREED : UiStyle::COLOR_GOLD);
     marker.set_text_color(ButtonState::hover, UiStyle::COLOR_WHITE);
     marker.set_text_color(ButtonState::pressed, UiStyle::COLOR_ORANGE);
     marker.set_text_color(ButtonState::disabled, UiStyle::COLOR_MUTED);
@@ -327,7 +361,7 @@ void MapMenu::_add_marker(int location_id) {
 
     marker.set_tooltip_text(CampaignState::get_location_name(location_id) + " - " +
                             _get_location_state_text(location_id) + " - Best " +
-                            std::to_string(ScoreStore::get_location_high_score(location_id)));
+                            format_number(ScoreStore::get_location_high_score(location_id)));
     marker.pressed.connect(*this, [this, location_id] { _show_location_popup(location_id); });
     _connect_button_hover_sfx(marker);
     marker_buttons[location_id] = &marker;

@@ -63,8 +63,8 @@ inline constexpr double SUMMARY_SCORE_WIDTH = 58.0;
 inline constexpr double SUMMARY_SEPARATION = 4.0;
 inline constexpr double SUMMARY_NAME_WIDTH = SCORE_TABLE_WIDTH - SUMMARY_SCORE_WIDTH - SUMMARY_SEPARATION;
 /// Column widths of both tables: number, location, status or player, best.
-inline constexpr std::array<double, 4> CAMPAIGN_TABLE_COLUMNS{20.0, 100.0, 100.0, 54.0};
-inline constexpr std::array<double, 4> LEADERBOARD_TABLE_COLUMNS{20.0, 100.0, 100.0, 54.0};
+inline constexpr std::array<double, 4> CAMPAIGN_TABLE_COLUMNS{20.0, 112.0, 72.0, 70.0};
+inline constexpr std::array<double, 4> LEADERBOARD_TABLE_COLUMNS{20.0, 112.0, 72.0, 70.0};
 inline constexpr double CAMPAIGN_TABLE_SEPARATION = 4.0;
 inline constexpr double LEADERBOARD_TABLE_SEPARATION = 4.0;
 inline constexpr double TABLE_ROW_HEIGHT = 28.0;
@@ -75,9 +75,11 @@ inline constexpr double MARKER_SIZE = 36.0;
 inline constexpr int HIGHLIGHT_Z = 20;
 /// Draw layer of the location pop-up.
 inline constexpr int POPUP_Z = 200;
-/// Fill of a freed location's marker.
-inline constexpr engine::Color COLOR_FREED_FILL{UiStyle::COLOR_PANEL_SOLID.r, UiStyle::COLOR_PANEL_SOLID.g,
-                                                UiStyle::COLOR_PANEL_SOLID.b, 0.96};
+/// Fill of a freed location's marker: green, so freed and open markers differ at a glance.
+inline constexpr engine::Color COLOR_FREED_FILL = palette_detail::rgb(0x1f6b40, 0.96);
+/// What the empty online panel says when the leaderboard is switched off, or did not answer.
+inline constexpr const char* LEADERBOARD_OFF_TEXT = "ONLINE SCORES OFF";
+inline constexpr const char* LEADERBOARD_OFFLINE_TEXT = "OFFLINE";
 /// The flash of a newly unlocked marker (#ffe56a).
 inline constexpr engine::Color COLOR_UNLOCK_FLASH = UiStyle::COLOR_GOLD;
 }  // namespace map_menu
@@ -187,14 +189,28 @@ public:
     /// The picture for the pop-up's preview; null (with a warning when a path was named) when
     /// there is none.
     static engine::TextureRef _load_location_preview(int location_id);
-    /// A table cell: a label in the small text style, exactly `size`, cut off at its width.
-    static std::unique_ptr<engine::Label> _make_score_cell(const std::string& text, engine::Vec2 size,
+    /// What a table cell shows: its text, and for a number a shorter way to write it.
+    struct CellText {
+        CellText(std::string full = {}) : text(std::move(full)) {}  // NOLINT: plain texts convert
+        CellText(const char* full) : text(full) {}                   // NOLINT
+        /// A score: written out, or shortened early when the cell is narrow ("12.3K").
+        static CellText number(std::int64_t value);
+        std::string text;
+        std::string shorter;  ///< empty: none
+    };
+    /// A table cell: a label in the small text style, exactly `size`, its text fitted to its
+    /// width (`_set_cell_text`).
+    static std::unique_ptr<engine::Label> _make_score_cell(const CellText& text, engine::Vec2 size,
                                                            engine::HAlign alignment,
                                                            int font_size = map_menu::TABLE_FONT_SIZE);
+    /// Puts the text in a cell at the largest of `font_size`, 4 px less and 8 px less at which it
+    /// fits the cell's width, then its shorter form the same way, else cut at a character boundary
+    /// with "..." at the smallest: never half a glyph, never running into the next column.
+    static void _set_cell_text(engine::Label& cell, const CellText& text, int font_size = map_menu::TABLE_FONT_SIZE);
 
     /// Adds a table row of four cells (number, location, status or player, best) to `parent`.
     static engine::Row& _add_table_row(engine::Node& parent, const std::string& name, double height,
-                                       const std::array<std::string, 4>& texts,
+                                       const std::array<CellText, 4>& texts,
                                        const std::array<engine::HAlign, 4>& aligns);
 
 private:

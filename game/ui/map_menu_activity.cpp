@@ -10,6 +10,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/core/tween.h"
+#include "game/systems/number_format.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/leaderboard_client.h"
 #include "game/ui/map_menu.h"
@@ -141,6 +142,9 @@ void MapMenu::_fetch_remote_leaderboard() {
     auto& client = create_child<LeaderboardClient>("LeaderboardFetchClient");
     client.free_when_done(LeaderboardJob::fetch);
     client.leaderboard_loaded.connect(*this, [this](const json& data) { _fill_leaderboard_panel(data); });
+    client.leaderboard_failed.connect(*this, [this] {
+        if (leaderboard_summary_player_label) _set_cell_text(*leaderboard_summary_player_label, LEADERBOARD_OFFLINE_TEXT);
+    });
     client.fetch_leaderboard();
 }
 
@@ -149,8 +153,8 @@ void MapMenu::_fill_leaderboard_panel(const json& data) {
 
     const auto best_it = data.find("global_best");
     const json best = best_it != data.end() && best_it->is_object() ? *best_it : json::object();
-    leaderboard_summary_player_label->set_text(player_or_dash(best));
-    leaderboard_summary_score_label->set_text(std::to_string(score_of(best)));
+    _set_cell_text(*leaderboard_summary_player_label, player_or_dash(best));
+    _set_cell_text(*leaderboard_summary_score_label, CellText::number(score_of(best)));
 
     std::unordered_map<std::string, json> by_level;
     if (const auto levels = data.find("levels"); levels != data.end() && levels->is_array()) {
@@ -170,7 +174,7 @@ void MapMenu::_fill_leaderboard_panel(const json& data) {
         const json& entry = found == by_level.end() ? NO_ENTRY : found->second;
         _add_table_row(*leaderboard_rows, "Row" + std::to_string(n), TABLE_ROW_HEIGHT,
                        {_format_location_number(n), CampaignState::get_location_name(n), player_or_dash(entry),
-                        std::to_string(score_of(entry))},
+                        CellText::number(score_of(entry))},
                        {engine::HAlign::left, engine::HAlign::left, engine::HAlign::left, engine::HAlign::right});
     }
 }

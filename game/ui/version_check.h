@@ -49,8 +49,8 @@ inline constexpr double VERSION_POLICY_TIMEOUT_SECONDS = 8.0;
 
 /// The check's address: the leaderboard's base address, "/version.php?" and the client id, the
 /// device's campaign data version and the platform name as query parameters. "" (no check) when
-/// `[leaderboard] api_base_url` is empty or `[leaderboard] enabled` is false, so an offline game
-/// makes no request. Reading the client id makes and saves one when the device has none.
+/// `[leaderboard] api_base_url` is empty, so a game without a service makes no request; the
+/// check runs whatever `[leaderboard] enabled` says. Reading the client id makes and saves one when the device has none.
 std::string _version_policy_url();
 
 // --- the answer ----------------------------------------------------------------------------

@@ -21,7 +21,7 @@ SHEETS = [
     ("sprites/paratrooper-sheet.png", 6, 3, 64, 112, True),
     ("sprites/trooper_landing_dust_sheet.png", 4, 1, 64, 32, False),
     ("sprites/star-sheet.png", 2, 1, 34, 34, False),
-    ("sprites/kv-flag-sheet.png", 7, 1, 480, 576, False),
+    ("sprites/kv-flag-sheet.png", 7, 1, 160, 192, False),
     ("effects/explosion01-sheet.png", 5, 2, 100, 100, True),
     ("effects/explosion02-sheet.png", 4, 3, 100, 100, True),
     ("effects/explosion03-sheet.png", 3, 3, 100, 100, True),

@@ -23,12 +23,13 @@ from pixel import (Canvas, ellipse_mask, fbm, grid, mix, poly_mask, quantise, re
 PROJ = 16  # art pixels per frame side (32 on screen)
 
 
-def _tracer(c: Canvas, head_x: float, cy: float, length: float, core, glow, trail, flicker: int) -> None:
+def _tracer(c: Canvas, head_x: float, cy: float, length: float, core, glow, trail, flicker: int,
+            width: float = 0.9) -> None:
     h, w = c.h, c.w
     xs, ys = grid(h, w)
     # trail: a tapering streak behind the head
     t = (head_x - xs) / max(1.0, length)
-    thick = 0.9 * (1 - t)
+    thick = width * (1 - t)
     trail_m = (t >= 0) & (t <= 1) & (np.abs(ys - cy) <= thick + 0.35)
     c.fill_mask(trail_m & (t > 0.55), trail[0])
     c.fill_mask(trail_m & (t <= 0.55) & (t > 0.2), trail[1])
@@ -41,10 +42,12 @@ def _tracer(c: Canvas, head_x: float, cy: float, length: float, core, glow, trai
 
 def _shell_frame(i: int) -> Canvas:
     c = Canvas(PROJ, PROJ)
-    lengths = [8, 10, 7, 9]
+    # A long, bright tracer (the brightest of the fire ramp, a wider streak and halo), so a
+    # shell reads at a glance against every sky.
+    lengths = [10.5, 11.5, 10, 11.5]
     cy = 7.5
-    _tracer(c, 12.5, cy, lengths[i], P.FIRE[0], with_alpha(P.FIRE[2], 170),
-            [with_alpha(P.FIRE[5], 200), P.FIRE[3], P.FIRE[1]], i)
+    _tracer(c, 12.5, cy, lengths[i], P.FIRE[0], with_alpha(P.FIRE[1], 200),
+            [with_alpha(P.FIRE[3], 230), P.FIRE[2], P.FIRE[0]], i, width=1.25)
     # the shell itself: a short brass-tipped slug at the head
     c.put(13, 7, P.FIRE[0])
     c.put(12, 7, P.FIRE[1])

@@ -1,7 +1,7 @@
 """Menu decorations: Korvania's waving flag and the big anti-aircraft gun.
 
-  flag    7 frames side by side, each 480 x 576 (80 x 96 art pixels saved at 6x, so
-          that at a menu scale of 1/3 one art pixel is 2 screen pixels, like the battle)
+  flag    7 frames side by side, each 160 x 192 (80 x 96 art pixels saved at 2x, the size
+          the menu draws them at: one art pixel is 2 screen pixels, like the battle)
   barrel  320 x 200: a heavy gun on a sandbagged mount, elevated toward the upper right
 """
 
@@ -14,7 +14,7 @@ import numpy as np
 import palette as P
 from pixel import Canvas, capsule_mask, ellipse_mask, poly_mask, rect_mask, sheet, with_alpha, mix
 
-FLAG_SCALE = 6
+FLAG_SCALE = 2
 FLAG_FRAMES = 7
 FW, FH = 80, 96
 CLOTH_W, CLOTH_H = 62, 38

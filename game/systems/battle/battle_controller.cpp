@@ -1,4 +1,5 @@
 #include "game/systems/battle/battle_controller.h"
+#include "game/systems/battle/battle_clear_sky.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/files/paths.h"
+#include "engine/files/save_queue.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/ui/button.h"
@@ -141,6 +143,7 @@ void BattleController::_ready() {
     feedback._setup();
     touch._setup();
     summary._setup();
+    add_clear_sky_line(*this);
 
     location_time_remaining = location_duration_seconds;
     show_node(overlay, false);
@@ -207,7 +210,7 @@ void BattleController::_process(double dt) {
         spawn_cooldown -= dt;
         if (spawn_cooldown <= 0.0) {
             spawning._spawn_aircraft();
-            spawn_cooldown = spawning.spawn_interval;
+            spawn_cooldown = spawning.current_spawn_interval();
         }
     }
     if (victory_pending_clear) _check_victory_clear();
@@ -218,6 +221,7 @@ void BattleController::_update_debug_toggle() {
     if (held && !debug_toggle_pressed) {
         debug_toggle_pressed = true;
         DebugShapes::toggle_enabled();
+        DebugShapes::refresh_outlines(*this);  // frozen combatants too, while paused
     } else if (!held) {
         debug_toggle_pressed = false;
     }
@@ -245,18 +249,22 @@ void BattleController::_start_retreat_phase() {
             if (auto* p = dynamic_cast<ParatrooperControl*>(child.get())) p->flee_from_battle();
 }
 
-void BattleController::_check_victory_clear() {
-    if (game_over) return;
+bool BattleController::_is_field_clear() const {
     if (aircraft_container) {
         for (const auto& child : aircraft_container->children())
-            if (!child->is_queued_for_deletion()) return;
+            if (!child->is_queued_for_deletion()) return false;
     }
     if (paratrooper_container) {
         for (const auto& child : paratrooper_container->children()) {
             if (child->is_queued_for_deletion()) continue;
-            if (auto* p = dynamic_cast<ParatrooperControl*>(child.get()); p && p->is_active_enemy()) return;
+            if (auto* p = dynamic_cast<ParatrooperControl*>(child.get()); p && p->is_active_enemy()) return false;
         }
     }
+    return true;
+}
+
+void BattleController::_check_victory_clear() {
+    if (game_over || !_is_field_clear()) return;
     start_routine(_trigger_victory());
 }
 
@@ -273,13 +281,14 @@ void BattleController::_refresh_runtime_balance() {
     const double elapsed = location_duration_seconds - location_time_remaining;
     spawning._load_balance();
     _load_location_background();
-    location_time_remaining = std::max(0.0, location_duration_seconds - elapsed);
+    // Once the retreat has begun the clock has run out for good, however long the battle now is.
+    location_time_remaining = victory_pending_clear ? 0.0 : std::max(0.0, location_duration_seconds - elapsed);
     feedback._update_timer_label();
     if (auto* t = dynamic_cast<RuntimeBalanced*>(turret)) t->reload_runtime_balance();
     if (aircraft_container)
         for (const auto& child : aircraft_container->children())
             if (auto* a = dynamic_cast<AircraftControl*>(child.get()))
-                a->apply_runtime_balance(spawning.difficulty_multiplier, spawning.paratrooper_drop_interval);
+                a->apply_runtime_balance(spawning.effective_difficulty(), spawning.paratrooper_drop_interval);
     if (paratrooper_container)
         for (const auto& child : paratrooper_container->children())
             if (auto* p = dynamic_cast<RuntimeBalanced*>(child.get())) p->reload_runtime_balance();
@@ -301,7 +310,9 @@ void BattleController::_load_location_background() {
     background->set_centered(false);
     const engine::Vec2 size = image->size();
     if (size.x > 0 && size.y > 0) {
-        const double s = std::max(VIEWPORT.x / size.x, VIEWPORT.y / size.y);
+        // It reaches past every edge by the strongest shake, so a shake never shows the black beyond it.
+        const engine::Vec2 cover = VIEWPORT + engine::Vec2{2.0, 2.0} * BattleFeedback::max_camera_shake();
+        const double s = std::max(cover.x / size.x, cover.y / size.y);
         background->set_scale({s, s});
         background->set_position({(VIEWPORT.x - size.x * s) / 2.0, (VIEWPORT.y - size.y * s) / 2.0});
     }
@@ -329,8 +340,12 @@ engine::Routine BattleController::_trigger_victory() {
     paused_by_menu = false;
     stats.location_score = summary._calculate_final_score();
     feedback._update_score_label();
-    summary._submit_location_score();
-    CampaignState::complete_location(current_location);
+    {
+        // The best score, the queued record and the freed location land together or not at all.
+        engine::SaveGroup victory_saves;
+        summary._submit_location_score();
+        CampaignState::complete_location(current_location);
+    }
     campaign_complete_after_victory = CampaignState::are_all_locations_freed();
 
     std::string banner;

@@ -116,6 +116,8 @@ public:
     void _refresh_runtime_balance();
     void _update_location_timer(double dt);
     void _start_retreat_phase();
+    /// No aircraft left and no paratrooper falling or running off.
+    bool _is_field_clear() const;
     void _check_victory_clear();
     engine::Routine _trigger_victory();
     engine::Routine _trigger_game_over();

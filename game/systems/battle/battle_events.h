@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/node.h"
+#include "engine/core/node2d.h"
 #include "engine/core/scene_tree.h"
 #include "engine/math/vec2.h"
 
@@ -105,14 +106,25 @@ inline BattleEvents* find_battle(const engine::Node& from) {
     return tree ? tree->current_scene_as<BattleEvents>() : nullptr;
 }
 
-/// Adds a spawned object (projectile, effect, floating score) to the root of the current scene,
-/// or beside `from` when there is no scene (under `from` itself when it has no parent); returns it.
-template <class T>
-T& add_to_current_scene(engine::Node& from, std::unique_ptr<T> node) {
+/// Where a spawned object goes: the root of the current scene, or beside `from` when there is no
+/// scene (under `from` itself when it has no parent).
+inline engine::Node& spawn_parent(engine::Node& from) {
     engine::SceneTree* tree = from.tree() ? from.tree() : engine::SceneTree::instance();
     engine::Node* parent = tree && tree->current_scene() ? tree->current_scene() : from.parent();
-    if (!parent) parent = &from;
-    return parent->add_child(std::move(node));
+    return parent ? *parent : from;
+}
+
+/// Adds a spawned object (projectile, effect, floating score) to `spawn_parent(from)`; returns it.
+template <class T>
+T& add_to_current_scene(engine::Node& from, std::unique_ptr<T> node) {
+    return spawn_parent(from).add_child(std::move(node));
+}
+
+/// `global` (drawing coordinates, which the camera shake moves) in the coordinates of
+/// `spawn_parent(from)`: the battlefield's own, in which spawned objects are placed.
+inline engine::Vec2 spawn_position_from_global(engine::Node& from, engine::Vec2 global) {
+    const auto* parent = dynamic_cast<const engine::Node2D*>(&spawn_parent(from));
+    return parent ? parent->global_transform().affine_inverse().xform(global) : global;
 }
 
 }  // namespace skyrend

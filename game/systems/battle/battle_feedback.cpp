@@ -11,6 +11,7 @@
 #include "engine/platform/platform.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
+#include "game/systems/number_format.h"
 #include "game/systems/battle/battle_controller.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
@@ -41,9 +42,20 @@ constexpr double TICK_BUFFER_SECONDS = 0.08;
 constexpr double TICK_REMOVE_MARGIN = 0.05;
 constexpr double SHAKE_STEP_SECONDS = 0.03;
 constexpr double SHAKE_RETURN_SECONDS = 0.04;
+constexpr double VIEWPORT_OVERSCAN_LIMIT = 200.0;  ///< px: a stronger shake than this is not worth a bigger picture
 
 void set_text(engine::Label* label, std::string text) {
     if (label) label->set_text(std::move(text));
+}
+
+/// Where a label's text is anchored in its rectangle: its aligned edge (or middle), mid-height.
+engine::Vec2 text_anchor(const engine::Label& label) {
+    const engine::Vec2 size = label.size();
+    switch (label.h_align()) {
+        case engine::HAlign::left: return {0.0, size.y * 0.5};
+        case engine::HAlign::right: return {size.x, size.y * 0.5};
+        default: return size * 0.5;
+    }
 }
 
 void set_look(engine::Label* label, const engine::LabelStyle& look) {
@@ -174,8 +186,10 @@ void BattleFeedback::_setup_damage_vignette() {
     const double inner = GameConfig::float_value("vignette", "inner", 0.5);
     const double outer = GameConfig::float_value("vignette", "outer", 1.0);
     const int w = static_cast<int>(SCREEN_SIZE.x), h = static_cast<int>(SCREEN_SIZE.y);
-    auto& picture = battle_.hud->create_child<engine::Picture>(
-        "DamageVignette", engine::Texture::from_rgba(w, h, make_vignette_pixels(w, h, color, inner, outer)));
+    engine::TextureRef vignette = engine::Texture::from_rgba(w, h, make_vignette_pixels(w, h, color, inner, outer));
+    // Drawn every frame at low health with a pulsing opacity: baked, not modulated, in software.
+    if (vignette) vignette->set_bakes_opacity(true);
+    auto& picture = battle_.hud->create_child<engine::Picture>("DamageVignette", std::move(vignette));
     picture.set_stretch(engine::PictureStretch::scale);
     picture.set_ignore_texture_size(true);
     picture.set_rect({{0, 0}, SCREEN_SIZE});
@@ -191,22 +205,27 @@ void BattleFeedback::_fill_hud() {
     set_text(battle_.location_name_label, upper(CampaignState::get_location_name(battle_.current_location)));
     _update_score_label();
     set_text(battle_.high_score_label,
-             "BEST " + std::to_string(ScoreStore::get_location_high_score(battle_.current_location)));
-    set_text(battle_.total_score_label, "TOTAL: " + std::to_string(ScoreStore::get_total_score()));
+             "BEST " + format_number(ScoreStore::get_location_high_score(battle_.current_location)));
+    set_text(battle_.total_score_label, "TOTAL: " + format_number(ScoreStore::get_total_score()));
     _update_timer_label();
 }
 
 void BattleFeedback::_update_score_label() {
+    // A count-up already on its way to this score goes on: shots fired while it runs (every
+    // statistics change comes here) would otherwise cut it short and it would never be seen.
+    if (score_countup_tween_ && score_countup_tween_->is_running() &&
+        score_countup_target_ == battle_.stats.base_enemy_score)
+        return;
     if (score_countup_tween_) score_countup_tween_->kill();
     displayed_base_enemy_score = battle_.stats.base_enemy_score;
-    set_text(battle_.score_label, "SCORE " + std::to_string(displayed_base_enemy_score));
+    set_text(battle_.score_label, "SCORE " + format_number(std::int64_t{displayed_base_enemy_score}));
 }
 
 void BattleFeedback::_animate_score_label_to(int target) {
     if (score_countup_tween_) score_countup_tween_->kill();
     engine::Label* label = battle_.score_label;
     if (displayed_base_enemy_score == target) {
-        set_text(label, "SCORE " + std::to_string(target));
+        set_text(label, "SCORE " + format_number(std::int64_t{target}));
         return;
     }
     auto ref = label ? label->weak_ref<engine::Label>() : engine::WeakRef<engine::Label>{};
@@ -214,7 +233,9 @@ void BattleFeedback::_animate_score_label_to(int target) {
         const double pop_scale = GameConfig::float_value("ui", "score_pop_scale", 1.18);
         const double pop_seconds = GameConfig::float_value("ui", "score_pop_seconds", 0.18);
         if (score_pop_tween_) score_pop_tween_->kill();
-        label->set_pivot_offset(label->size() * 0.5);
+        // About the text's own anchor (the left edge of a left-aligned label, vertically
+        // centred), so the text grows in place instead of sliding off the screen's edge.
+        label->set_pivot_offset(text_anchor(*label));
         auto scale_to = [ref](double s) {
             if (auto* l = ref.get()) l->set_scale({s, s});
         };
@@ -223,20 +244,21 @@ void BattleFeedback::_animate_score_label_to(int target) {
         score_pop_tween_->value(pop_scale, 1.0, 0.65 * pop_seconds, scale_to, engine::Ease::sine_in_out);
     }
     const double from = displayed_base_enemy_score;
+    score_countup_target_ = target;
     const double seconds = GameConfig::float_value("ui", "score_countup_seconds", 0.24);
     score_countup_tween_ = battle_.create_tween(engine::RunsDuringPause::yes);
     score_countup_tween_->value(
         from, target, seconds,
         [this, ref](double v) {
             displayed_base_enemy_score = static_cast<int>(std::lround(v));
-            if (auto* l = ref.get()) l->set_text("SCORE " + std::to_string(displayed_base_enemy_score));
+            if (auto* l = ref.get()) l->set_text("SCORE " + format_number(std::int64_t{displayed_base_enemy_score}));
         },
         engine::Ease::quad_out);
 }
 
 void BattleFeedback::_update_landing_labels() {
-    set_text(battle_.landed_left_label, "LEFT LANDED: " + std::to_string(battle_.stats.landed_left));
-    set_text(battle_.landed_right_label, "RIGHT LANDED: " + std::to_string(battle_.stats.landed_right));
+    set_text(battle_.landed_left_label, "LEFT LANDED: " + format_number(std::int64_t{battle_.stats.landed_left}));
+    set_text(battle_.landed_right_label, "RIGHT LANDED: " + format_number(std::int64_t{battle_.stats.landed_right}));
 }
 
 // [SECTION] timer
@@ -271,7 +293,9 @@ void BattleFeedback::_update_timer_tension() {
         return;
     }
     if (label) {
-        label->set_pivot_offset(label->size() * 0.5);
+        // About the text's own anchor (the left edge of a left-aligned label, vertically
+        // centred), so the text grows in place instead of sliding off the screen's edge.
+        label->set_pivot_offset(text_anchor(*label));
         // A running pulse draws its own scale until it settles on the base scale.
         if (!timer_pulse_tween_ || !timer_pulse_tween_->is_running()) {
             const double base = GameConfig::float_value("ui", "timer_tension_base_scale", 1.5);
@@ -413,6 +437,11 @@ void BattleFeedback::flash_damage_vignette(double strength) {
 // [SECTION] camera shake
 
 bool BattleFeedback::is_shaking() const { return shake_tween_ && shake_tween_->is_running(); }
+
+double BattleFeedback::max_camera_shake() {
+    const double strength = GameConfig::float_value("enemy_bullet", "bomb_impact_shake_strength", 12.0);
+    return std::clamp(strength, 0.0, VIEWPORT_OVERSCAN_LIMIT);
+}
 
 void BattleFeedback::play_camera_shake(double duration, double strength) {
     if (is_shaking()) shake_tween_->kill();

@@ -127,6 +127,9 @@ public:
     void play_camera_shake(double duration = 0.2, double strength = 10.0);
     /// True while a shake runs.
     bool is_shaking() const;
+    /// The farthest the game's shakes move the battlefield on either axis, px (the bomb impact's
+    /// strength): how far the background must reach past the screen's edges.
+    static double max_camera_shake();
     /// Where the battlefield returns to after the shake (valid while one runs or after it).
     engine::Vec2 shake_rest_position() const { return shake_rest_position_; }
     /// `[haptics] <kind>_ms` and `<kind>_amplitude` to the device, unless off or 0 ms.
@@ -144,6 +147,7 @@ private:
     engine::FontRef ui_font_;
     std::shared_ptr<engine::Tween> countdown_tween_;
     std::shared_ptr<engine::Tween> score_countup_tween_;
+    int score_countup_target_ = 0;  ///< what the running count-up ends on
     std::shared_ptr<engine::Tween> score_pop_tween_;
     std::shared_ptr<engine::Tween> timer_pulse_tween_;
     std::shared_ptr<engine::Tween> shake_tween_;

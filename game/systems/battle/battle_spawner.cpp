@@ -35,13 +35,37 @@ void BattleSpawner::_load_balance() {
 }
 
 void BattleSpawner::_apply_location_difficulty() {
-    // A zero or negative multiplier would stop the clock or reverse the aircraft: play it at 1.
-    const double m = difficulty_multiplier > 0.0 ? difficulty_multiplier : 1.0;
+    const double m = effective_difficulty();
     spawn_interval = std::max(GameConfig::float_value("aircraft_spawner", "spawn_interval", 3.0) / m,
                               min_spawn_interval);
     paratrooper_drop_interval =
         std::max(GameConfig::float_value("aircraft_helicopter", "drop_interval", 1.5) / m,
                  min_paratrooper_drop_interval);
+}
+
+namespace {
+double ramp_between(double start, double end, double progress) { return start + (end - start) * progress; }
+}  // namespace
+
+double BattleSpawner::ramp_progress() const {
+    const double duration = battle_.location_duration_seconds;
+    if (duration <= 0.0) return 0.0;
+    const double start = std::clamp(GameConfig::float_value("difficulty", "ramp_start_fraction", 0.0), 0.0, 1.0);
+    const double elapsed = std::clamp(1.0 - battle_.location_time_remaining / duration, 0.0, 1.0);
+    if (start >= 1.0) return elapsed >= 1.0 ? 1.0 : 0.0;
+    return std::clamp((elapsed - start) / (1.0 - start), 0.0, 1.0);
+}
+
+double BattleSpawner::current_spawn_interval() const {
+    const double end_scale = GameConfig::float_value("difficulty", "ramp_spawn_interval_end_scale", 1.0);
+    // A scale of 0 or below would stop the clock: the floor takes over.
+    const double scaled = spawn_interval * ramp_between(1.0, end_scale, ramp_progress());
+    return std::max(scaled, min_spawn_interval);
+}
+
+double BattleSpawner::current_speed_scale() const {
+    const double end_scale = GameConfig::float_value("difficulty", "ramp_speed_end_scale", 1.0);
+    return std::max(0.0, ramp_between(1.0, end_scale, ramp_progress()));
 }
 
 void BattleSpawner::_load_aircraft_types() {
@@ -53,11 +77,8 @@ void BattleSpawner::_load_aircraft_types() {
         const auto colon = item.find(':');
         const std::string name = trim(item.substr(0, colon));
         if (name.empty()) continue;
-        double weight = 1.0;
-        if (colon != std::string::npos) {
-            const std::string w = trim(item.substr(colon + 1));
-            if (!w.empty()) weight = std::max(0.0, parse_real(w));
-        }
+        // No colon: weight 1. A colon with no number after it ("helicopter: ") reads as 0.
+        const double weight = colon == std::string::npos ? 1.0 : std::max(0.0, parse_real(item.substr(colon + 1)));
         aircraft_type_sections.push_back(std::string(TYPE_PREFIX) + name);
         aircraft_type_weights.push_back(weight);
     }
@@ -107,7 +128,8 @@ void BattleSpawner::_spawn_aircraft() {
     const std::string section = _pick_aircraft_type_section();
     const std::string type_name = section.substr(TYPE_PREFIX.size());
     battle_.stats.register_aircraft_spawn(type_name);
-    const double speed = _aircraft_type_float(section, "aircraft_speed", 100.0) * difficulty_multiplier;
+    const double speed =
+        _aircraft_type_float(section, "aircraft_speed", 100.0) * effective_difficulty() * current_speed_scale();
     const double y = _pick_aircraft_spawn_y(section);
     const engine::Vec2 position{from_left ? left_spawn_x : right_spawn_x, y};
     const engine::Vec2 direction{from_left ? 1.0 : -1.0, 0.0};

@@ -16,7 +16,7 @@ public:
     double right_spawn_x = 1360.0;          ///< px, aircraft flying leftwards appear here
     double ground_y = 618.0;                ///< px, the line paratroopers land on
     int paratrooper_destroyed_score = 5;
-    double difficulty_multiplier = 1.0;
+    double difficulty_multiplier = 1.0;     ///< as read; see `effective_difficulty`
     double min_spawn_interval = 0.8;        ///< s
     double min_paratrooper_drop_interval = 0.45;  ///< s
     double spawn_interval = 3.0;            ///< s between two aircraft
@@ -24,6 +24,9 @@ public:
     std::vector<std::string> aircraft_type_sections;  ///< "aircraft_<type>"
     std::vector<double> aircraft_type_weights;        ///< never negative
 
+    /// The multiplier the battle is played at: `difficulty_multiplier`, or 1 when that is zero,
+    /// negative or not a number (intervals, aircraft speed and reloads all use this one value).
+    double effective_difficulty() const { return difficulty_multiplier > 0.0 ? difficulty_multiplier : 1.0; }
     /// Reads the tuning, the location, its difficulty and its aircraft types (start and reload).
     void _load_balance();
     void _apply_location_difficulty();
@@ -34,6 +37,15 @@ public:
     double _pick_aircraft_spawn_y(const std::string& section);
     /// Creates one aircraft in the aircraft container and sets it up.
     void _spawn_aircraft();
+
+    // --- the ramp over the location's time (`[difficulty] ramp_*`; 1.0 keeps the pace flat) --
+    /// 0 until `ramp_start_fraction` of the location's time has passed, rising evenly to 1 at 00:00.
+    double ramp_progress() const;
+    /// The spawn clock's interval now: `spawn_interval` times the ramp's interval scale, never
+    /// below `min_spawn_interval` (exactly `spawn_interval` with a flat ramp).
+    double current_spawn_interval() const;
+    /// Factor on a new aircraft's speed now: 1 rising to `ramp_speed_end_scale` at 00:00.
+    double current_speed_scale() const;
 
     /// A per-type real read only when the type's own section has it.
     static double _aircraft_type_float(const std::string& section, const std::string& key, double fallback);

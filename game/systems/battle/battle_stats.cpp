@@ -83,8 +83,10 @@ void BattleStats::register_shot_hit() {
 
 void BattleStats::register_shot_missed() {
     if (battle_->game_over || hit_streak == 0) return;
+    const int ended = hit_streak;
     hit_streak = 0;
-    _show_missed_popup();
+    // A lone hit lost to the next shell is no news; a streak that ends is.
+    if (ended >= GameConfig::int_value("streak", "missed_min_streak", 1)) _show_missed_popup();
 }
 
 // [SECTION] kill handlers
@@ -170,6 +172,13 @@ void BattleStats::_show_streak_popup(int streak) {
                           GameConfig::color_value("streak", "threshold_color", "", THRESHOLD_COLOR));
         _play_streak_announcer(*tier);
         return;
+    }
+    // Counting may wait for the first tier, so a single hit or two make no popup.
+    if (GameConfig::bool_value("streak", "counts_from_first_tier", false)) {
+        const auto first = std::min_element(tiers.begin(), tiers.end(), [](const StreakTier& a, const StreakTier& b) {
+            return a.threshold < b.threshold;
+        });
+        if (first == tiers.end() || streak < first->threshold) return;
     }
     _show_streak_text("x" + std::to_string(streak),
                       static_cast<int>(GameConfig::int_value("streak", "small_font_size", 28)),

@@ -79,7 +79,8 @@ public:
     void register_shot_fired();
     /// A hit: the streak grows and its popup shows.
     void register_shot_hit();
-    /// A miss ends a running streak with the missed popup.
+    /// A miss ends a running streak, with the missed popup when the streak had at least
+    /// `[streak] missed_min_streak` hits (default 1: every streak).
     void register_shot_missed();
     /// An aircraft of a type was created (the spawner counts it).
     void register_aircraft_spawn(const std::string& type_name);
@@ -96,7 +97,8 @@ public:
     void _spawn_floating_score(int amount, engine::Vec2 position);
     /// `[streak] tiers`, read anew.
     static std::vector<StreakTier> _load_streak_tiers();
-    /// The tier whose threshold is `streak` with its announcer, else "x%d".
+    /// The tier whose threshold is `streak` with its announcer, else "x%d" (below the lowest
+    /// tier nothing, when `[streak] counts_from_first_tier` is true; default false).
     void _show_streak_popup(int streak);
     void _show_missed_popup();
     /// The voice file through OptionsManager::play_sfx, or a beep at the tier's ding.

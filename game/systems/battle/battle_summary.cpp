@@ -13,6 +13,7 @@
 #include "game/systems/battle/battle_controller.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
+#include "game/systems/number_format.h"
 #include "game/systems/leaderboard_client.h"
 #include "game/systems/score_store.h"
 
@@ -188,7 +189,7 @@ std::string BattleSummary::format_defeat_progress(const std::string& pattern, co
             time_done = true;
             ++i;
         } else if (pattern[i] == '%' && next == 'd' && time_done && !enemies_done) {
-            out += std::to_string(enemies);
+            out += format_number(std::int64_t{enemies});
             enemies_done = true;
             ++i;
         } else {

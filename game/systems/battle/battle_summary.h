@@ -115,8 +115,13 @@ public:
     // --- the victory overlay ------------------------------------------------------------
     /// Fills the table, shows it, hides the badge, lays out the panel and starts the reveal.
     void _show_victory_overlay();
-    /// Rebuilds the table's rows and reveal steps from the battle's statistics.
+    /// Rebuilds the table's rows and reveal steps from the battle's statistics, in the largest
+    /// of the table's type sizes at which the victory panel fits the 720 px screen.
     void _populate_victory_score_summary();
+    /// The table's rows and reveal steps in one type size (cells, emphasised cells), px.
+    void _fill_victory_table(int cell_font_size, int emphasised_font_size);
+    /// Height of the victory panel around a table `table_height` px high, px.
+    double _victory_panel_height(double table_height) const;
     /// Places the panel, title, table, badge room and buttons for a victory.
     void _layout_victory_panel();
     /// Starts the reveal (a routine of the battle, running during the world pause).

@@ -4,6 +4,7 @@
 // Contents: looks and cells · set-up · filling the table · the reveal · badge · layouts.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/node2d.h"
 #include "engine/core/tween.h"
@@ -11,6 +12,7 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
+#include "game/systems/number_format.h"
 #include "game/systems/battle/battle_controller.h"
 #include "game/systems/battle/battle_summary.h"
 #include "game/systems/battle/battle_summary_star.h"
@@ -29,8 +31,10 @@ constexpr std::array<engine::HAlign, 6> COLUMN_ALIGN = {engine::HAlign::left,  e
                                                         engine::HAlign::center, engine::HAlign::right,
                                                         engine::HAlign::center, engine::HAlign::right};
 constexpr double CELL_HEIGHT = 24.0;
-constexpr int CELL_FONT_SIZE = 30;
-constexpr int EMPHASISED_FONT_SIZE = 32;
+/// Type sizes of the table's cells and emphasised cells, largest first: a battle with many
+/// kinds of kill takes a smaller one so that the panel still fits the screen.
+constexpr std::array<std::array<int, 2>, 4> TABLE_FONT_SIZES{{{30, 32}, {26, 28}, {22, 24}, {18, 20}}};
+constexpr double PANEL_SCREEN_MARGIN = 8.0;  ///< px the victory panel keeps from the screen's top and bottom
 constexpr double SPACER_HEIGHT = 8.0;
 constexpr double REVEAL_FADE_SECONDS = 0.16;
 constexpr double FIRST_DING_HZ = 520.0;
@@ -65,7 +69,8 @@ std::string cell_name(std::size_t row, std::size_t column) {
 /// Builds rows of six cells into the summary table.
 class TableBuilder {
 public:
-    TableBuilder(engine::Grid& table, const BattleFeedback& looks) : table_(table), looks_(looks) {}
+    TableBuilder(engine::Grid& table, const BattleFeedback& looks, int cell_font_size, int emphasised_font_size)
+        : table_(table), looks_(looks), cell_font_size_(cell_font_size), emphasised_font_size_(emphasised_font_size) {}
 
     /// A text cell of the current row in its column's look.
     engine::Label& text(std::string value, bool emphasised = false) {
@@ -75,7 +80,7 @@ public:
         label.set_align(COLUMN_ALIGN[column], engine::VAlign::center);
         label.set_clip_text(true);
         label.set_pointer_filter(engine::PointerFilter::ignore);
-        label.set_style(looks_._make_hud_label_settings(emphasised ? EMPHASISED_FONT_SIZE : CELL_FONT_SIZE));
+        label.set_style(looks_._make_hud_label_settings(emphasised ? emphasised_font_size_ : cell_font_size_));
         cells_[column] = &label;
         _end_cell();
         return label;
@@ -98,7 +103,7 @@ public:
             slot.set_pointer_filter(engine::PointerFilter::ignore);
         }
         auto& label = cell.create_child<engine::Label>("TierLabel", caption);
-        label.set_style(looks_._make_hud_label_settings(CELL_FONT_SIZE));
+        label.set_style(looks_._make_hud_label_settings(cell_font_size_));
         label.set_align(engine::HAlign::left, engine::VAlign::center);
         label.set_clip_text(true);
         label.set_size_flags_horizontal(engine::SizeFlags::expand_fill);
@@ -133,10 +138,29 @@ private:
 
     engine::Grid& table_;
     const BattleFeedback& looks_;  ///< the HUD look
+    int cell_font_size_;
+    int emphasised_font_size_;
     std::size_t row_ = 0;
     std::size_t column_ = 0;
     std::array<engine::Control*, 6> cells_{};
     std::array<engine::Control*, 6> last_row_{};
+};
+
+/// The summary table: a grid whose cells draw only inside the panel's border, so a row that
+/// pops or grows past the table during the reveal never spills over the panel's edge.
+class SummaryTable : public engine::Grid {
+public:
+    SummaryTable() : engine::Grid("ScoreSummaryTable", 6) {}
+    /// The panel's inside, in the coordinates of the layer both are drawn on.
+    void set_clip_area(engine::Rect2 area) { clip_area_ = area; }
+    std::optional<engine::Rect2> children_clip_rect() const override {
+        if (!clip_area_) return std::nullopt;
+        const double s = scale().x;  // the table may be drawn smaller, evenly (never 0)
+        return engine::Rect2{(clip_area_->position - position()) / s, clip_area_->size / s};
+    }
+
+private:
+    std::optional<engine::Rect2> clip_area_;
 };
 
 }  // namespace
@@ -148,7 +172,7 @@ void BattleSummary::_setup() {
     engine::CanvasLayer* overlay = battle_.overlay;
     if (!overlay) return;
 
-    auto& table = overlay->create_child<engine::Grid>("ScoreSummaryTable", 6);
+    auto& table = overlay->create_child<SummaryTable>();
     table.set_h_separation(0.0);
     table.set_v_separation(0.0);
     table.set_pointer_filter(engine::PointerFilter::ignore);
@@ -177,6 +201,15 @@ void BattleSummary::_setup() {
 // [SECTION] filling the table
 
 void BattleSummary::_populate_victory_score_summary() {
+    for (const auto& [cell, emphasised] : TABLE_FONT_SIZES) {
+        _fill_victory_table(cell, emphasised);
+        if (!score_summary_table) return;
+        const double table_h = score_summary_table->combined_minimum_size().y;
+        if (_victory_panel_height(table_h) <= SCREEN_H - 2.0 * PANEL_SCREEN_MARGIN) return;
+    }
+}
+
+void BattleSummary::_fill_victory_table(int cell_font_size, int emphasised_font_size) {
     _stop_reveal();
     victory_reveal_steps.clear();
     victory_base_label = nullptr;
@@ -186,7 +219,7 @@ void BattleSummary::_populate_victory_score_summary() {
     while (table.child_count() > 0) table.remove_child(*table.child(table.child_count() - 1));
 
     const BattleStats& s = battle_.stats;
-    TableBuilder rows(table, battle_.feedback);
+    TableBuilder rows(table, battle_.feedback, cell_font_size, emphasised_font_size);
 
     for (const char* heading : {"", "COUNT", "", "PTS", "", "TOTAL"}) rows.text(heading, true);
 
@@ -197,11 +230,11 @@ void BattleSummary::_populate_victory_score_summary() {
         const int count = it->second.count, points = it->second.points;
         raw_score += count * points;
         rows.text(score_key_display_name(key));
-        rows.text(std::to_string(count));
+        rows.text(format_number(std::int64_t{count}));
         rows.text("x");
-        rows.text(std::to_string(points));
+        rows.text(format_number(std::int64_t{points}));
         rows.text("=");
-        rows.text(std::to_string(count * points));
+        rows.text(format_number(std::int64_t{count} * points));
     }
 
     rows.text("Score");
@@ -233,7 +266,7 @@ void BattleSummary::_populate_victory_score_summary() {
         victory_reveal_steps.push_back(step);
     };
     const auto detail = [](int percent, long long a, long long b, const char* unit) {
-        return std::to_string(percent) + "% (" + std::to_string(a) + "/" + std::to_string(b) + " " + unit + ")";
+        return format_number(std::int64_t{percent}) + "% (" + format_number(std::int64_t{a}) + "/" + format_number(std::int64_t{b}) + " " + unit + ")";
     };
 
     bonus_row(BonusCategory::accuracy,
@@ -245,7 +278,7 @@ void BattleSummary::_populate_victory_score_summary() {
                                                   "Troopers"));
     if (s.aircraft_spawned > 0)
         bonus_row(BonusCategory::airspace, detail(bonuses[BonusCategory::airspace].measure.percent,
-                                                  s.aircraft_destroyed, s.aircraft_spawned, "Aircrafts"));
+                                                  s.aircraft_destroyed, s.aircraft_spawned, "Aircraft"));
     bonus_row(BonusCategory::hull, detail(bonuses[BonusCategory::hull].measure.percent,
                                           std::llround(_turret_field(false)), std::llround(_turret_field(true)), "HP"));
 
@@ -323,14 +356,14 @@ engine::Routine BattleSummary::_run_victory_reveal(unsigned generation) {
 
 double BattleSummary::_count_up(engine::Label& label, int target, double seconds) {
     if (target == 0 || seconds <= 0.0) {
-        label.set_text(std::to_string(target));
+        label.set_text(format_number(std::int64_t{target}));
         return 0.0;
     }
     label.set_text("0");
     engine::Label* l = &label;
     auto tween = label.create_tween(DURING_PAUSE);
     tween->value(0.0, static_cast<double>(target), seconds,
-                 [l](double v) { l->set_text(std::to_string(std::llround(v))); }, engine::Ease::quad_out);
+                 [l](double v) { l->set_text(format_number(v)); }, engine::Ease::quad_out);
     std::erase_if(reveal_tweens_, [](const auto& t) { return !t->is_running(); });
     reveal_tweens_.push_back(std::move(tween));
     return seconds;
@@ -364,14 +397,14 @@ void BattleSummary::_stop_reveal() {
 
 void BattleSummary::_complete_victory_reveal_instantly() {
     _stop_reveal();
-    if (victory_base_label) victory_base_label->set_text(std::to_string(victory_base_target));
+    if (victory_base_label) victory_base_label->set_text(format_number(std::int64_t{victory_base_target}));
     for (const RevealStep& step : victory_reveal_steps) {
         for (engine::Control* cell : step.cells) {
             if (!cell) continue;
             set_alpha(*cell, 1.0);
             cell->set_scale({1.0, 1.0});
         }
-        if (step.count_label) step.count_label->set_text(std::to_string(step.target));
+        if (step.count_label) step.count_label->set_text(format_number(std::int64_t{step.target}));
     }
     if (location_score_improved) {
         _show_new_best_badge();
@@ -398,7 +431,7 @@ void BattleSummary::_show_new_best_badge() {
         score_summary_table ? score_summary_table->position().y + score_summary_table->size().y : 0.0;
     badge.set_rect({{BADGE_LEFT, table_bottom + TABLE_TO_BADGE}, {BADGE_WIDTH, BADGE_HEIGHT}});
     if (new_best_badge_label)
-        new_best_badge_label->set_text("NEW BEST SCORE " + std::to_string(battle_.stats.location_score));
+        new_best_badge_label->set_text("NEW BEST SCORE " + format_number(std::int64_t{battle_.stats.location_score}));
     badge.set_pivot_offset({BADGE_WIDTH / 2.0, BADGE_HEIGHT / 2.0});
     badge.set_scale({1.0, 1.0});
     set_alpha(badge, 1.0);
@@ -420,24 +453,42 @@ void BattleSummary::_hide_new_best_badge() {
 
 // [SECTION] layouts
 
-void BattleSummary::_layout_victory_panel() {
-    const double panel_w = TABLE_WIDTH + 2.0 * UiStyle::PANEL_PADDING;
-    const double table_h = score_summary_table ? score_summary_table->combined_minimum_size().y : 0.0;
+double BattleSummary::_victory_panel_height(double table_height) const {
     const double below_table = location_score_improved ? TABLE_TO_BADGE + BADGE_HEIGHT + BADGE_TO_BUTTONS
                                                        : TABLE_TO_BUTTONS;
-    const double panel_h = TITLE_TOP + TITLE_HEIGHT + TITLE_TO_TABLE + table_h + below_table + BUTTON_HEIGHT +
-                           PANEL_BOTTOM_MARGIN;
+    return TITLE_TOP + TITLE_HEIGHT + TITLE_TO_TABLE + table_height + below_table + BUTTON_HEIGHT + PANEL_BOTTOM_MARGIN;
+}
+
+void BattleSummary::_layout_victory_panel() {
+    const double panel_w = TABLE_WIDTH + 2.0 * UiStyle::PANEL_PADDING;
+    const double full_table_h = score_summary_table ? score_summary_table->combined_minimum_size().y : 0.0;
+    const double below_table = location_score_improved ? TABLE_TO_BADGE + BADGE_HEIGHT + BADGE_TO_BUTTONS
+                                                       : TABLE_TO_BUTTONS;
+    // A table too long even in the smallest type is drawn smaller as a whole, so the panel fits.
+    const double room = SCREEN_H - 2.0 * PANEL_SCREEN_MARGIN - _victory_panel_height(0.0);
+    const double table_scale = full_table_h > room && room > 0.0 ? room / full_table_h : 1.0;
+    const double table_h = full_table_h * table_scale;
+    const double panel_h = _victory_panel_height(table_h);
     const double top = (SCREEN_H - panel_h) / 2.0;
     const double left = SCREEN_W / 2.0 - panel_w / 2.0;
     const double table_top = top + TITLE_TOP + TITLE_HEIGHT + TITLE_TO_TABLE;
-    const engine::Rect2 table_rect{{TABLE_LEFT, table_top}, {TABLE_WIDTH, table_h}};
+    const double table_left = TABLE_LEFT + TABLE_WIDTH * (1.0 - table_scale) / 2.0;
+    const engine::Rect2 table_rect{{table_left, table_top}, {TABLE_WIDTH, full_table_h}};
 
     if (battle_.overlay_panel) battle_.overlay_panel->set_rect({{left, top}, {panel_w, panel_h}});
     if (battle_.game_over_label)
         battle_.game_over_label->set_rect({{left + TITLE_INSET, top + TITLE_TOP}, {panel_w - 2 * TITLE_INSET, TITLE_HEIGHT}});
-    if (score_summary_table) score_summary_table->set_rect(table_rect);
+    if (score_summary_table) {
+        score_summary_table->set_rect(table_rect);
+        score_summary_table->set_pivot_offset({});
+        score_summary_table->set_scale({table_scale, table_scale});
+        if (auto* clipped = dynamic_cast<SummaryTable*>(score_summary_table)) {
+            const double inset = UiStyle::PANEL_BORDER_WIDTH;
+            clipped->set_clip_area({{left + inset, top + inset}, {panel_w - 2 * inset, panel_h - 2 * inset}});
+        }
+    }
     if (battle_.score_summary_label) {
-        battle_.score_summary_label->set_rect(table_rect);
+        battle_.score_summary_label->set_rect({table_rect.position, {TABLE_WIDTH, table_h}});
         battle_.score_summary_label->set_h_align(engine::HAlign::left);
     }
     if (new_best_badge && location_score_improved)
@@ -476,11 +527,16 @@ void BattleSummary::_show_game_over_summary() {
     if (!label) return;
     const double held = battle_.location_duration_seconds - battle_.location_time_remaining;
     const int enemies = battle_.stats.aircraft_destroyed + battle_.stats.paratroopers_destroyed;
-    const std::string message = GameConfig::text_value("ui", "location_lost_message", "So close - one more try?");
-    const std::string progress =
-        format_defeat_progress(GameConfig::text_value("ui", "location_lost_progress",
-                                                      "You held for %s and destroyed %d enemies"),
-                               format_time_held(held), enemies);
+    // "So close" only for a turret that held at least that share of the battle.
+    const double close_from = GameConfig::float_value("ui", "location_lost_close_fraction", 0.5);
+    const bool close = battle_.location_duration_seconds > 0.0 && held >= close_from * battle_.location_duration_seconds;
+    const std::string message =
+        close ? GameConfig::text_value("ui", "location_lost_message", "So close - one more try?")
+              : GameConfig::text_value("ui", "location_lost_early_message", "They broke through early - one more try?");
+    const std::string pattern =
+        enemies == 1 ? GameConfig::text_value("ui", "location_lost_progress_one", "You held for %s and destroyed %d enemy")
+                     : GameConfig::text_value("ui", "location_lost_progress", "You held for %s and destroyed %d enemies");
+    const std::string progress = format_defeat_progress(pattern, format_time_held(held), enemies);
     label->set_style(battle_.feedback._make_hud_label_settings(
         static_cast<int>(GameConfig::int_value("ui", "location_lost_font_size", 24))));
     label->set_align(engine::HAlign::center, engine::VAlign::center);

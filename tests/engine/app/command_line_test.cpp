@@ -35,7 +35,15 @@ TEST(CommandLine, RejectsBadValues) {
     const std::vector<std::vector<std::string>> bad = {
         {"--frames"}, {"--frames", "0"}, {"--frames", "ten"}, {"--fixed-dt", "-1"},
         {"--fixed-dt", "nan"}, {"--seed", "x"}, {"--scene"}, {"--bogus"}, {"--screenshot"},
+        {"--no-draw"},  // a window that is never drawn shows nothing
     };
     for (const auto& args : bad)
         EXPECT_TRUE(std::holds_alternative<CommandLineError>(parse_command_line(args))) << args[0];
+}
+
+TEST(CommandLine, NoDrawGoesWithHeadless) {
+    const auto parsed = parse_command_line({"--no-draw", "--headless"});
+    ASSERT_TRUE(std::holds_alternative<AppOptions>(parsed));
+    EXPECT_TRUE(std::get<AppOptions>(parsed).no_draw);
+    EXPECT_FALSE(std::get<AppOptions>(parse_command_line({"--headless"})).no_draw);
 }

@@ -70,5 +70,35 @@ TEST(AudioDevice, NoDeviceWarnsAndFallsBackToTheNullOutput) {
     EXPECT_EQ(generated->frames_available(), 2205u);
 }
 
+// A browser lets a page make sound only after a gesture: until then the null output keeps the
+// game clock's pace, and the first gesture (not a later one) opens the device, where the voices
+// go on from where they were.
+TEST(AudioDevice, WaitingForAGestureMixesOnTheGameClockThenOpensTheDeviceOnce) {
+    AudioDriverHint dummy("dummy");
+    AudioServer audio({.use_device = true, .device_buffer_frames = 256, .wait_for_gesture = true});
+    EXPECT_FALSE(audio.has_device());
+
+    auto generated = std::make_shared<GeneratedStream>(GeneratedStreamSettings{.buffer_length_seconds = 1.0});
+    audio.play(generated);
+    const auto fill = [&] {
+        while (generated->push_frame(0.1f, 0.1f)) {
+        }
+    };
+    fill();
+    audio.update(0.05);
+    EXPECT_EQ(generated->frames_available(), 2205u);  // drained by the game clock
+    const VoiceId music = audio.play(std::make_shared<SampleStream>(std::vector<float>(44100 * 2, 0.2f)));
+
+    audio.user_gesture();
+    ASSERT_TRUE(audio.has_device());
+    EXPECT_TRUE(audio.is_playing(music));
+    fill();
+    audio.advance(10.0);  // the clock no longer drains: a second of sound is not gone at once
+    EXPECT_LT(generated->frames_available(), 44100u);
+    EXPECT_TRUE(eventually([&] { return generated->frames_available() > 0; }));  // the device does
+    audio.user_gesture();  // later gestures change nothing
+    EXPECT_TRUE(audio.has_device());
+}
+
 }  // namespace
 }  // namespace engine

@@ -70,9 +70,9 @@ TEST(AudioServer, MutedBusIsSilentAndSilencesBusesFeedingIt) {
     AudioServer audio({.use_device = false});
     ASSERT_TRUE(audio.add_bus("SFX"));
     ASSERT_TRUE(audio.add_bus("Voices", "SFX"));
-    audio.play(constant_stream(10000), {.bus = "Voices"});
-    audio.play(constant_stream(10000), {.bus = "SFX"});
-    EXPECT_FLOAT_EQ(pull(audio, 64)[0], 1.0f);  // both voices
+    audio.play(constant_stream(10000, 0.25f, 0.25f), {.bus = "Voices"});
+    audio.play(constant_stream(10000, 0.25f, 0.25f), {.bus = "SFX"});
+    EXPECT_FLOAT_EQ(pull(audio, 64)[0], 0.5f);  // both voices
 
     audio.set_bus_mute("SFX", true);
     EXPECT_TRUE(audio.is_bus_muted("SFX"));
@@ -80,7 +80,7 @@ TEST(AudioServer, MutedBusIsSilentAndSilencesBusesFeedingIt) {
 
     audio.set_bus_mute("SFX", false);
     audio.set_bus_mute("Voices", true);
-    EXPECT_FLOAT_EQ(pull(audio, 64)[0], 0.5f);  // only the voice straight on SFX
+    EXPECT_FLOAT_EQ(pull(audio, 64)[0], 0.25f);  // only the voice straight on SFX
 }
 
 TEST(AudioServer, BusGainsMultiplyAlongTheChainToMaster) {
@@ -143,12 +143,21 @@ TEST(AudioServer, VoiceSettersApplyWhilePlaying) {
     EXPECT_NEAR(out[1], 0.25f, 1e-4);
 }
 
-TEST(AudioServer, OutputIsClampedToFullScale) {
+// Four voices at half scale sum to twice full scale: the limiter holds the output at its
+// −1 dBFS ceiling, the two channels in step, instead of flattening it against ±1.
+TEST(AudioServer, AnOverloadedSumIsLimitedBelowFullScale) {
     AudioServer audio({.use_device = false});
-    for (int i = 0; i < 4; ++i) audio.play(constant_stream(100, 0.5f, -0.5f));
+    for (int i = 0; i < 4; ++i) audio.play(constant_stream(100, 0.5f, -0.25f));
     const auto out = pull(audio, 4);
-    EXPECT_FLOAT_EQ(out[0], 1.0f);
-    EXPECT_FLOAT_EQ(out[1], -1.0f);
+    EXPECT_NEAR(out[0], 0.891f, 1e-4);
+    EXPECT_NEAR(out[1], -0.891f / 2.0f, 1e-4) << "one gain for both channels: the balance stays";
+    EXPECT_LT(peak(out), 1.0f);
+
+    AudioServer clamped({.use_device = false, .master_limiter = false});
+    for (int i = 0; i < 4; ++i) clamped.play(constant_stream(100, 0.5f, -0.5f));
+    const auto hard = pull(clamped, 4);
+    EXPECT_FLOAT_EQ(hard[0], 1.0f) << "without the limiter the sum is only clamped";
+    EXPECT_FLOAT_EQ(hard[1], -1.0f);
 }
 
 TEST(AudioServer, OneShotReportsFinishedOnceOnDeliveryAfterItsLength) {

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
 #include <numbers>
 #include <vector>
 
@@ -99,6 +102,74 @@ TEST(SoundFile, BrokenOrMissingFilesGiveNoStream) {
     EXPECT_EQ(decode_sound(riff_only), nullptr);
 }
 
+// A WAV file in memory: 16-bit PCM at `rate`, `data_bytes` of silence, and optionally one more
+// chunk before the data that declares `extra_declared` bytes but holds none.
+std::vector<std::uint8_t> wav_bytes(std::uint32_t rate, std::uint16_t channels, std::uint32_t data_bytes,
+                                    std::uint32_t extra_declared = 0) {
+    std::vector<std::uint8_t> out;
+    const auto text = [&](const char* t) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(t[i])); };
+    const auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
+    const auto u16 = [&](std::uint16_t v) { out.push_back(static_cast<std::uint8_t>(v)); out.push_back(static_cast<std::uint8_t>(v >> 8)); };
+    text("RIFF");
+    u32(36 + data_bytes);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);
+    u16(channels);
+    u32(rate);
+    u32(rate * channels * 2);
+    u16(static_cast<std::uint16_t>(channels * 2));
+    u16(16);
+    if (extra_declared > 0) {
+        text("LIST");
+        u32(extra_declared);
+    }
+    text("data");
+    u32(data_bytes);
+    out.resize(out.size() + data_bytes, 0);
+    return out;
+}
+
+TEST(SoundFile, WavHeadersOutOfBoundsAreRefusedBeforeDecoding) {
+    // 100 KB at 2 Hz resampled to the mix rate would be about 11 GB of samples.
+    EXPECT_EQ(decode_wav(wav_bytes(2, 1, 100000)), nullptr);
+    EXPECT_EQ(decode_wav(wav_bytes(999, 1, 1000)), nullptr);
+    EXPECT_EQ(decode_wav(wav_bytes(4000000, 1, 1000)), nullptr);
+    EXPECT_EQ(decode_wav(wav_bytes(44100, 0, 1000)), nullptr);
+    EXPECT_EQ(decode_wav(wav_bytes(44100, 200, 1000)), nullptr);
+    // Longer than a sound held in memory may be (five minutes at 8 kHz mono is 4.8 MB).
+    EXPECT_EQ(decode_wav(wav_bytes(8000, 1, 8000 * 2 * 301)), nullptr);
+    ASSERT_NE(decode_wav(wav_bytes(8000, 1, 8000 * 2 * 299)), nullptr);
+    // A chunk that claims 4 GB in a file of a few bytes allocates nothing of that size.
+    EXPECT_EQ(decode_wav(wav_bytes(44100, 2, 400, 0xFFFFFF00u)), nullptr);
+    // A data chunk longer than the file is cut to what is there, as a truncated file.
+    auto truncated = wav_bytes(44100, 2, 400);
+    truncated[40] = 0xFF, truncated[41] = 0xFF, truncated[42] = 0xFF, truncated[43] = 0x7F;
+    const auto cut = decode_wav(truncated);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->frame_count(), 100u);
+}
+
+TEST(SoundFile, DamagedOggGivesSilenceNeverACrash) {
+    // 201 bytes that made stb_vorbis ask for 18 exabytes and read out of bounds.
+    const auto file = std::filesystem::path(SKYREND_SOURCE_PACK_DIR) / ".." / "tests" / "fuzz" / "corpus" / "ogg" /
+                      "regressions" / "stb-vorbis-huge-allocation.ogg";
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file;
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto stream = decode_sound(bytes);
+    if (stream) render(stream);  // plays out (silence or a few frames) and ends
+    // Every cut of a real file either loads or does not, and what loads plays to its end.
+    std::ifstream real(FIXTURES / "tone_44100_stereo.ogg", std::ios::binary);
+    const std::vector<std::uint8_t> whole{std::istreambuf_iterator<char>(real), std::istreambuf_iterator<char>()};
+    for (std::size_t length = 0; length < whole.size(); length += 97) {
+        SCOPED_TRACE(length);
+        const auto part = decode_sound(std::span(whole).first(length));
+        if (part) render(part, 4 * 44100);
+    }
+}
+
 TEST(SoundFile, Pcm16SoundIsResampledToTheMixRate) {
     // 0.1 s of a square wave at 22 050 Hz, mono, at ±0.5.
     std::vector<std::int16_t> pcm(2205);
@@ -139,6 +210,68 @@ TEST(SoundFile, LoadSoundResolvesGamePathsAndSharesOneDecodedCopy) {
     EXPECT_NE(load_sound("pack://audio/tone_22050_mono.wav"), first);
     set_pack_dir({});
     clear_sound_cache();
+}
+
+// The null output passes music by without decoding it; a stream must still end on the frame where
+// decoding it would end, and read on from a skipped position with the samples it has there.
+TEST(SoundFile, SkippingAnOggEndsOnTheDecodedEndAndReadsOnFromThere) {
+    for (const char* name : {"tone_44100_stereo.ogg", "tone_48000_mono.ogg"}) {
+        SCOPED_TRACE(name);
+        const auto stream = load_sound_file(FIXTURES / name);
+        ASSERT_NE(stream, nullptr);
+        std::vector<float> decoded(60000 * 2);
+        const auto reader = stream->open_cursor();
+        std::size_t decoded_frames = 0;
+        while (!reader->finished() && decoded_frames < 60000)
+            decoded_frames += reader->read(decoded.data() + decoded_frames * 2, 60000 - decoded_frames);
+        ASSERT_TRUE(reader->finished());
+
+        // Skipped in uneven steps, as game frames do: the same end.
+        const auto skipper = stream->open_cursor();
+        std::size_t skipped = 0;
+        while (!skipper->finished() && skipped < 60000) skipped += skipper->skip(733);
+        EXPECT_EQ(skipped, decoded_frames);
+        EXPECT_EQ(skipper->skip(100), 0u);
+
+        // Half skipped, then read: the very samples decoding gives there.
+        const auto resumed = stream->open_cursor();
+        const std::size_t half = decoded_frames / 2;
+        EXPECT_EQ(resumed->skip(half), half);
+        std::vector<float> rest(decoded_frames * 2);
+        std::size_t got = 0;
+        while (!resumed->finished() && got < decoded_frames) got += resumed->read(rest.data() + got * 2, 1000);
+        EXPECT_EQ(half + got, decoded_frames);
+        double worst = 0.0;
+        for (std::size_t i = 0; i < got * 2; ++i)
+            worst = std::max(worst, static_cast<double>(std::abs(rest[i] - decoded[half * 2 + i])));
+        EXPECT_LT(worst, 1e-5);
+    }
+}
+
+TEST(SoundFile, MusicOnTheNullClockFinishesOnTheFrameThePulledMixFinishes) {
+    const auto stream = load_sound_file(FIXTURES / "tone_44100_stereo.ogg");
+    ASSERT_NE(stream, nullptr);
+    // Game frames of 1/60 s: 735 frames each, on the null clock or pulled from the mix.
+    const auto frames_until_finished = [&](bool pull) {
+        AudioServer audio({.use_device = false});
+        bool done = false;
+        audio.play(stream, {}, [&] { done = true; });
+        std::vector<float> block(735 * 2);
+        int frames = 0;
+        while (!done && frames < 1000) {
+            if (pull) {
+                audio.mix(block.data(), 735);
+                audio.deliver_events();
+            } else {
+                audio.update(1.0 / 60.0);
+            }
+            ++frames;
+        }
+        return frames;
+    };
+    EXPECT_EQ(frames_until_finished(false), frames_until_finished(true));
+    // 11025 frames are exactly 15 game frames; the end shows when the 16th asks for more.
+    EXPECT_EQ(frames_until_finished(false), 16);
 }
 
 }  // namespace

@@ -62,20 +62,20 @@ TEST_F(SoundPlayerTest, HelloOneShotEmitsFinishedOnceAndRemovesItself) {
 
 TEST_F(SoundPlayerTest, FreeingOrRemovingAPlayingPlayerStopsItsVoice) {
     auto& a = scene.create_child<SoundPlayer>("A");
-    a.set_stream(constant_stream(44100));
+    a.set_stream(constant_stream(44100, 0.25f));
     a.play();
     auto& b = scene.create_child<SoundPlayer>("B");
-    b.set_stream(constant_stream(44100));
+    b.set_stream(constant_stream(44100, 0.25f));
     b.play();
     EXPECT_EQ(audio.voice_count(), 2u);
-    EXPECT_FLOAT_EQ(level(), 1.0f);
+    EXPECT_FLOAT_EQ(level(), 0.5f);
 
     const VoiceId a_voice = a.voice();
     a.queue_free();
     frame();
     EXPECT_FALSE(audio.is_playing(a_voice));
     EXPECT_EQ(audio.voice_count(), 1u);
-    EXPECT_FLOAT_EQ(level(), 0.5f);
+    EXPECT_FLOAT_EQ(level(), 0.25f);
 
     std::unique_ptr<Node> detached = scene.remove_child(b);
     EXPECT_FALSE(b.is_playing());

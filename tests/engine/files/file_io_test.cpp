@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/files/paths.h"
 #include "tests/engine/files/temp_dir.h"
@@ -100,6 +103,47 @@ TEST_F(FileIoTest, RemoveLeavesNoFile) {
     EXPECT_TRUE(engine::remove_file("save://gone.txt"));  // nothing there is not a failure
     fs::create_directories(save.path() / "full" / "inner");
     EXPECT_FALSE(engine::remove_file("save://full"));     // a non-empty folder stays
+}
+
+// A PID namespace gives every start the same process id: a name made from the id alone is
+// then taken by the temporary file an earlier, killed start left, and the save was lost.
+TEST_F(FileIoTest, ATemporaryFileAKilledRunLeftNeverBlocksASave) {
+    const std::string pid = std::to_string(getpid());
+    for (int n = 0; n < 200; ++n) {
+        std::ofstream(save.path() / ("scores.cfg.tmp-" + pid + "-" + std::to_string(n))) << "orphan";
+    }
+    ASSERT_TRUE(engine::write_text_file("save://scores.cfg", "best = 1700\n"));
+    EXPECT_EQ(contents(save.path() / "scores.cfg"), "best = 1700\n");
+    EXPECT_EQ(entries_in_save_dir(), 201u);
+}
+
+TEST_F(FileIoTest, StartUpCleanUpRemovesOrphanTemporariesAndSparesALiveWrite) {
+    for (const char* orphan : {"scores.cfg.tmp-4242-7", "campaign.cfg.tmp-0123456789abcdef"}) {
+        std::ofstream(save.path() / orphan) << "half a save";
+    }
+    for (const char* kept : {"notes.tmp-backup", "scores.cfg", ".tmp-1"}) {
+        std::ofstream(save.path() / kept) << "not a temporary file of ours";
+    }
+    auto live = engine::StagedFile::stage("save://options.cfg", "being written");
+    ASSERT_TRUE(live.has_value());
+
+    EXPECT_EQ(engine::remove_stale_temp_files(save.path()), 2);
+    EXPECT_FALSE(fs::exists(save.path() / "scores.cfg.tmp-4242-7"));
+    EXPECT_FALSE(fs::exists(save.path() / "campaign.cfg.tmp-0123456789abcdef"));
+    EXPECT_TRUE(fs::exists(save.path() / "notes.tmp-backup"));
+    EXPECT_TRUE(fs::exists(save.path() / ".tmp-1"));
+    EXPECT_TRUE(fs::exists(live->temp_path())) << "a writer still holds it";
+    ASSERT_TRUE(live->commit());
+    EXPECT_EQ(contents(save.path() / "options.cfg"), "being written");
+    EXPECT_EQ(engine::remove_stale_temp_files(save.path()), 0);
+}
+
+TEST_F(FileIoTest, TemporaryNamesDifferAtEveryWrite) {
+    auto first = engine::StagedFile::stage("save://a.cfg", "1");
+    auto second = engine::StagedFile::stage("save://a.cfg", "2");
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->temp_path(), second->temp_path());
+    EXPECT_NE(first->temp_path().filename().string().find(engine::TEMP_FILE_MARKER), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 
+#include "engine/core/log.h"
 #include "engine/files/file_io.h"
 #include "engine/files/paths.h"
 #include "tests/engine/files/temp_dir.h"
@@ -65,10 +66,9 @@ TEST(Ini, ValuesRoundTripWithTheirTypes) {
     };
     engine::IniFile file;
     for (std::size_t i = 0; i < std::size(values); ++i) file.set("values", "k" + std::to_string(i), values[i]);
-    const auto text = engine::format_ini(file);
-    ASSERT_TRUE(text.has_value());
-    const auto parsed = engine::parse_ini(*text);
-    ASSERT_TRUE(parsed) << parsed.error.line << ": " << parsed.error.message << "\n" << *text;
+    const std::string text = engine::format_ini(file);
+    const auto parsed = engine::parse_ini(text);
+    ASSERT_TRUE(parsed) << parsed.error.line << ": " << parsed.error.message << "\n" << text;
     for (std::size_t i = 0; i < std::size(values); ++i) {
         SCOPED_TRACE(engine::ini_value_literal(values[i]));
         const IniValue* back = parsed.file->find("values", "k" + std::to_string(i));
@@ -136,9 +136,7 @@ TEST(Ini, MalformedTextIsAFailureWithItsLine) {
         {"[s]\nk=\"text\" junk\n", 2},
         {"[s]\nk=bare words\n", 2},
         {"[s]\nk=True\n", 2},
-        {"[s]\nok=1\nk=99999999999999999999\n", 3},  // beyond 64 bits
         {"[s]\nk=1.2.3\n", 2},
-        {"[s]\nk=1e999\n", 2},
         {"[s]\nk=0x10\n", 2},
     };
     for (const Case& c : cases) {
@@ -160,28 +158,64 @@ TEST(Ini, KeepsFileOrder) {
     ASSERT_TRUE(file.erase("a", "y"));
     EXPECT_FALSE(file.erase("a", "y"));
     file.set("a", "w", std::int64_t{5});
-    const auto text = engine::format_ini(file);
-    ASSERT_TRUE(text.has_value());
-    EXPECT_EQ(*text, "[b]\nz=4\nx=3\n\n[a]\nw=5\n\n[empty]\n");
-    const auto parsed = engine::parse_ini(*text);
+    const std::string text = engine::format_ini(file);
+    EXPECT_EQ(text, "[b]\nz=4\nx=3\n\n[a]\nw=5\n\n[empty]\n");
+    const auto parsed = engine::parse_ini(text);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(engine::format_ini(*parsed.file), text);
 }
 
-TEST(Ini, NamesThatCannotReadBackAreNotWritten) {
-    const std::pair<const char*, const char*> bad[] = {
-        {"s", "a=b"}, {"s", " lead"}, {"s", "trail "}, {"s", "line\nbreak"}, {"s", ""},
-        {"s", "[k"},  {"s", ";k"},    {"s", "#k"},     {"sec\nx", "k"},      {" s", "k"}, {"", "k"},
+TEST(Ini, AnyNameIsWrittenSoThatItReadsBackTheSame) {
+    // Location ids and statistic names come from packs and answers: "=", a leading "[" or ";",
+    // a carriage return or blanks must not make a save unwritable (or read back as another name).
+    const std::pair<const char*, const char*> names[] = {
+        {"s", "a=b"}, {"s", " lead"}, {"s", "trail "}, {"s", "line\nbreak"}, {"s", "cr\rinside"}, {"s", ""},
+        {"s", "[k"},  {"s", ";k"},    {"s", "#k"},     {"s", "\"quoted\""}, {"s", "\"x=1"},     {"s", "back\\"},
+        {"sec\nx", "k"}, {" s", "k"}, {"", "k"}, {"\"s\"", "k"}, {"a]b", "k"}, {"s", "Fort Kessel (east)"},
     };
-    for (const auto& [section, key] : bad) {
+    engine::IniFile file;
+    for (const auto& [section, key] : names) file.set(section, key, std::string(section) + "/" + key);
+    const std::string text = engine::format_ini(file);
+    const auto parsed = engine::parse_ini(text);
+    ASSERT_TRUE(parsed) << parsed.error.line << ": " << parsed.error.message << "\n" << text;
+    for (const auto& [section, key] : names) {
         SCOPED_TRACE(std::string(section) + "/" + key);
-        engine::IniFile file;
-        file.set(section, key, std::int64_t{1});
-        EXPECT_FALSE(engine::format_ini(file).has_value());
+        const IniValue* back = parsed.file->find(section, key);
+        ASSERT_NE(back, nullptr) << text;
+        EXPECT_EQ(*back, IniValue(std::string(section) + "/" + key));
     }
-    engine::IniFile fine;
-    fine.set("s", "Fort Kessel (east)", true);
-    EXPECT_TRUE(engine::format_ini(fine).has_value());
+    EXPECT_EQ(engine::format_ini(*parsed.file), text);
+    // Names that can stand bare are written as today's files have them.
+    EXPECT_NE(text.find("\nFort Kessel (east)=\"s/Fort Kessel (east)\"\n"), std::string::npos) << text;
+}
+
+TEST(Ini, NumbersThatAreNotFiniteAreValuesThatDoNotParse) {
+    // Each is left out with a warning naming its line, so its reader uses its default; the rest
+    // of the file still reads.
+    const char* const cases[] = {"nan", "-nan", "inf", "-inf", "infinity", "1e999", "-1e999", "99999999999999999999",
+                                 "-9223372036854775809"};
+    for (const char* literal : cases) {
+        SCOPED_TRACE(literal);
+        const auto parsed = engine::parse_ini(std::string("[s]\nbefore=1\nk = ") + literal + "  ; note\nafter=2.5\n");
+        ASSERT_TRUE(parsed) << parsed.error.message;
+        EXPECT_FALSE(parsed.file->has("s", "k"));
+        EXPECT_EQ(*parsed.file->find("s", "before"), IniValue(std::int64_t{1}));
+        EXPECT_EQ(*parsed.file->find("s", "after"), IniValue(2.5));
+        ASSERT_EQ(parsed.skipped.size(), 1u);
+        EXPECT_EQ(parsed.skipped[0].line, 3);
+    }
+    EXPECT_EQ(*engine::parse_ini("[s]\nk=\"nan\"\n").file->find("s", "k"), IniValue(std::string("nan")));
+    EXPECT_FALSE(engine::parse_ini_literal("inf").has_value());
+
+    skyrend_test::TempDir save;
+    engine::set_save_dir(save.path());
+    ASSERT_TRUE(engine::write_text_file("save://bad.cfg", "[s]\nspawn_interval = nan\n"));
+    engine::LogCapture capture;
+    const auto loaded = engine::load_ini_file("save://bad.cfg");
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(loaded.file->has("s", "spawn_interval"));
+    EXPECT_EQ(capture.count_containing("line 2"), 1u);
+    engine::set_save_dir({});
 }
 
 TEST(Ini, ArbitraryBytesNeverCrashTheReader) {
@@ -205,10 +239,9 @@ TEST(Ini, ArbitraryBytesNeverCrashTheReader) {
             continue;
         }
         // Whatever reads, writes back to a text that reads back the same.
-        const auto written = engine::format_ini(*parsed.file);
-        if (!written) continue;
-        const auto again = engine::parse_ini(*written);
-        ASSERT_TRUE(again) << *written;
+        const std::string written = engine::format_ini(*parsed.file);
+        const auto again = engine::parse_ini(written);
+        ASSERT_TRUE(again) << written;
         EXPECT_EQ(engine::format_ini(*again.file), written);
     }
 }

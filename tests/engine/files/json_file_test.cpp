@@ -19,6 +19,45 @@ TEST(JsonFile, ParsesWithoutThrowing) {
     }
 }
 
+TEST(JsonFile, DepthAndSizeAreBounded) {
+    const auto nested = [](int depth, char open, char close) {
+        return std::string(static_cast<std::size_t>(depth), open) + std::string(static_cast<std::size_t>(depth), close);
+    };
+    EXPECT_TRUE(engine::parse_json(nested(64, '[', ']')).has_value());
+    EXPECT_FALSE(engine::parse_json(nested(65, '[', ']')).has_value());
+    EXPECT_FALSE(engine::parse_json(nested(100000, '[', ']')).has_value());  // crashed the parser
+    // Brackets inside texts are no nesting.
+    EXPECT_TRUE(engine::parse_json("[\"" + nested(1000, '{', '[') + "\\\"\"]").has_value());
+    EXPECT_FALSE(engine::parse_json("[1]", {.max_bytes = 2}).has_value());
+    EXPECT_TRUE(engine::parse_json("[[1]]", {.max_bytes = 5, .max_depth = 2}).has_value());
+    EXPECT_FALSE(engine::parse_json("[[[1]]]", {.max_bytes = 100, .max_depth = 2}).has_value());
+}
+
+TEST(JsonFile, ADamagedArrayGivesTheElementsThatRead) {
+    const auto read = [](std::string_view text) { return engine::read_json_array_elements(text); };
+    const auto intact = read(R"([1, {"a": [2, "x]"]}, "y,z"])");
+    ASSERT_TRUE(intact);
+    EXPECT_FALSE(intact->damaged);
+    EXPECT_EQ(nlohmann::json(intact->elements), nlohmann::json::parse(R"([1, {"a": [2, "x]"]}, "y,z"])"));
+
+    const auto broken = read("[1, {\"a\": nope}, \"b\xc3\", [3, 4], 5");
+    ASSERT_TRUE(broken);
+    EXPECT_TRUE(broken->damaged);
+    const std::string replaced = "\xEF\xBF\xBD";
+    EXPECT_EQ(nlohmann::json(broken->elements), nlohmann::json::parse("[1, \"b" + replaced + "\", [3, 4], 5]"));
+
+    for (const char* not_an_array : {"", "{}", "7", "\xff[1]", "nothing"}) {
+        SCOPED_TRACE(not_an_array);
+        EXPECT_FALSE(read(not_an_array).has_value());
+    }
+    // Overlong forms, surrogates, code points above U+10FFFF and a cut-off sequence: one
+    // replacement per byte that starts no valid sequence.
+    const std::string r = replaced;
+    EXPECT_EQ(engine::replace_invalid_utf8("a\xc0\xaf" "b\xed\xa0\x80" "c\xf4\x90\x80\x80" "d\xe2\x82"),
+              "a" + r + r + "b" + r + r + r + "c" + r + r + r + r + "d" + r + r);
+    EXPECT_EQ(engine::replace_invalid_utf8("Zo\xc3\xab \xe2\x80\x93 \xf0\x9f\x9a\x80"), "Zo\xc3\xab \xe2\x80\x93 \xf0\x9f\x9a\x80");
+}
+
 TEST(JsonFile, FilesRoundTripAndFailuresAreNothing) {
     skyrend_test::TempDir save;
     engine::set_save_dir(save.path());

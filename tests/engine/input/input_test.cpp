@@ -50,12 +50,25 @@ TEST(InputScript, ReportsTheFirstBadLine) {
         {"10 click 5", 1},
         {"10 touch -1 3 4", 1},
         {"10 text", 1},
+        // Out-of-range numbers are errors with their line, never a finger index that overflows.
+        {"1 press space\n1 touch 1e10 0 0", 2},
+        {"1 touch 100 0 0", 1},
+        {"1 touch 1.5 0 0", 1},
+        {"1 touch nan 0 0", 1},
+        {"1 drag 0 inf 0", 1},
+        {"1 lift 0 0 -1e300", 1},
+        {"1 click nan 3", 1},
+        {"1 move 3 1e6", 1},
+        {"18446744073709551615 tap space", 1},  // its release would fall on frame 0
     };
     for (const auto& c : cases) {
         const auto parsed = parse_input_script(c.text);
         ASSERT_TRUE(std::holds_alternative<InputScriptError>(parsed)) << c.text;
         EXPECT_EQ(std::get<InputScriptError>(parsed).line, c.line) << c.text;
     }
+    const auto edge = parse_input_script("1000000000000 touch 99 -100000 100000");
+    ASSERT_FALSE(std::holds_alternative<InputScriptError>(edge));
+    EXPECT_EQ(std::get<0>(edge).at(0).event.finger, 99);
 }
 
 TEST(SdlInput, FingersTakeTheLowestFreeIndex) {

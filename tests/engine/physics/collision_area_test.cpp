@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/core/scene_tree.h"
 #include "engine/physics/collision_shape.h"
+#include "engine/physics/overlap.h"
 #include "engine/physics/physics_world.h"
 
 namespace engine {
@@ -323,6 +325,47 @@ TEST(PhysicsWorld, SceneChangeDropsTheOldSceneAreas) {
     ASSERT_TRUE(tree.change_scene("physics_test/Empty"));
     tree.step(DT);
     EXPECT_EQ(PhysicsWorld::of(tree).area_count(), 0u);
+}
+
+// The broad phase must find exactly the overlaps that testing every pair would find: crowds in
+// one column and one band, rotated and mirrored shapes, big and tiny ones, mixed layers.
+TEST_F(Field, EveryOverlapIsFoundAsTestingEveryPairWouldFindIt) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<CollisionArea*> areas;
+    for (int i = 0; i < 400; ++i) {
+        AreaSettings settings;
+        settings.layer = 1u << (i % 3);
+        settings.mask = (i % 4 == 0) ? 0u : (1u << ((i + 1) % 3)) | (i % 5 == 0 ? 1u : 0u);
+        settings.monitoring = i % 7 != 0;
+        const double size = i % 50 == 0 ? 400.0 : 4.0 + unit(rng) * 60.0;
+        if (i % 2 == 0) settings.shape = RectangleShape{{size, size * (0.3 + unit(rng))}};
+        else settings.shape = CircleShape{size * 0.5};
+        // Thirds: a narrow column of shells, a band of aircraft, anywhere.
+        Vec2 at{unit(rng) * 1280.0, unit(rng) * 720.0};
+        if (i % 3 == 0) at.x = 640.0 + unit(rng) * 8.0;
+        if (i % 3 == 1) at.y = 100.0 + unit(rng) * 30.0;
+        CollisionArea& area = add_area("A" + std::to_string(i), at, settings);
+        area.set_rotation(unit(rng) * 6.28);
+        if (i % 5 == 1) area.set_scale({-1.0, 1.0});
+        areas.push_back(&area);
+    }
+    frame();
+    const PhysicsWorld& world = PhysicsWorld::of(tree);
+    int overlaps = 0;
+    for (CollisionArea* d : areas) {
+        for (CollisionArea* t : areas) {
+            if (d == t) continue;
+            const auto* ds = d->get_node_as<CollisionShape>("CollisionShape");
+            const auto* ts = t->get_node_as<CollisionShape>("CollisionShape");
+            const bool noticed = d->monitoring() && (d->collision_mask() & t->collision_layer()) != 0;
+            const bool expected = noticed && shapes_overlap(*ds->shape(), d->global_transform() * ds->transform(),
+                                                            *ts->shape(), t->global_transform() * ts->transform());
+            EXPECT_EQ(world.is_overlapping(*d, *t), expected) << d->name() << " sees " << t->name();
+            overlaps += expected ? 1 : 0;
+        }
+    }
+    EXPECT_GT(overlaps, 200);  // the scene really is crowded
 }
 
 }  // namespace

@@ -2,12 +2,20 @@
 // multipliers, clipping and batching, probed on offscreen frames.
 #include "engine/render/canvas.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/files/paths.h"
 #include "engine/math/vec2.h"
+#include "engine/render/pixel_image.h"
+#include "engine/render/texture.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -213,6 +221,95 @@ TEST_F(CanvasTest, MissingTexturesAndDegenerateShapesDrawNothing) {
     const PixelImage image = frame();
     EXPECT_EQ(image.count_differing(BLACK), 0u);
     EXPECT_EQ(canvas->draw_calls(), 0u);
+}
+
+// Opaque pictures are copied without blending: only a picture with no transparent pixel counts,
+// and drawn at part opacity it still blends.
+TEST_F(CanvasTest, AnOpaquePictureCoversWhatIsUnderItAndAPartlyTransparentOneBlends) {
+    std::vector<std::uint8_t> solid(4 * 4 * 4, 255);
+    const TextureRef opaque = Texture::from_rgba(4, 4, solid);
+    solid[3] = 0;  // one transparent pixel
+    const TextureRef holed = Texture::from_rgba(4, 4, solid);
+    ASSERT_NE(opaque, nullptr);
+    ASSERT_NE(holed, nullptr);
+    EXPECT_TRUE(opaque->is_opaque());
+    EXPECT_FALSE(holed->is_opaque());
+
+    renderer->clear(Color(0.0, 0.0, 1.0));
+    canvas->draw_texture_rect(opaque, {0, 0, 40, 40});
+    canvas->draw_texture_rect(opaque, {50, 0, 40, 40}, std::nullopt, Color(1.0, 1.0, 1.0, 0.5));
+    canvas->draw_texture_rect(holed, {100, 0, 40, 40});
+    const PixelImage image = frame();
+    EXPECT_EQ(image.pixel(20, 20), WHITE);
+    const Rgba8 half = image.pixel(70, 20);  // white over blue, half and half
+    EXPECT_NEAR(half.r, 128, 2);
+    EXPECT_NEAR(half.b, 255, 1);
+    EXPECT_EQ(image.pixel(102, 2), BLUE);  // the transparent corner shows the blue under it
+    EXPECT_EQ(image.pixel(120, 20), WHITE);
+}
+
+// A picture that bakes its opacity looks as it does modulated: within 2/255 per channel (SDL's
+// two blending routines round differently), at one opacity and after it changes.
+TEST_F(CanvasTest, ABakedOpacityLooksLikeTheModulatedOne) {
+    constexpr int SIZE = 64;
+    std::vector<std::uint8_t> rgba(SIZE * SIZE * 4);
+    for (int y = 0; y < SIZE; ++y) {
+        for (int x = 0; x < SIZE; ++x) {
+            std::uint8_t* p = &rgba[static_cast<std::size_t>((y * SIZE + x) * 4)];
+            p[0] = 224;
+            p[1] = 42;
+            p[2] = 42;
+            p[3] = static_cast<std::uint8_t>((x + y) * 255 / (2 * SIZE - 2));  // a ramp like the vignette's
+        }
+    }
+    const TextureRef modulated = Texture::from_rgba(SIZE, SIZE, rgba);
+    const TextureRef baked = Texture::from_rgba(SIZE, SIZE, rgba);
+    ASSERT_NE(modulated, nullptr);
+    ASSERT_NE(baked, nullptr);
+    baked->set_bakes_opacity(true);
+    ASSERT_TRUE(renderer->is_software());
+    for (const double opacity : {0.3, 0.75, 0.3}) {
+        SCOPED_TRACE(opacity);
+        renderer->clear(Color(0.2, 0.6, 0.9));
+        canvas->draw_texture_rect(modulated, {0, 0, 128, 128}, std::nullopt, Color(1.0, 1.0, 1.0, opacity));
+        canvas->draw_texture_rect(baked, {150, 0, 128, 128}, std::nullopt, Color(1.0, 1.0, 1.0, opacity));
+        const PixelImage image = frame();
+        int worst = 0;
+        for (int y = 0; y < 128; ++y) {
+            for (int x = 0; x < 128; ++x) {
+                const Rgba8 a = image.pixel(x, y), b = image.pixel(150 + x, y);
+                worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            }
+        }
+        EXPECT_LE(worst, 2);
+        EXPECT_NE(image.pixel(150 + 127, 127), image.pixel(150, 0)) << "the ramp shows";
+    }
+}
+
+// Textures are found again by the path the game asked with; a changed pack folder must not hand
+// back the picture of the old one.
+TEST(TextureCache, AGamePathFollowsThePackFolder) {
+    const auto root = std::filesystem::temp_directory_path() / ("skyrend-texture-cache-" + std::to_string(::getpid()));
+    for (const int width : {2, 3}) {
+        std::filesystem::create_directories(root / std::to_string(width));
+        const PixelImage image{width, 1, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * 4, 255)};
+        ASSERT_TRUE(save_png(image, (root / std::to_string(width) / "picture.png").string()));
+    }
+    clear_texture_cache();
+    set_pack_dir(root / "2");
+    const TextureRef first = load_texture("pack://picture.png");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->width(), 2);
+    EXPECT_EQ(load_texture("pack://picture.png"), first);  // the same picture, not a new load
+    set_pack_dir(root / "3");
+    ASSERT_NE(load_texture("pack://picture.png"), nullptr);
+    EXPECT_EQ(load_texture("pack://picture.png")->width(), 3);
+    set_pack_dir(root / "2");
+    EXPECT_EQ(load_texture("pack://picture.png"), first);
+    EXPECT_EQ(load_texture("pack://missing.png"), nullptr);
+    set_pack_dir({});
+    clear_texture_cache();
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/scene_tree.h"
 #include "engine/render/animated_sprite.h"
 #include "engine/render/color_rect.h"
@@ -109,6 +111,12 @@ TEST_F(NodesTest, SpriteFramesNumberRowByRowAndCountsStayValid) {
     sprite.set_hframes(0);  // at least 1, and the frame follows the smaller count
     EXPECT_EQ(sprite.hframes(), 1);
     EXPECT_EQ(sprite.frame(), 1);
+    // Counts from a file are bounded so that columns × rows never overflows.
+    sprite.set_hframes(2000000000);
+    sprite.set_vframes(2000000000);
+    EXPECT_EQ(sprite.frame_count(), MAX_IMAGE_SIDE * MAX_IMAGE_SIDE);
+    sprite.set_hframes(1);
+    sprite.set_vframes(2);
     sprite.set_texture(nullptr);
     EXPECT_EQ(sprite.frame_size(), Vec2());
     EXPECT_EQ(frame().count_differing(BLACK), 0u);
@@ -134,6 +142,31 @@ TEST_F(AnimatedFixture, LongFramesStepSeveralFramesAndCarryTheRest) {
     sprite.set_speed_scale(2.0);
     tree.step(1.0 / 32.0 + 1e-9);
     EXPECT_EQ(sprite.frame(), 1);
+}
+
+TEST_F(AnimatedFixture, AbsurdRatesStepByDivisionInsteadOfFrameByFrame) {
+    // 4e10 frames a second stepped one by one took 13 s for a single game frame.
+    auto& looping = make(4e10, true, 7);
+    looping.play("run");
+    tree.step(1.0 / 60.0);
+    EXPECT_GE(looping.frame(), 0);
+    EXPECT_LT(looping.frame(), 7);
+    auto& once = make(1e300, false, 3);
+    int finished = 0;
+    once.animation_finished.connect(*scene, [&] { ++finished; });
+    once.play("run");
+    tree.step(1.0 / 60.0);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(once.frame(), 2);
+    // Division keeps exact counts: 1000 fps over 0.0105 s steps 10 frames of 4 (10 mod 4 = 2).
+    auto& exact = make(1000.0, true, 4);
+    exact.play("run");
+    tree.step(0.0105);
+    EXPECT_EQ(exact.frame(), 2);
+    auto& endless = make(std::numeric_limits<double>::infinity(), true);
+    endless.play("run");
+    tree.step(1.0 / 60.0);  // no frames stepped, and no hang
+    EXPECT_EQ(endless.frame(), 0);
 }
 
 TEST_F(AnimatedFixture, NonLoopingAnimationFinishesOnceAndStopsOnItsLastFrame) {

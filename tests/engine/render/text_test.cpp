@@ -5,6 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <iterator>
+
+#include <fstream>
+
+#include <filesystem>
+
 #include "engine/core/log.h"
 #include "engine/render/canvas.h"
 #include "engine/render/font.h"
@@ -111,6 +119,24 @@ TEST_F(TextTest, MeasuresAdvancesAndLines) {
     EXPECT_EQ(font->measure("", 20), Vec2());
 }
 
+// Measurements are remembered per size and text: asking again, at another size, or for a text
+// that shares the first one's bytes never hands back another entry's box.
+TEST_F(TextTest, RememberedMeasurementsBelongToTheirSizeAndText) {
+    FontRef font = FontFace::load(FONT);
+    ASSERT_NE(font, nullptr);
+    const Vec2 small = font->measure("SCORE 120", 20);
+    const Vec2 large = font->measure("SCORE 120", 40);
+    EXPECT_GT(large.x, small.x * 1.5);
+    EXPECT_EQ(font->measure("SCORE 120", 20), small);
+    std::string text = "SCORE 120";
+    const Vec2 same = font->measure(text, 20);
+    text = "SCORE 1200";  // the caller's buffer changes; the remembered entry must not
+    EXPECT_EQ(same, small);
+    EXPECT_GT(font->measure(text, 20).x, small.x);
+    EXPECT_EQ(font->measure("SCORE 120", 20), small);
+    EXPECT_EQ(font->measure(std::string_view("SCORE 1200").substr(0, 9), 20), small);
+}
+
 TEST_F(TextTest, LinesStackOneLineHeightApartWithTheirOutlines) {
     FontRef font = FontFace::load(FONT);
     ASSERT_NE(font, nullptr);
@@ -136,19 +162,41 @@ TEST_F(TextTest, MissingFontsGiveNothingAndTheDefaultFillsIn) {
     EXPECT_EQ(FontFace::load(""), nullptr);
     EXPECT_EQ(log.warning_count(), 0u);  // callers warn with their own texts
 
-    // No default yet: text without a font draws nothing and measures nothing, without crashing.
+    // No default set: text without a font draws nothing and measures nothing, without crashing.
     EXPECT_EQ(draw("HELLO", {10, 10}, {}).count_differing(BLACK), 0u);
     EXPECT_EQ(measure_text("HELLO", {}), Vec2());
+    ASSERT_NE(builtin_font(), nullptr);
 
+    // A default that does not load warns once and the built-in face stands in: text never goes blank.
     set_default_font_path(FIXTURES + "no_such_font.ttf");
-    EXPECT_EQ(default_font(), nullptr);
-    EXPECT_EQ(default_font(), nullptr);
+    EXPECT_EQ(default_font(), builtin_font());
+    EXPECT_EQ(default_font(), builtin_font());
     EXPECT_EQ(log.count_containing("Could not load default font: " + FIXTURES + "no_such_font.ttf"), 1u);
+    EXPECT_GT(draw("HELLO", {10, 10}, {.size = 20}).count_differing(BLACK), 50u);
 
     set_default_font_path(FONT);
     ASSERT_NE(default_font(), nullptr);
     EXPECT_GT(draw("HELLO", {10, 10}, {.size = 20}).count_differing(BLACK), 50u);
     EXPECT_GT(measure_text("HELLO", {.size = 20}).x, 0.0);
+}
+
+TEST_F(TextTest, AFontThatOpensButDrawsNothingIsNoFont) {
+    // The shipped font cut to 20,000 bytes still opens and measures, and draws every glyph empty.
+    const std::filesystem::path whole = std::filesystem::path(SKYREND_SOURCE_PACK_DIR) / "fonts" / "jersey_10.ttf";
+    std::ifstream in(whole, std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 20000u);
+    bytes.resize(20000);
+    const std::filesystem::path cut = std::filesystem::temp_directory_path() / "skyrend-truncated-font.ttf";
+    std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(FontFace::load(cut.string()), nullptr);
+    std::filesystem::remove(cut);
+
+    // As the default font it warns and the built-in face draws instead.
+    LogCapture log;
+    set_default_font_path((std::filesystem::path(SKYREND_FIXTURES_DIR) / "render" / "not_a_picture.png").string());
+    EXPECT_GT(draw("HELLO", {10, 10}, {.size = 20}).count_differing(BLACK), 50u);
+    EXPECT_EQ(log.count_containing("Could not load default font"), 1u);
 }
 
 TEST_F(TextTest, FacesAreCachedByPathAndSizedFontsBySizeAndOutline) {

@@ -2,6 +2,10 @@
 // button looks per state, clipping of scroll areas and labels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "engine/render/canvas.h"
 #include "engine/render/draw_tree.h"
 #include "engine/render/renderer.h"
@@ -11,6 +15,7 @@
 #include "engine/ui/panel.h"
 #include "engine/ui/picture.h"
 #include "engine/ui/scroll_area.h"
+#include "engine/ui/text_field.h"
 #include "ui_test_support.h"
 
 namespace engine {
@@ -158,6 +163,60 @@ TEST_F(DrawingTest, ClippedLabelTextStaysInItsCell) {
     }
     EXPECT_GT(inside, 0u);
     EXPECT_EQ(beyond, 0u);
+}
+
+// An empty focused field shows its caret just before the placeholder, not through it.
+TEST_F(DrawingTest, TheCaretOfAnEmptyFieldStandsBeforeThePlaceholder) {
+    const FontRef font = test_font();
+    ASSERT_NE(font, nullptr);
+    for (const HAlign align : {HAlign::left, HAlign::center, HAlign::right}) {
+        auto& field = screen->create_child<TextField>("Name");
+        field.set_text_style({.font = font, .size = 16, .color = Color(1, 0, 0)});
+        field.set_placeholder("PLAYER");
+        field.set_placeholder_color(Color(0, 1, 0));
+        field.set_text_align(align);
+        field.set_focus_mode(FocusMode::all);
+        field.set_rect({10, 10, 200, 40});
+        field.grab_focus();
+        const PixelImage img = frame();
+        int caret_right = -1, placeholder_left = 1000;
+        for (int y = 10; y < 50; ++y) {
+            for (int x = 10; x < 210; ++x) {
+                const Rgba8 p = img.pixel(x, y);
+                if (p.r > 200 && p.g < 60) caret_right = std::max(caret_right, x);
+                if (p.g > 200 && p.r < 60) placeholder_left = std::min(placeholder_left, x);
+            }
+        }
+        ASSERT_GE(caret_right, 0) << static_cast<int>(align) << ": the caret shows";
+        ASSERT_LT(placeholder_left, 1000) << static_cast<int>(align);
+        EXPECT_LT(caret_right, placeholder_left) << static_cast<int>(align) << ": the caret is left of every letter";
+        screen->remove_child(field);
+    }
+}
+
+// A name longer than the field scrolls by whole characters: its first visible letter is whole.
+TEST_F(DrawingTest, AScrolledFieldStartsOnAWholeCharacter) {
+    const FontRef font = test_font();
+    ASSERT_NE(font, nullptr);
+    auto& field = screen->create_child<TextField>("Name");
+    const TextStyle style{.font = font, .size = 16};
+    field.set_text_style({.font = font, .size = 16});
+    field.set_focus_mode(FocusMode::all);
+    field.set_rect({10, 10, 97, 40});
+    field.grab_focus();
+    const std::string name = "AbcdefWmnopqrstuvWxyz";
+    for (std::size_t typed = 1; typed <= name.size(); ++typed) {
+        field.set_text(name.substr(0, typed));
+        (void)frame();
+        const double scroll = field.text_scroll();
+        bool on_boundary = false;
+        for (std::size_t i = 0; i <= typed; ++i)
+            on_boundary = on_boundary || std::abs(measure_text(name.substr(0, i), style).x - scroll) < 1e-9;
+        EXPECT_TRUE(on_boundary) << typed << " characters: scrolled " << scroll;
+        const double caret_x = measure_text(name.substr(0, typed), style).x - scroll;
+        EXPECT_LE(caret_x, 97.0 - 2.0) << "the caret stays inside";
+    }
+    EXPECT_GT(field.text_scroll(), 0.0);
 }
 
 TEST_F(DrawingTest, PictureCoversItsBoxAndCropsTheOverflow) {

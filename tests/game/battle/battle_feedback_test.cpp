@@ -123,7 +123,9 @@ TEST_F(BattleFeedbackTest, TheScoreCountsUpAndPopsAndASecondAwardCountsOnFromWha
     tree_->set_paused(true);  // both run during the world pause
     engine::Label& label = *battle().score_label;
     battle().stats.add_score(10);
-    EXPECT_EQ(label.pivot_offset(), label.size() * 0.5) << "it pops about its centre";
+    // About the left-aligned text's own anchor: its left edge stays put (popping about the 360 px
+    // label's centre slid the text 32 px left and off the screen).
+    EXPECT_EQ(label.pivot_offset(), engine::Vec2(0.0, label.size().y * 0.5));
     double peak = 1.0;
     step(3);
     const int shown = feedback().displayed_base_enemy_score;
@@ -146,10 +148,18 @@ TEST_F(BattleFeedbackTest, TheScoreCountsUpAndPopsAndASecondAwardCountsOnFromWha
     step(15);
     EXPECT_EQ(label.text(), "SCORE 50");
 
+    // Shots fired while it counts (held fire: one every few frames) let it count on.
     battle().stats.add_score(10);
     step(2);
-    battle().stats.register_shot_fired();  // shown at once; the count-up must not pull it back
-    step();
+    std::vector<int> shown_while_firing;
+    for (int i = 0; i < 12; ++i) {
+        battle().stats.register_shot_fired();
+        step();
+        shown_while_firing.push_back(feedback().displayed_base_enemy_score);
+    }
+    EXPECT_GT(shown_while_firing.front(), 50);
+    EXPECT_LT(shown_while_firing.front(), 60) << "not cut short by the shot";
+    EXPECT_TRUE(std::is_sorted(shown_while_firing.begin(), shown_while_firing.end()));
     EXPECT_EQ(label.text(), "SCORE 60");
 }
 

@@ -8,9 +8,13 @@
 #include <cmath>
 
 #include "engine/core/scene_tree.h"
+#include "engine/render/sprite.h"
 #include "engine/ui/button.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/label.h"
 #include "game/scenes/battle_scene.h"
+#include "game/scenes/combatant_scenes_player.h"
+#include "game/systems/debug_shapes.h"
 #include "tests/game/systems/store_fixture.h"
 
 namespace {
@@ -150,6 +154,23 @@ TEST_F(BattleLoopTest, AReloadThatShortensTheBattleBelowTheElapsedTimeEndsIt) {
     EXPECT_TRUE(battle().victory_pending_clear) << "the retreat has begun by the end of that frame";
 }
 
+TEST_F(BattleLoopTest, AReloadThatLengthensTheBattleDuringTheRetreatKeepsTheTimerAtZero) {
+    start_battle("", 1.0);
+    skip_countdown();
+    battle().aircraft_container->create_child<LingeringAircraft>();  // holds the retreat open
+    frames_until([&] { return battle().victory_pending_clear; });
+    step(30);
+    write(game_ini_path(), "[gameplay]\nlocation_duration_seconds = 60.0\n");
+    std::filesystem::last_write_time(game_ini_path(),
+                                     std::filesystem::last_write_time(game_ini_path()) + std::chrono::seconds(10));
+    frames_until([&] { return battle().location_duration_seconds > 30.0; }, 120);
+    ASSERT_DOUBLE_EQ(battle().location_duration_seconds, 60.0);
+    step(30);
+    EXPECT_DOUBLE_EQ(battle().location_time_remaining, 0.0);
+    EXPECT_EQ(battle().timer_label->text(), "00:00");
+    EXPECT_TRUE(battle().victory_pending_clear);
+}
+
 TEST_F(BattleLoopTest, HoldingRRestartsOnlyOnceTheBattleIsOverAndNoBannerShows) {
     start_battle();
     skip_countdown();
@@ -238,6 +259,31 @@ TEST_F(BattleLoopTest, ASecondContinueDuringTheResumeBannerDoesNothing) {
     EXPECT_FALSE(battle().paused_by_menu);
 }
 
+// F3 during the pause shows (and hides) the hitboxes at once, though nothing moves.
+TEST_F(BattleLoopTest, F3ShowsAndHidesTheHitboxesWhilePaused) {
+    skyrend::DebugShapes::reset();
+    skyrend::register_player_combatant_scenes();  // a real turret, with its hitbox
+    start_battle("[debug]\ndebug = false\n", 100.0);
+    skip_countdown();
+    tap(engine::Key::escape);
+    step();
+    ASSERT_TRUE(battle().paused_by_menu);
+    engine::Node* turret = battle().turret;
+    ASSERT_NE(turret, nullptr);
+    const auto outline = [&] {
+        return dynamic_cast<engine::Node2D*>(turret->find_child(std::string(skyrend::DebugShapes::DEBUG_NODE_NAME)));
+    };
+    EXPECT_EQ(outline(), nullptr);
+    tap(engine::Key::f3);
+    step();
+    ASSERT_NE(outline(), nullptr) << "shown while paused";
+    EXPECT_TRUE(outline()->visible());
+    tap(engine::Key::f3);
+    step();
+    EXPECT_FALSE(outline()->visible()) << "and hidden again";
+    skyrend::DebugShapes::reset();
+}
+
 TEST_F(BattleLoopTest, MenuButtonsLeadWhereTheySay) {
     start_battle();
     skip_countdown();
@@ -246,6 +292,24 @@ TEST_F(BattleLoopTest, MenuButtonsLeadWhereTheySay) {
     step();
     EXPECT_EQ(tree_->current_scene_name(), "MainMenu");
     EXPECT_FALSE(tree_->paused());
+}
+
+// The shake moves the battlefield by up to its strength on either axis: the background reaches
+// that far past every edge of the screen, so no black strip shows.
+TEST_F(BattleLoopTest, BackgroundOverscansTheScreenByTheStrongestShake) {
+    start_battle(std::string("[campaign]\nbackground_directory = \"") + SKYREND_SOURCE_PACK_DIR +
+                 "/backgrounds\"\n[location_1]\nbackground_image = \"bg_01_zelenka_fields.png\"\n"
+                 "[enemy_bullet]\nbomb_impact_shake_strength = 15.0\n");
+    engine::Sprite* background = battle().background;
+    ASSERT_NE(background, nullptr);
+    ASSERT_NE(background->texture(), nullptr);
+    const engine::Vec2 size = background->texture()->size() * background->scale().x;
+    const engine::Vec2 at = background->position();
+    EXPECT_LE(at.x, -15.0 + 1e-9);
+    EXPECT_LE(at.y, -15.0 + 1e-9);
+    EXPECT_GE(at.x + size.x, 1280.0 + 15.0 - 1e-9);
+    EXPECT_GE(at.y + size.y, 720.0 + 15.0 - 1e-9);
+    EXPECT_NEAR(at.x + size.x / 2.0, 640.0, 1e-6) << "still centred";
 }
 
 TEST_F(BattleLoopTest, MissingBackgroundWarnsWithThePathTried) {

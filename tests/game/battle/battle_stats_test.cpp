@@ -344,3 +344,30 @@ TEST_F(BattleStatsTest, ThePopupScalesRisesAndFadesOnThreeTracksDuringThePause) 
 }
 
 }  // namespace
+
+// [SECTION] quieter misses and counts that wait for the first tier
+
+TEST_F(BattleStatsTest, CountsFromTheFirstTierHideTheFirstHitsAndShowTheCountAfterIt) {
+    start_battle("[streak]\ncounts_from_first_tier = true\ntiers = \"3|NICE!,5|GREAT!\"\n");
+    hit();
+    EXPECT_EQ(stats().streak_popup_label, nullptr) << "no x1";
+    hit();
+    EXPECT_EQ(stats().streak_popup_label, nullptr) << "no x2";
+    hit();
+    EXPECT_EQ(popup().text(), "NICE!");
+    hit();
+    EXPECT_EQ(popup().text(), "x4");
+    EXPECT_EQ(stats().hit_streak, 4);
+}
+
+TEST_F(BattleStatsTest, MissedShowsOnlyWhenAStreakOfTheMinimumEnds) {
+    start_battle("[streak]\nmissed_min_streak = 3\n");
+    hit();
+    hit();
+    stats().register_shot_missed();
+    EXPECT_EQ(stats().hit_streak, 0) << "the streak ends all the same";
+    EXPECT_EQ(popup().text(), "x2") << "two hits lost make no Missed!";
+    for (int i = 0; i < 3; ++i) hit();
+    stats().register_shot_missed();
+    EXPECT_EQ(popup().text(), "Missed!");
+}

@@ -11,6 +11,7 @@
 #include "engine/audio/generated_sound_player.h"
 #include "engine/core/scene_tree.h"
 #include "engine/render/animated_sprite.h"
+#include "engine/render/color_rect.h"
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/gui.h"
@@ -330,7 +331,7 @@ TEST_F(BattleSummaryTest, TableReconcilesKillsBonusesAndFinalScore) {
     EXPECT_EQ(text(6, 0), "Bonuses");
     EXPECT_EQ(row_texts(7), (std::vector<std::string>{"Accuracy: Sharpshooter", "95% (17/18 Shots)", "", "+20%", "", "0"}));
     EXPECT_EQ(text(8, 1), "100% (20/20 Troopers)");
-    EXPECT_EQ(text(9, 1), "85% (12/14 Aircrafts)");
+    EXPECT_EQ(text(9, 1), "85% (12/14 Aircraft)");
     EXPECT_EQ(row_texts(10), (std::vector<std::string>{"Hull: Flawless", "100% (100/100 HP)", "", "+25%", "", "0"}));
     EXPECT_EQ(row_texts(12), (std::vector<std::string>{"Final Score", "", "", "", "", "0"}));
     EXPECT_EQ(row_count(), 13u);
@@ -450,6 +451,56 @@ TEST_F(BattleSummaryTest, ANewBestIsStoredQueuedAndRevealedWithItsBadge) {
     EXPECT_NEAR(widest, 1.04, 0.002) << "the badge breathes";
 }
 
+// However many kinds of kill there were, the victory panel fits the 720 px screen (in a smaller
+// type when it must), the table and buttons stay inside it, and its cells are clipped to it.
+TEST_F(BattleSummaryTest, TheVictoryPanelFitsTheScreenWithManyScoreRows) {
+    for (int kinds : {2, 7, 9, 14}) {
+        skyrend::ScoreStore::reset_scores();  // each a new best, with the badge's room
+        start_battle();
+        win_everything();
+        auto& s = battle().stats;
+        for (int k = 2; k < kinds; ++k) {
+            const std::string key = "kind_" + std::to_string(k);
+            s.score_breakdown[key] = {k, 10};
+            s.score_order.push_back(key);
+        }
+        ASSERT_NO_FATAL_FAILURE(win());
+        ASSERT_TRUE(summary().location_score_improved);
+        EXPECT_EQ(row_count(), static_cast<std::size_t>(kinds) + 10) << kinds;  // heading, score, bonuses …
+        const engine::Rect2 panel = battle().overlay_panel->rect();
+        const double drawn = table().scale().x;  // below 1 only past the smallest type
+        const engine::Rect2 t{table().rect().position, table().rect().size * drawn};
+        EXPECT_GE(panel.position.y, 0.0) << kinds;
+        EXPECT_LE(panel.end().y, 720.0) << kinds;
+        EXPECT_GE(t.position.y, panel.position.y) << kinds;
+        EXPECT_LE(battle().continue_button->rect().end().y, panel.end().y) << kinds;
+        EXPECT_GE(battle().continue_button->rect().position.y, t.end().y) << kinds;
+        const auto clip = table().children_clip_rect();
+        ASSERT_TRUE(clip.has_value());
+        const engine::Rect2 on_layer{clip->position * drawn + t.position, clip->size * drawn};
+        EXPECT_GE(on_layer.position.x, panel.position.x) << kinds;
+        EXPECT_LE(on_layer.end().x, panel.end().x) << kinds;
+        EXPECT_GE(on_layer.position.y, panel.position.y) << kinds;
+        EXPECT_LE(on_layer.end().y, panel.end().y) << kinds;
+        EXPECT_GT(on_layer.size.x, t.size.x) << "a popping cell may grow past the table, not past the panel";
+        EXPECT_EQ(drawn < 1.0, kinds > 9) << kinds << ": a smaller type first, then smaller as a whole";
+    }
+}
+
+// Whatever is behind an overlay's panel (battlefield, HUD, timer) is dimmed.
+TEST_F(BattleSummaryTest, EveryOverlayDimsTheWholeScreenBehindItsPanel) {
+    start_battle();
+    for (engine::CanvasLayer* layer : {battle().overlay, battle().pause_overlay}) {
+        ASSERT_NE(layer, nullptr);
+        auto* dim = dynamic_cast<engine::ColorRect*>(layer->child(0));
+        ASSERT_NE(dim, nullptr) << layer->name() << ": the dim draws first, under the panel";
+        EXPECT_EQ(dim->size(), engine::Vec2(1280.0, 720.0));
+        EXPECT_EQ(dim->position(), engine::Vec2());
+        EXPECT_GE(dim->color().a, 0.5);
+        EXPECT_TRUE(dim->visible());
+    }
+}
+
 TEST_F(BattleSummaryTest, AVictoryBelowTheBestLeavesNoRoomForTheBadgeAndStillQueues) {
     start_battle("", [] { ASSERT_TRUE(skyrend::ScoreStore::submit_location_score(1, 5000)); });
     win_everything();
@@ -529,6 +580,30 @@ TEST_F(BattleSummaryTest, CompletingTheRevealInstantlyShowsTheFinishedTable) {
 }
 
 // [SECTION] the defeat
+
+// The message agrees with the count, and only a turret that held half the battle hears "So close".
+TEST_F(BattleSummaryTest, DefeatMessageFitsHowTheBattleWent) {
+    const struct {
+        double held;  ///< s of the 100 s battle
+        int aircraft, paratroopers;
+        const char* text;
+    } cases[] = {
+        {72.6, 1, 0, "So close - one more try?\n\nYou held for 01:12 and destroyed 1 enemy"},
+        {50.0, 0, 0, "So close - one more try?\n\nYou held for 00:50 and destroyed 0 enemies"},
+        {12.0, 0, 1, "They broke through early - one more try?\n\nYou held for 00:12 and destroyed 1 enemy"},
+        {49.9, 2, 3, "They broke through early - one more try?\n\nYou held for 00:49 and destroyed 5 enemies"},
+    };
+    for (const auto& c : cases) {
+        start_battle();
+        battle().location_time_remaining = 100.0 - c.held;
+        battle().stats.aircraft_destroyed = c.aircraft;
+        battle().stats.paratroopers_destroyed = c.paratroopers;
+        battle().on_turret_destroyed();
+        for (int n = 0; n < 600 && battle().countdown_active; ++n) step();
+        step();
+        EXPECT_EQ(battle().score_summary_label->text(), c.text) << c.held;
+    }
+}
 
 TEST_F(BattleSummaryTest, DefeatShowsHowLongTheTurretHeldAndHowManyFell) {
     start_battle();

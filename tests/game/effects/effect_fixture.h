@@ -13,6 +13,7 @@
 #include "engine/core/node2d.h"
 #include "engine/core/scene_tree.h"
 #include "engine/files/paths.h"
+#include "engine/files/save_queue.h"
 #include "engine/render/font.h"
 #include "engine/render/pixel_image.h"
 #include "engine/render/texture.h"
@@ -36,6 +37,7 @@ protected:
         scene_ = &tree_.set_current_scene(std::make_unique<engine::Node2D>("Main"), "Main");
     }
     void TearDown() override {
+        engine::wait_for_saves();  // nothing lands in the folder after it is gone
         skyrend::GameConfig::reset();
         engine::clear_texture_cache();
         engine::clear_font_cache();

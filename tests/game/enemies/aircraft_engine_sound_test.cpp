@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 #include "engine/audio/generated_sound_player.h"
 #include "engine/audio/generated_stream.h"
+#include "engine/core/random.h"
 #include "engine/math/vec2.h"
 #include "game/enemies/aircraft.h"
 #include "tests/game/enemies/enemy_fixture.h"
@@ -398,6 +400,149 @@ TEST(EngineVoices, JetNoiseStatesSmoothTheDraws) {
     EXPECT_NEAR(sound.engine_sound_rumble_state, 1.0 - std::pow(0.982, 10), 1e-12);
     // With no noise share the states are inaudible, and at φ = 0 every tone is at a zero crossing.
     EXPECT_NEAR(skyrend::jet_engine_sample(sound, -1.0, -1.0), 0.0, 1e-12);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fast synthesis sounds like the recipe
+// ---------------------------------------------------------------------------------------------
+
+/// The voice as first written: every sample straight from the recipe, phases wrapped with fmod,
+/// noise from the gameplay generator.
+std::vector<float> recipe_voice(skyrend::AircraftEngineSound sound, std::size_t frames, std::uint64_t seed) {
+    engine::Rng rng(seed);
+    const double phase_step = engine::TAU * sound.engine_sound_frequency / skyrend::ENGINE_SOUND_MIX_RATE;
+    const double pulse_step = engine::TAU * sound.engine_sound_pulse_frequency / skyrend::ENGINE_SOUND_MIX_RATE;
+    std::vector<float> out;
+    out.reserve(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        sound.engine_sound_phase = std::fmod(sound.engine_sound_phase + phase_step, engine::TAU);
+        sound.engine_sound_pulse_phase = std::fmod(sound.engine_sound_pulse_phase + pulse_step, engine::TAU);
+        double sample = 0.0;
+        if (sound.engine_sound_type == "rotor") {
+            sample = skyrend::rotor_engine_sample(sound.engine_sound_phase, sound.engine_sound_pulse_phase,
+                                                  sound.engine_sound_noise_amount, rng.randf_range(-1.0, 1.0));
+        } else {
+            const double noise = rng.randf_range(-1.0, 1.0);
+            sample = skyrend::jet_engine_sample(sound, noise, rng.randf_range(-1.0, 1.0));
+        }
+        out.push_back(static_cast<float>(sample));
+    }
+    return out;
+}
+
+/// Energy in third-octave bands from 20 Hz up (centres 25 Hz … 16 kHz), averaged over Hann
+/// windows of 4096 frames with half overlap.
+std::vector<double> third_octave_bands(const std::vector<float>& signal) {
+    constexpr std::size_t N = 4096;
+    std::vector<double> bins(N / 2, 0.0);
+    for (std::size_t start = 0; start + N <= signal.size(); start += N / 2) {
+        std::vector<std::complex<double>> x(N);
+        for (std::size_t i = 0; i < N; ++i)
+            x[i] = signal[start + i] * (0.5 - 0.5 * std::cos(engine::TAU * static_cast<double>(i) / N));
+        for (std::size_t i = 1, j = 0; i < N; ++i) {  // iterative radix-2 FFT
+            std::size_t bit = N >> 1;
+            for (; j & bit; bit >>= 1) j ^= bit;
+            j ^= bit;
+            if (i < j) std::swap(x[i], x[j]);
+        }
+        for (std::size_t len = 2; len <= N; len <<= 1) {
+            const std::complex<double> w = std::polar(1.0, -engine::TAU / static_cast<double>(len));
+            for (std::size_t i = 0; i < N; i += len) {
+                std::complex<double> wk = 1.0;
+                for (std::size_t k = 0; k < len / 2; ++k, wk *= w) {
+                    const auto a = x[i + k], b = x[i + k + len / 2] * wk;
+                    x[i + k] = a + b;
+                    x[i + k + len / 2] = a - b;
+                }
+            }
+        }
+        for (std::size_t k = 0; k < N / 2; ++k) bins[k] += std::norm(x[k]);
+    }
+    std::vector<double> bands;
+    for (int b = 0; b < 28; ++b) {
+        const double low = 25.0 * std::pow(2.0, (b - 0.5) / 3.0), high = 25.0 * std::pow(2.0, (b + 0.5) / 3.0);
+        double energy = 0.0;
+        for (std::size_t k = 1; k < N / 2; ++k) {
+            const double hz = static_cast<double>(k) * skyrend::ENGINE_SOUND_MIX_RATE / N;
+            if (hz >= low && hz < high) energy += bins[k];
+        }
+        bands.push_back(energy);
+    }
+    return bands;
+}
+
+double energy_of(const std::vector<float>& signal) {
+    double e = 0.0;
+    for (float v : signal) e += static_cast<double>(v) * v;
+    return e;
+}
+
+double db_ratio(double a, double b) { return 10.0 * std::log10(a / b); }
+
+TEST_F(AircraftEngineSoundTest, TheFastVoicesSoundLikeTheRecipeInThePulledMix) {
+    // Tolerances: with no noise the pulled mix matches the recipe sample for sample within 1e-5 of
+    // full scale; with noise (another generator, so other draws) the level is within 0.1 dB and
+    // every third-octave band holding at least 0.1 % of the energy within 1.5 dB (six seconds of
+    // noise spread the low bands' estimates by up to about 1 dB from seed to seed; the seeds are
+    // fixed here so the check is the same every run).
+    engine::Rng::set_global_seed(2024);
+    constexpr std::size_t SECONDS_OF_FRAMES = 6 * 44100;
+    for (const char* section : {"aircraft_heli", "aircraft_bomber"}) {
+        for (const double noise_amount : {0.0, 0.16, 1.0}) {
+            SCOPED_TRACE(std::string(section) + " noise " + std::to_string(noise_amount));
+            write_game_ini(std::string(ENGINE_TYPES) + "[" + section + "]\nengine_sound_noise_amount = " +
+                           std::to_string(noise_amount) + "\n");
+            // The game's voice, pulled from the mix: its first buffer, then what each frame adds.
+            Aircraft& aircraft = launch(section, CENTER_X, {}, 130.0);
+            step();
+            const skyrend::AircraftEngineSound settings = aircraft.engine_sound();
+            const double volume_db = player(aircraft)->volume_db();
+            std::vector<float> game;
+            std::vector<float> block;
+            while (game.size() < SECONDS_OF_FRAMES) {
+                block.assign(frame_samples() * 2, 0.0f);
+                audio_->mix(block.data(), frame_samples());
+                for (std::size_t i = 0; i < frame_samples(); ++i) game.push_back(block[2 * i]);
+                step();
+            }
+            aircraft.queue_free();
+            step();
+            std::vector<float> drain(8000 * 2);
+            audio_->mix(drain.data(), 8000);
+
+            // The recipe from the same start, through the same bus at the same volume and pan.
+            skyrend::AircraftEngineSound start = settings;
+            start.engine_sound_phase = start.engine_sound_pulse_phase = 0.0;
+            start.engine_sound_noise_state = start.engine_sound_rumble_state = 0.0;
+            const std::vector<float> recipe = recipe_voice(start, SECONDS_OF_FRAMES, 99);
+            auto stream = std::make_shared<engine::GeneratedStream>(
+                engine::GeneratedStreamSettings{.buffer_length_seconds = 7.0});
+            const double left_gain = skyrend::equal_power_gains(settings.engine_sound_pan).left;
+            for (const float v : recipe) stream->push_frame(static_cast<float>(v * left_gain), 0.0f);
+            audio_->play(stream, {.volume_db = volume_db, .bus = "SFX"});
+            std::vector<float> pulled(SECONDS_OF_FRAMES * 2);
+            audio_->mix(pulled.data(), SECONDS_OF_FRAMES);
+            std::vector<float> reference;
+            for (std::size_t i = 0; i < SECONDS_OF_FRAMES; ++i) reference.push_back(pulled[2 * i]);
+
+            ASSERT_GT(energy_of(reference), 0.0);
+            if (noise_amount == 0.0) {
+                double worst = 0.0;
+                for (std::size_t i = 0; i < SECONDS_OF_FRAMES; ++i)
+                    worst = std::max(worst, static_cast<double>(std::abs(game[i] - reference[i])));
+                EXPECT_LT(worst, 1e-5);
+                continue;
+            }
+            EXPECT_NEAR(db_ratio(energy_of(game), energy_of(reference)), 0.0, 0.1);
+            const auto game_bands = third_octave_bands(game), recipe_bands = third_octave_bands(reference);
+            double total = 0.0;
+            for (const double e : recipe_bands) total += e;
+            for (std::size_t b = 0; b < recipe_bands.size(); ++b) {
+                if (recipe_bands[b] < 1e-3 * total) continue;
+                EXPECT_NEAR(db_ratio(game_bands[b], recipe_bands[b]), 0.0, 1.5) << "band " << b;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "engine/core/node2d.h"
 #include "engine/core/scene_tree.h"
 #include "engine/files/paths.h"
+#include "engine/files/save_queue.h"
 #include "engine/physics/collision_area.h"
 #include "engine/physics/collision_shape.h"
 #include "engine/render/pixel_image.h"
@@ -100,6 +101,7 @@ protected:
     void TearDown() override {
         tree_.reset();
         audio_.reset();
+        engine::wait_for_saves();  // nothing lands in the folder after it is gone
         reset_stores();
         engine::set_pack_dir({});
         engine::set_save_dir({});

@@ -177,6 +177,18 @@ TEST_F(ParatrooperTest, FiresOneShotEachTimeItsShootingLoopWraps) {
     }
 }
 
+TEST_F(ParatrooperTest, AnAbsurdAnimationRateFiresOnceAFrameWithoutHanging) {
+    // 4e10 frames a second stepped one by one took 13 s for a single game frame.
+    write_game_ini(std::string(STEADY_SHOOTING) + "shooting_animation_fps = 4e10\n");
+    Paratrooper& trooper = drop({900.0, 610.0});
+    step_until_landed(trooper);
+    const std::size_t before = spawned<EnemyBullet>().size();
+    step(3);
+    EXPECT_EQ(spawned<EnemyBullet>().size(), before + 3);  // each frame wraps the loop once: one shot
+    EXPECT_GE(trooper.animation_frame(), trooper.animation_first_frame());
+    EXPECT_LE(trooper.animation_frame(), trooper.animation_last_frame());
+}
+
 TEST_F(ParatrooperTest, ShootingRangesClampToASmallSheetAndASingleFrameNeverFires) {
     struct Case {
         const char* sheet;

@@ -86,23 +86,50 @@ TEST_F(TurretTest, BarrelStopsAtTheLimitsAndStaysThere) {
     EXPECT_DOUBLE_EQ(turret.barrel_angle(), engine::deg_to_rad(-78.0));
 }
 
+TEST_F(TurretTest, LimitsWrittenTheWrongWayRoundStillBoundTheBarrel) {
+    // Reversed limits made std::clamp undefined; they now bound the barrel as if in order.
+    write_game_ini("[turret]\nmin_rotation_angle_degrees = 30.0\nmax_rotation_angle_degrees = -30.0\n");
+    Turret& turret = place_turret();
+    press(Key::right);
+    step(60);
+    EXPECT_DOUBLE_EQ(turret.barrel_angle(), engine::deg_to_rad(30.0));
+    press(Key::right, false);
+    press(Key::left);
+    step(120);
+    EXPECT_DOUBLE_EQ(turret.barrel_angle(), engine::deg_to_rad(-30.0));
+}
+
 // --- firing --------------------------------------------------------------------------------
 
-TEST_F(TurretTest, HeldSpaceFiresOnTheFirstFrameThenEveryIntervalRoundedUpToFrames) {
+struct CadenceCase {
+    double fire_interval;  ///< seconds
+    int frames_between;    ///< shots while held, at 60 fps
+};
+
+class TurretCadenceTest : public TurretTest, public ::testing::WithParamInterface<CadenceCase> {};
+
+// A whole number of frames fires on that frame, not one late (0.15 s is 9 frames: 6.67 shots/s);
+// anything else is rounded up to whole frames (0.14 s is 8.4 frames: a shot every 9).
+TEST_P(TurretCadenceTest, HeldSpaceFiresOnTheFirstFrameThenEveryIntervalRoundedUpToFrames) {
+    const CadenceCase& c = GetParam();
     Turret& turret = place_turret();
+    turret.fire_interval = c.fire_interval;
     press(Key::space);
     std::vector<int> shot_frames;
-    for (int frame = 1; frame <= 30; ++frame) {
+    for (int frame = 1; frame <= 3 * c.frames_between + 1; ++frame) {
         const std::size_t before = battle->count("register_shot_fired");
         step();
         if (battle->count("register_shot_fired") > before) shot_frames.push_back(frame);
     }
-    // 0.14 s is 8.4 frames at 60 fps: a shot every 9 frames.
-    EXPECT_EQ(shot_frames, (std::vector<int>{1, 10, 19, 28}));
+    const int n = c.frames_between;
+    EXPECT_EQ(shot_frames, (std::vector<int>{1, 1 + n, 1 + 2 * n, 1 + 3 * n})) << c.fire_interval;
     EXPECT_EQ(battle->count("request_haptic"), 4u);
     EXPECT_EQ(battle->last("request_haptic")->text, "fire");
-    (void)turret;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TurretCadenceTest,
+                         ::testing::Values(CadenceCase{0.14, 9}, CadenceCase{0.15, 9}, CadenceCase{0.1, 6},
+                                           CadenceCase{0.05, 3}, CadenceCase{0.25, 15}));
 
 TEST_F(TurretTest, PressingAgainDuringTheCooldownDoesNotFireEarlier) {
     place_turret();
@@ -195,6 +222,30 @@ TEST_F(TurretTest, WithoutABattleItFiresWithoutReporting) {
     step();
     EXPECT_EQ(count_in_scene<Bullet>(), 1u);
     (void)turret;
+}
+
+// A shake moves the battlefield (the scene root); what the turret spawns goes to the same root,
+// so it is placed in the battlefield's own coordinates, not off by the shake's offset.
+TEST_F(TurretTest, DuringACameraShakeCasingsShellsAndTheExplosionSpawnAtTheTurret) {
+    write_game_ini(std::string("[turret]\nsprite_directory = \"") + SKYREND_SOURCE_PACK_DIR + "/sprites/\"\n");
+    Turret& turret = place_turret();
+    const Vec2 shake{30.0, -20.0};
+    battle->set_position(shake);
+    press(Key::space);
+    step();
+    const auto casings = all_in_scene<skyrend::ShellCasing>();
+    ASSERT_EQ(casings.size(), 1u);
+    EXPECT_NEAR(casings[0]->position().x, TURRET_AT.x, 6.0 + 220.0 * FRAME + 1e-9);
+    EXPECT_NEAR(casings[0]->position().y, TURRET_AT.y - 40.0, 6.0 + 340.0 * FRAME + 1e-9);
+    const auto shells = all_in_scene<Bullet>();
+    ASSERT_EQ(shells.size(), 1u);
+    EXPECT_NEAR(shells[0]->global_position().x, turret.muzzle()->global_position().x, 1e-6);
+    EXPECT_LT(shells[0]->global_position().y, turret.muzzle()->global_position().y + 1e-6);
+    turret.take_damage(1000.0);
+    const auto explosions = all_in_scene<skyrend::Explosion>();
+    ASSERT_EQ(explosions.size(), 1u);
+    EXPECT_EQ(explosions[0]->position(), TURRET_AT);
+    EXPECT_EQ(explosions[0]->global_position(), TURRET_AT + shake);
 }
 
 // --- damage and destruction ----------------------------------------------------------------

@@ -233,6 +233,12 @@ TEST_F(TurretVisualsTest, RebuildReplacesTheSegmentsAndClampsTheSettings) {
     step();
     ASSERT_EQ(segments(turret).size(), 4u);
 
+    // Two billion segments are one per pixel of the bar at most.
+    write_game_ini("[turret]\nhealth_bar_segments = 2000000000\nhealth_bar_width = 96.0\n");
+    turret.reload_runtime_balance();
+    step();
+    EXPECT_EQ(turret.visuals().health_bar_segment_count, 96);
+
     // Zero segments make one; a negative gap and border make none; the frame is not clamped.
     write_game_ini("[turret]\nhealth_bar_segments = 0\nhealth_bar_width = 0.5\nhealth_bar_height = -3.0\n"
                    "health_bar_segment_gap = -4.0\nhealth_bar_segment_border_size = -1.0\n"

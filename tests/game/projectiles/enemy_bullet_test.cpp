@@ -104,6 +104,17 @@ TEST_F(EnemyBulletTest, ParatroopersShotFliesItsOwnRangeAndCannotBeShot) {
     EXPECT_EQ(battle->count("register_shot_missed"), 1u);
 }
 
+// Shooters hand over their muzzle in the battlefield's own coordinates; a camera shake (which
+// moves the battlefield) must not push the shot off the muzzle.
+TEST_F(EnemyBulletTest, DuringACameraShakeAShotStartsAtTheMuzzle) {
+    const Vec2 shake{12.0, -9.0};
+    battle->set_position(shake);
+    EnemyBullet& shot = shoot();
+    shot.setup({400.0, 250.0}, {0.0, 1.0}, 4.0);
+    EXPECT_EQ(shot.position(), Vec2(400.0, 250.0));
+    EXPECT_EQ(shot.global_position(), Vec2(400.0, 250.0) + shake);
+}
+
 TEST_F(EnemyBulletTest, StrikesTheTurretOnceAndPassesOtherAreas) {
     battle->create_child<FakeTarget>(Vec2{640.0, 450.0}, Vec2{80.0, 30.0});  // an aircraft on the way
     auto& turret = battle->create_child<FakeTurret>(Vec2{640.0, 650.0}, 100.0);

@@ -69,6 +69,25 @@ TEST_F(CampaignStateTest, PlayerNamesAreSanitised) {
     }
 }
 
+TEST_F(CampaignStateTest, LocationIdsThatAreNoPlainKeysSurviveTheSaveFile) {
+    // An id with "=" or a leading "[", ";" or "#" made every save of campaign.cfg fail, and the
+    // progress was lost at the next start.
+    write_game_ini(game_ini(4, 1,
+                            "[location_1]\nid = \"fort=kessel\"\n[location_2]\nid = \"[gate]\"\n"
+                            "[location_3]\nid = \";quay\"\n[location_4]\nid = \"#4 \\\"north\\\"\"\n"));
+    CampaignState::new_game("Ada");
+    CampaignState::complete_location(1);
+    CampaignState::complete_location(3);
+    CampaignState::reset();
+    EXPECT_TRUE(CampaignState::is_freed(1));
+    EXPECT_FALSE(CampaignState::is_freed(2));
+    EXPECT_TRUE(CampaignState::is_freed(3));
+    EXPECT_FALSE(CampaignState::is_freed(4));
+    EXPECT_EQ(CampaignState::get_player_name(), "Ada");
+    EXPECT_EQ(*saved_file().find("freed", "fort=kessel"), engine::IniValue(true));
+    EXPECT_EQ(*saved_file().find("freed", "#4 \"north\""), engine::IniValue(false));
+}
+
 TEST_F(CampaignStateTest, AwkwardNamesSurviveTheSaveFile) {
     write_game_ini(game_ini(3));
     const std::string name = "O'Neil \"Ace\" \\ b\nc\td";
@@ -216,6 +235,7 @@ TEST_F(CampaignStateTest, AFailedSaveWarnsAndPlayGoesOn) {
     write(save_dir() / "blocker", "a file where the folder should be");
     engine::set_save_dir(save_dir() / "blocker" / "inner");
     CampaignState::new_game("Ada");
+    engine::wait_for_saves();  // a failure is known once the disk has answered
     EXPECT_EQ(log.count_containing("Could not save campaign state to save://campaign.cfg."), 1u);
     CampaignState::complete_location(1);
     EXPECT_TRUE(CampaignState::is_freed(1));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <chrono>
 
 #include "tests/game/systems/store_fixture.h"
@@ -106,19 +108,28 @@ TEST_F(GameConfigTest, AnUnreadableFileGivesDefaultsUntilItIsFixed) {
     set_mtime(1700000000);
     EXPECT_EQ(GameConfig::int_value("turret", "max_health", 4), 5);
 
-    // A reload of a broken file empties the table.
+    // A reload of a file saved with a typo warns and keeps the values already loaded (emptying
+    // the table turned the running battle into a black field) ...
     write(game_ini_path(), "[turret]\nmax_health = 6\nnot a line\n");
     set_mtime(1700000001);
     log.clear();
     EXPECT_TRUE(GameConfig::reload_if_changed());
     EXPECT_EQ(log.count_containing("Could not load pack://game.ini; using script defaults."), 1u);
-    EXPECT_EQ(GameConfig::int_value("turret", "max_health", 4), 4);
-    EXPECT_FALSE(GameConfig::has_value("turret", "max_health"));
+    EXPECT_EQ(GameConfig::int_value("turret", "max_health", 4), 5);
+    EXPECT_FALSE(GameConfig::reload_if_changed());  // and tries again only at the next change
 
     write(game_ini_path(), "[turret]\nmax_health = 6\n");
     set_mtime(1700000002);
     EXPECT_TRUE(GameConfig::reload_if_changed());
     EXPECT_EQ(GameConfig::int_value("turret", "max_health", 4), 6);
+
+    // ... while a file that is gone leaves the defaults, as does a broken file at the first load.
+    std::filesystem::remove(game_ini_path());
+    EXPECT_TRUE(GameConfig::reload_if_changed());
+    EXPECT_EQ(GameConfig::int_value("turret", "max_health", 4), 4);
+    GameConfig::reset();
+    write(game_ini_path(), "[turret]\nmax_health = 6\nnot a line\n");
+    EXPECT_EQ(GameConfig::int_value("turret", "max_health", 4), 4);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/files/json_file.h"
 #include "engine/net/http_request.h"
@@ -485,6 +486,45 @@ TEST_F(LeaderboardTest, QueueFileOddities) {
     EXPECT_EQ(queued_ids()[1], "second");
 }
 
+TEST_F(LeaderboardTest, ADamagedQueueFileKeepsEveryRecordThatCanBeRead) {
+    configure(false, "");
+    struct Case {
+        const char* why;
+        std::string text;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {"an invalid UTF-8 byte in one record",
+         "[{\"submission_id\":\"a\",\"player_name\":\"Z\xff\"},{\"submission_id\":\"b\"}]", {"a", "b"}},
+        {"one record broken", R"([{"submission_id":"a"},{"submission_id":"b",score:},{"submission_id":"c"}])", {"a", "c"}},
+        {"cut off in the middle of a record", R"([{"submission_id":"a"},{"submission_id":"b"},{"submissi)", {"a", "b"}},
+        {"a stray byte between records", "[{\"submission_id\":\"a\"} x,{\"submission_id\":\"b\"}]", {"b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        write_save("pending_scores.json", c.text);
+        engine::LogCapture capture;
+        Events events;
+        auto& client = make_client(events);
+        std::vector<std::string> ids;
+        for (const json& record : client.pending_scores()) ids.push_back(record["submission_id"]);
+        EXPECT_EQ(ids, c.kept);
+        EXPECT_EQ(capture.count_containing("damaged"), 1u);
+        // The next save writes a file that reads back whole, the new record after the old ones.
+        client.queue_location_score(1, 5, 5);
+        const auto written = engine::parse_json(read_save("pending_scores.json"));
+        ASSERT_TRUE(written && written->is_array());
+        EXPECT_EQ(written->size(), c.kept.size() + 1);
+        client.queue_free();
+        step_frames(1);
+    }
+    write_save("pending_scores.json", "[{\"submission_id\":\"a\",\"player_name\":\"Z\xff\"}]");
+    Events events;
+    auto& client = make_client(events);
+    ASSERT_EQ(client.pending_scores().size(), 1u);
+    EXPECT_EQ(client.pending_scores()[0]["player_name"], "Z\xEF\xBF\xBD");  // replaced, not dropped
+}
+
 TEST_F(LeaderboardTest, AClientOutsideTheTreeAddsToTheQueueFileAndSendsNothing) {
     FakeService service;
     const auto ids = queue_offline(1);
@@ -507,6 +547,7 @@ TEST_F(LeaderboardTest, AnUnwritableQueueFileWarnsAndTheQueueLivesOnInMemory) {
     Events events;
     auto& client = make_client(events);
     client.queue_location_score(1, 40, 40);
+    engine::wait_for_saves();  // a failure is known once the disk has answered
     EXPECT_EQ(log.count_containing("Could not save pending leaderboard scores."), 1u);
     ASSERT_TRUE(step_until([&] { return events.count("flushed") > 0; }));
     EXPECT_EQ(events.order, (std::vector<std::string>{"submitted", "flushed"}));
@@ -534,6 +575,13 @@ const RefusedAnswer REFUSED[] = {
     {"empty", {.body = ""}},
     {"invalid UTF-8", {.body = "{\"ok\":true,\"levels\":\"\xc3\x28\"}"}},
     {"a bare value", {.body = "true"}},
+    // The parser recursed once per level: 100,000 levels overflowed the stack.
+    {"nested 100,000 arrays deep", {.body = "{\"ok\":true,\"levels\":" + std::string(100000, '[') + std::string(100000, ']') + "}"}},
+    {"nested 100,000 objects deep", {.body = [] {
+         std::string body = "{\"ok\":true,\"levels\":";
+         for (int i = 0; i < 100000; ++i) body += "{\"a\":";
+         return body + "1" + std::string(100001, '}');
+     }()}},
 };
 
 TEST_F(LeaderboardTest, ASubmissionIsAcceptedOnlyWithAnOkObjectAndOtherwiseStaysQueued) {

@@ -242,8 +242,25 @@ TEST_F(OptionsManagerTest, AFailedSaveWarnsAndKeepsTheNewValue) {
     write(save_dir() / "blocker", "a file where the save folder should be");
     engine::set_save_dir(save_dir() / "blocker" / "inside");
     options.set_touch_controls_enabled(true);
+    engine::wait_for_saves();  // a failure is known once the disk has answered
     EXPECT_EQ(log.count_containing("Could not save audio options."), 1u);
     EXPECT_TRUE(options.touch_controls_enabled);
+}
+
+TEST_F(OptionsManagerTest, ADamagedOptionsFileIsKeptAsideBeforeTheFirstSaveReplacesIt) {
+    write_config();
+    write_save("options.cfg", "[audio]\nsfx_volume_percent = 40.0\nthis line is no setting\n");
+    OptionsManager& options = start();
+    options.set_sfx_volume_percent(55.0);
+    engine::wait_for_saves();
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(save_dir()))
+        if (entry.path().filename().string().starts_with("options.cfg.damaged-")) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    std::ifstream in(kept.front(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "[audio]\nsfx_volume_percent = 40.0\nthis line is no setting\n");
+    EXPECT_DOUBLE_EQ(engine::ini_to_real(*saved_options().find("audio", "sfx_volume_percent"), 0.0), 55.0);
 }
 
 // --- sound effects ------------------------------------------------------------------------------
@@ -362,6 +379,19 @@ TEST(HoverSoundRecipe, RisesInFourEqualPitchSteps) {
         const std::size_t from = q == 0 ? quarter / 2 : q * quarter + 2;
         const std::size_t to = q == 3 ? pcm.size() * 85 / 100 : (q + 1) * quarter - 2;
         EXPECT_NEAR(rising_edge_frequency(signal, from, to, skyrend::HOVER_SOUND_RATE), expected[q], expected[q] * 0.03);
+    }
+}
+
+TEST_F(OptionsManagerTest, AnAbsurdHoverSoundLengthBuildsABlipNotABillionSeconds) {
+    for (const char* seconds : {"1e9", "1e30"}) {
+        SCOPED_TRACE(seconds);
+        write_config(std::string("button_hover_sfx_seconds = ") + seconds + "\n");
+        OptionsManager& options = start();
+        const auto* sound = dynamic_cast<const engine::SampleStream*>(options.button_hover_sound().get());
+        ASSERT_NE(sound, nullptr);
+        EXPECT_LE(sound->frame_count(), static_cast<std::size_t>(engine::MIX_RATE) + 1);
+        options.queue_free();
+        frame();
     }
 }
 

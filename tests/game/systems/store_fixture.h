@@ -1,6 +1,6 @@
 #pragma once
 // A fresh pack folder (for game.ini) and save folder per test, with every store reset and the
-// log captured.
+// log captured. Saves land on their own thread: the helpers that look at the disk wait for them.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/files/paths.h"
+#include "engine/files/save_queue.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
 #include "game/systems/score_store.h"
@@ -28,6 +29,7 @@ protected:
         skyrend::CampaignState::on_new_game_data_version = nullptr;
     }
     void TearDown() override {
+        engine::wait_for_saves();  // nothing lands in the folder after it is gone
         reset_stores();
         skyrend::CampaignState::on_new_game_data_version = std::move(saved_hook_);
         engine::set_pack_dir({});
@@ -49,13 +51,18 @@ protected:
 
     void write_save(const std::string& name, const std::string& text) { write(save_.path() / name, text); }
     std::string read_save(const std::string& name) const {
+        engine::wait_for_saves();
         std::ifstream in(save_.path() / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    bool save_exists(const std::string& name) const { return std::filesystem::exists(save_.path() / name); }
+    bool save_exists(const std::string& name) const {
+        engine::wait_for_saves();
+        return std::filesystem::exists(save_.path() / name);
+    }
     const std::filesystem::path& save_dir() const { return save_.path(); }
 
     static void write(const std::filesystem::path& file, const std::string& text) {
+        engine::wait_for_saves();  // a save still queued would land over this text
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << text;
     }

@@ -4,12 +4,15 @@
 // touches the player's own save folder.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <vector>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/capture/capture_session.h"
 #include "app/capture/menu_capture.h"
@@ -17,6 +20,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/files/paths.h"
+#include "engine/files/save_queue.h"
 #include "engine/render/font.h"
 #include "engine/render/pixel_image.h"
 #include "engine/render/text.h"
@@ -30,6 +34,7 @@
 #include "game/systems/game_config.h"
 #include "game/systems/score_store.h"
 #include "tests/engine/files/temp_dir.h"
+#include "tests/engine/net/loopback_server.h"
 
 namespace {
 
@@ -268,6 +273,41 @@ TEST_F(CaptureTest, SwitchingSaysWhyAScreenCannotBeShown) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The network
+// ---------------------------------------------------------------------------------------------
+
+// A pack whose leaderboard is on and points at a (loopback) service: the shots still show only
+// what the tools stage, and not one request leaves the process.
+TEST_F(CaptureTest, NeitherToolUsesTheNetworkEvenWithTheLeaderboardConfigured) {
+    std::atomic<int> requests{0};
+    engine::test::LoopbackServer service([&](httplib::Server& server) {
+        server.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+            ++requests;
+            res.set_content(R"({"latest_version":"9.9.9","min_supported_version":"9.0.0"})", "application/json");
+        });
+        server.Post(".*", [&](const httplib::Request&, httplib::Response& res) {
+            ++requests;
+            res.set_content(R"({"ok":true})", "application/json");
+        });
+    });
+    const fs::path ini = pack_dir() / "game.ini";
+    std::stringstream text;
+    text << std::ifstream(ini).rdbuf();
+    std::string edited = std::regex_replace(text.str(), std::regex("\\[leaderboard\\]\nenabled = false\napi_base_url = \"\"\napi_key = \"\""),
+                                            "[leaderboard]\nenabled = true\napi_base_url = \"" + service.url("") +
+                                                "\"\napi_key = \"test-key\"");
+    ASSERT_NE(edited, text.str()) << "the pack's [leaderboard] section changed: update this test";
+    std::ofstream(ini, std::ios::trunc) << edited;
+
+    CaptureSession& session = start_session();
+    EXPECT_EQ(skyrend::capture::run_victory_preview(session), 0);
+    EXPECT_EQ(skyrend::capture::run_menu_capture(session), 0);
+    session.settle(30);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // anything sent has arrived by now
+    EXPECT_EQ(requests.load(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
 // The player's own save
 // ---------------------------------------------------------------------------------------------
 
@@ -283,6 +323,7 @@ TEST_F(CaptureTest, AWonBattleWithoutASaveFolderLeavesThePlayersSaveAlone) {
     loaded.scene->start_routine(loaded.scene->_trigger_victory());  // frees location 1, records a score
     session.settle(4);
     EXPECT_TRUE(skyrend::CampaignState::is_freed(1));
+    engine::wait_for_saves();  // the save thread writes the files; the check is of the disk
     EXPECT_TRUE(fs::exists(used / "campaign.cfg"));
 
     session_.reset();

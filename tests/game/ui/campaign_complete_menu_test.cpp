@@ -21,7 +21,7 @@
 #include "game/systems/options_manager.h"
 #include "game/systems/score_store.h"
 #include "game/systems/ui_style_decor.h"
-#include "tests/game/systems/store_fixture.h"
+#include "tests/game/ui/menu_fixture.h"
 
 namespace {
 
@@ -30,51 +30,17 @@ using skyrend::CampaignState;
 using skyrend::FireworkParticle;
 using skyrend::ScoreStore;
 
-constexpr double DT = 1.0 / 60.0;
 
-class CampaignCompleteMenuTest : public skyrend_test::StoreTest {
+class CampaignCompleteMenuTest : public skyrend_test::MenuTest {
 protected:
     void SetUp() override {
-        StoreTest::SetUp();
+        MenuTest::SetUp();
         engine::SceneTree::register_scene("MainMenu", [] { return std::make_unique<engine::Node>("MainMenu"); });
         skyrend::register_map_menu_scenes();
         write_game_ini("[campaign]\nlocation_count = 3\n");
     }
-    void TearDown() override {
-        tree_.reset();
-        StoreTest::TearDown();
-    }
 
-    CampaignCompleteMenu& open_screen() {
-        tree_.reset();
-        tree_ = std::make_unique<engine::SceneTree>();
-        engine::Gui::install(*tree_);
-        skyrend::install_options_manager(*tree_);
-        tree_->set_current_scene(engine::SceneTree::instantiate("CampaignCompleteMenu"), "CampaignCompleteMenu");
-        auto* screen = tree_->current_scene_as<CampaignCompleteMenu>();
-        EXPECT_NE(screen, nullptr);
-        engine::Gui::of(tree_.get())->layout();
-        return *screen;
-    }
-    void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) tree_->step(DT);
-    }
-    void click(const engine::Control& control) {
-        const engine::Vec2 at = control.global_rect().center();
-        for (const auto& [type, pressed] : {std::pair{engine::InputEventType::pointer_motion, false},
-                                            std::pair{engine::InputEventType::pointer_button, true},
-                                            std::pair{engine::InputEventType::pointer_button, false}}) {
-            engine::InputEvent e;
-            e.type = type;
-            e.position = at;
-            e.button = 1;
-            e.pressed = pressed;
-            tree_->push_input(e);
-            step();
-        }
-    }
-
-    std::unique_ptr<engine::SceneTree> tree_;
+    CampaignCompleteMenu& open_screen() { return *open_scene<CampaignCompleteMenu>("CampaignCompleteMenu"); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -121,23 +87,17 @@ TEST_F(CampaignCompleteMenuTest, ANewCampaignWithoutRecordsReadsZeroEverywhere) 
     for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(screen.stat_values[i]->text(), "0% (0/0)") << i;
 }
 
-TEST(CampaignCompleteFormats, ThousandsAndPercentValues) {
-    struct Thousands {
-        std::int64_t value;
-        const char* text;
-    };
-    for (const Thousands& c : {Thousands{0, "0"}, Thousands{999, "999"}, Thousands{1000, "1,000"},
-                               Thousands{1234567, "1,234,567"}, Thousands{-1234, "-1,234"},
-                               Thousands{INT64_MIN, "-9,223,372,036,854,775,808"}}) {
-        EXPECT_EQ(skyrend::_format_thousands(c.value), c.text) << c.value;
-    }
+TEST(CampaignCompleteFormats, PercentValues) {
     struct Percent {
         std::int64_t count, total;
         const char* text;
     };
     for (const Percent& c : {Percent{0, 0, "0% (0/0)"}, Percent{5, 0, "0% (0/0)"}, Percent{5, -2, "0% (0/0)"},
                              Percent{2, 3, "67% (2/3)"}, Percent{1, 8, "13% (1/8)"}, Percent{1, 3, "33% (1/3)"},
-                             Percent{0, 7, "0% (0/7)"}, Percent{12345, 12345, "100% (12,345/12,345)"}}) {
+                             Percent{0, 7, "0% (0/7)"}, Percent{12345, 12345, "100% (12,345/12,345)"},
+                             // A corrupt save: right or visibly shortened, never a wrapped cast.
+                             Percent{INT64_MAX, 1, "922,337.2Q% (9,223.4Q/1)"},
+                             Percent{INT64_MIN, 3, "-307,445.7Q% (-9,223.4Q/3)"}}) {
         EXPECT_EQ(skyrend::_format_percent_value(c.count, c.total), c.text) << c.count << "/" << c.total;
     }
 }

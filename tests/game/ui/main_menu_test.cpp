@@ -225,7 +225,7 @@ TEST_F(MainMenuTest, OptionsShowTheServiceValuesAndPersistEveryChange) {
     EXPECT_DOUBLE_EQ(again.sfx_slider->value(), 60.0);
 }
 
-TEST_F(MainMenuTest, CheckBoxPicturesHaveAGoldFrameAndTheCheckedOneACross) {
+TEST_F(MainMenuTest, CheckBoxPicturesHaveAGoldFrameAndTheCheckedOneATick) {
     const auto pixels_of = [](bool checked) { return MainMenu::_make_check_box_icon(checked)->pixels(); };
     const engine::PixelImage off = pixels_of(false);
     const engine::PixelImage on = pixels_of(true);
@@ -237,18 +237,36 @@ TEST_F(MainMenuTest, CheckBoxPicturesHaveAGoldFrameAndTheCheckedOneACross) {
         EXPECT_EQ(off.pixel(x, y), gold) << x << "," << y;
         EXPECT_EQ(on.pixel(x, y), gold) << x << "," << y;
     }
-    // The two strokes: (8 + s, 8 + s + t) and (18 - s, 8 + s + t) for s 0..9, t 0..2.
-    for (const auto& [x, y] : {std::pair{8, 8}, {17, 19}, {18, 8}, {9, 19}, {13, 15}}) {
+    // The tick: (7 + s, 13 + s + t) for s 0..4 and (11 + s, 17 - s + t) for s 0..9, t 0..2.
+    for (const auto& [x, y] : {std::pair{7, 13}, {11, 19}, {11, 17}, {20, 8}, {15, 15}}) {
         EXPECT_EQ(off.pixel(x, y), inside) << x << "," << y;
         EXPECT_EQ(on.pixel(x, y), gold) << x << "," << y;
     }
-    EXPECT_EQ(on.pixel(4, 4), inside);
-    EXPECT_EQ(on.pixel(8, 7), inside) << "a stroke starts at its row, not above";
+    // Not a cross: the upper left and lower right of the box stay empty.
+    for (const auto& [x, y] : {std::pair{8, 8}, {10, 10}, {18, 19}, {20, 18}, {4, 4}})
+        EXPECT_EQ(on.pixel(x, y), inside) << x << "," << y;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Credits
 // ---------------------------------------------------------------------------------------------
+
+// Three paragraphs: the makers and their tools, the font and voices, and the game that
+// inspired this one, linked to its archive.
+TEST_F(MainMenuTest, CreditsHaveThreeParagraphsEndingWithTheInspiration) {
+    MainMenu& menu = open_menu();
+    const std::string& text = menu.credits_text->text();
+    std::vector<std::string> paragraphs;
+    for (std::size_t from = 0;;) {
+        const std::size_t gap = text.find("\n\n", from);
+        paragraphs.push_back(text.substr(from, gap == std::string::npos ? std::string::npos : gap - from));
+        if (gap == std::string::npos) break;
+        from = gap + 2;
+    }
+    ASSERT_EQ(paragraphs.size(), 3u) << text;
+    EXPECT_TRUE(paragraphs[2].starts_with("Inspired by")) << paragraphs[2];
+    EXPECT_NE(paragraphs[2].find("[url=https://archive.org/"), std::string::npos) << paragraphs[2];
+}
 
 TEST_F(MainMenuTest, ClickingACreditsLinkOpensItsAddress) {
     MainMenu& menu = open_menu();

@@ -17,6 +17,8 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/files/json_file.h"
+#include "engine/render/font.h"
+#include "engine/render/text.h"
 #include "engine/ui/gui.h"
 #include "game/scenes/menu_scenes_map.h"
 #include "game/systems/campaign_state.h"
@@ -25,7 +27,7 @@
 #include "game/systems/score_store.h"
 #include "game/systems/ui_style.h"
 #include "tests/engine/net/loopback_server.h"
-#include "tests/game/systems/store_fixture.h"
+#include "tests/game/ui/menu_fixture.h"
 
 namespace {
 
@@ -36,7 +38,6 @@ using skyrend::MapMenu;
 using skyrend::ScoreStore;
 using skyrend::UiStyle;
 
-constexpr double DT = 1.0 / 60.0;
 
 // Three locations, one open at the start; location 1 opens 2 and 3.
 constexpr const char* THREE_LOCATIONS =
@@ -66,65 +67,19 @@ std::vector<const engine::Node*> live_rows(const engine::Column& rows) {
     return out;
 }
 
-class MapMenuTest : public skyrend_test::StoreTest {
+class MapMenuTest : public skyrend_test::MenuTest {
 protected:
     void SetUp() override {
-        StoreTest::SetUp();
+        MenuTest::SetUp();
         engine::SceneTree::register_scene("Main", [] { return std::make_unique<engine::Node>("Main"); });
         engine::SceneTree::register_scene("MainMenu", [] { return std::make_unique<engine::Node>("MainMenu"); });
         skyrend::register_map_menu_scenes();
     }
-    void TearDown() override {
-        tree_.reset();
-        StoreTest::TearDown();
-    }
 
     /// A new tree with the UI and the options service, showing a freshly built map.
-    MapMenu& open_map() {
-        tree_.reset();
-        tree_ = std::make_unique<engine::SceneTree>();
-        engine::Gui::install(*tree_);
-        skyrend::install_options_manager(*tree_);
-        tree_->set_current_scene(engine::SceneTree::instantiate("MapMenu"), "MapMenu");
-        auto* map = tree_->current_scene_as<MapMenu>();
-        EXPECT_NE(map, nullptr);
-        engine::Gui::of(tree_.get())->layout();
-        return *map;
-    }
+    MapMenu& open_map() { return *open_scene<MapMenu>("MapMenu"); }
     MapMenu* map() const { return tree_ ? tree_->current_scene_as<MapMenu>() : nullptr; }
-    std::string scene_name() const { return tree_->current_scene_name(); }
 
-    void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) tree_->step(DT);
-    }
-    void pointer(engine::InputEventType type, engine::Vec2 at, bool pressed = false) {
-        engine::InputEvent e;
-        e.type = type;
-        e.position = at;
-        e.button = 1;
-        e.pressed = pressed;
-        tree_->push_input(e);
-    }
-    void click_at(engine::Vec2 at) {
-        pointer(engine::InputEventType::pointer_motion, at);
-        step();
-        pointer(engine::InputEventType::pointer_button, at, true);
-        step();
-        pointer(engine::InputEventType::pointer_button, at, false);
-        step();
-    }
-    void click(const engine::Control& control) { click_at(control.global_rect().center()); }
-
-    /// Steps frames, with real time between them for the network, until `done` or the limit.
-    bool step_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     /// True once the map holds no leaderboard client any more (they are made at the end of the
     /// first frame).
     bool clients_gone() const {
@@ -133,8 +88,6 @@ protected:
             if (dynamic_cast<skyrend::LeaderboardClient*>(child.get()) != nullptr) return false;
         return true;
     }
-
-    std::unique_ptr<engine::SceneTree> tree_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -188,8 +141,7 @@ TEST_F(MapMenuTest, MarkersLookLikeTheirLocationState) {
         bool disabled;
     };
     const Case cases[] = {
-        {1, Color{UiStyle::COLOR_PANEL_SOLID.r, UiStyle::COLOR_PANEL_SOLID.g, UiStyle::COLOR_PANEL_SOLID.b, 0.96},
-         UiStyle::COLOR_FREED, false},
+        {1, skyrend::map_menu::COLOR_FREED_FILL, UiStyle::COLOR_FREED, false},
         {2, UiStyle::COLOR_PANEL_SOLID, UiStyle::COLOR_GOLD, false},
         {3, UiStyle::COLOR_DISABLED, UiStyle::COLOR_DISABLED_BORDER, true},
     };
@@ -211,6 +163,14 @@ TEST_F(MapMenuTest, MarkersLookLikeTheirLocationState) {
                           what + " pressed border");
         EXPECT_EQ(marker.style(ButtonState::normal)->border_width, engine::BoxSides::all(3.0)) << what;
     }
+    // Freed and open differ at a glance: fill, border and number, not a shade of one of them.
+    const skyrend::MapMarker& freed = *menu.marker_buttons.at(1);
+    const skyrend::MapMarker& open = *menu.marker_buttons.at(2);
+    const auto apart = [](Color a, Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); };
+    EXPECT_GT(apart(freed.style(ButtonState::normal)->bg_color, open.style(ButtonState::normal)->bg_color), 0.3);
+    EXPECT_GT(apart(freed.style(ButtonState::normal)->border_color, open.style(ButtonState::normal)->border_color), 0.3);
+    expect_color_near(freed.text_color(ButtonState::normal).value_or(Color{}), UiStyle::COLOR_FREED, "freed number");
+    expect_color_near(open.text_color(ButtonState::normal).value_or(Color{}), UiStyle::COLOR_GOLD, "open number");
 }
 
 TEST_F(MapMenuTest, StartSelectsThePopupLocationAndOpensTheBattle) {
@@ -401,7 +361,66 @@ TEST_F(MapMenuTest, TablesShowEveryLocationWithItsStateAndBest) {
     EXPECT_EQ(menu.marker_buttons.at(3)->text(), "3");
     EXPECT_EQ(menu.marker_buttons.at(3)->tooltip_text(), "Gamma - OPEN - Best 450");
     EXPECT_EQ(menu.marker_buttons.at(1)->global_rect().center(), engine::Vec2(300.0, 400.0));
-    EXPECT_EQ(menu.leaderboard_summary_player_label->text(), "");
+    EXPECT_EQ(menu.leaderboard_summary_player_label->text(), "ONLINE SCORES OFF") << "the empty panel says why";
+}
+
+// With the game's type, every cell of both tables fits its column: the whole text in the
+// largest size that holds it, or cut at a character with "...", never half a glyph; numbers
+// are written out or shortened, never cut.
+TEST_F(MapMenuTest, LongNamesAndScoresFitTheirCells) {
+    engine::set_default_font_path(SKYREND_SOURCE_PACK_DIR "/fonts/jersey_10.ttf");  // the game's type
+    write_game_ini("[campaign]\nlocation_count = 4\n"
+                   "[location_1]\nid = \"a\"\nname = \"Kovengrad Works\"\n"
+                   "[location_2]\nid = \"b\"\nname = \"Brodno Crossing\"\n"
+                   "[location_3]\nid = \"c\"\nname = \"The Very Long Name Of Somewhere Far Away\"\n"
+                   "[location_4]\nid = \"d\"\nname = \"Žaltava Ščepy\"\n");
+    write_save("scores.cfg", "[locations]\na = 123456789\nb = 9999999\nc = 42\n");
+    MapMenu& menu = open_map();
+    const std::vector<std::string> names{"Kovengrad Works", "Brodno Crossing", "The Very Long Name Of Somewhere Far Away",
+                                         "Žaltava Ščepy"};
+    const std::vector<std::string> bests{"123.5M", "9,999,999", "42", "0"};
+    for (const engine::Column* table : {menu.campaign_rows, menu.leaderboard_rows}) {
+        const auto rows = live_rows(*table);
+        ASSERT_EQ(rows.size(), 4u);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            for (const char* name : {"Number", "Location", "Third", "Best"}) {
+                const auto* cell = rows[i]->get_node_as<engine::Label>(name);
+                ASSERT_NE(cell, nullptr);
+                EXPECT_LE(engine::measure_text(cell->text(), cell->text_style()).x, cell->custom_minimum_size().x)
+                    << cell->text();
+            }
+            const std::string shown = cell_text(*rows[i], "Location");
+            const bool whole = shown == names[i];
+            const bool cut = shown.ends_with("...") && names[i].starts_with(shown.substr(0, shown.size() - 3));
+            EXPECT_TRUE(whole || cut) << shown;
+            if (table == menu.campaign_rows) {
+                EXPECT_EQ(cell_text(*rows[i], "Best"), bests[i]);
+            }
+        }
+    }
+    EXPECT_EQ(cell_text(*live_rows(*menu.campaign_rows)[0], "Location"), "Kovengrad Works") << "a smaller size first";
+    EXPECT_TRUE(cell_text(*live_rows(*menu.campaign_rows)[2], "Location").ends_with("..."));
+    EXPECT_EQ(cell_text(*live_rows(*menu.campaign_rows)[3], "Location"), "Žaltava Ščepy");
+    engine::set_default_font_path("");
+}
+
+// The "n / m DEFENDED" line keeps clear of the title's plate (its outline) above it: even their
+// whole line boxes (taller than the letters) do not touch.
+TEST_F(MapMenuTest, TheProgressLineKeepsClearOfTheTitlePlate) {
+    engine::set_default_font_path(SKYREND_SOURCE_PACK_DIR "/fonts/jersey_10.ttf");  // the game's type
+    write_game_ini(THREE_LOCATIONS);
+    MapMenu& menu = open_map();
+    const auto* title = menu.get_node_as<engine::Label>("Header");
+    ASSERT_NE(title, nullptr);
+    const auto drawn_box = [](const engine::Label& label) {
+        const engine::Vec2 text = engine::measure_text(label.text(), label.text_style());
+        const double middle = label.global_rect().center().y;
+        const double outline = label.style().outline_size;
+        return std::pair{middle - text.y / 2.0 - outline, middle + text.y / 2.0 + outline};
+    };
+    EXPECT_GE(drawn_box(*menu.progress_label).first - drawn_box(*title).second, 0.0);
+    EXPECT_LE(drawn_box(*menu.progress_label).second, 140.0) << "still part of the header";
+    engine::set_default_font_path("");
 }
 
 TEST_F(MapMenuTest, MarkersWithoutPositionsStackAtTheScreenCentre) {
@@ -544,7 +563,7 @@ TEST_F(MapMenuTest, FillsTheLeaderboardAndSendsTheQueueWhenOnline) {
         "levels":[
             {"level_id":"alpha","player_name":"Bo","score":120},
             {"level_id":"elsewhere","player_name":"Zed","score":999},
-            {"level_id":"beta","player_name":"","score":7},
+            {"level_id":"beta","player_name":"","score":123456789},
             5,
             {"level_id":"","player_name":"Nobody","score":1},
             {"level_id":"alpha","player_name":"Cy","score":150}
@@ -556,10 +575,10 @@ TEST_F(MapMenuTest, FillsTheLeaderboardAndSendsTheQueueWhenOnline) {
     ASSERT_TRUE(step_until([&] { return clients_gone(); }));
     EXPECT_EQ(service.fetches.load(), 1);
     EXPECT_EQ(menu.leaderboard_summary_player_label->text(), "Ace");
-    EXPECT_EQ(menu.leaderboard_summary_score_label->text(), "4321");
+    EXPECT_EQ(menu.leaderboard_summary_score_label->text(), "4,321");
     const std::vector<std::array<std::string, 4>> expected = {
         {"01", "Alpha", "Cy", "150"},  // the later entry for an id wins
-        {"02", "Beta", "-", "7"},      // an empty name shows "-"
+        {"02", "Beta", "-", "123.5M"}, // an empty name shows "-"; a long score is shortened
         {"03", "Gamma", "-", "0"},     // no entry
     };
     const auto rows = live_rows(*menu.leaderboard_rows);
@@ -586,7 +605,8 @@ TEST_F(MapMenuTest, AGlobalBestWithoutANameShowsADash) {
     EXPECT_EQ(cell_text(*live_rows(*menu.leaderboard_rows)[0], "Third"), "-");
 }
 
-TEST_F(MapMenuTest, TheLeaderboardStaysBlankAndSilentWhenOfflineOrRefused) {
+// The online table stays empty, its summary saying why: switched off, or no usable answer.
+TEST_F(MapMenuTest, TheLeaderboardStaysEmptyAndSaysWhyWhenOfflineOrRefused) {
     struct Case {
         const char* what;
         int status;
@@ -613,7 +633,7 @@ TEST_F(MapMenuTest, TheLeaderboardStaysBlankAndSilentWhenOfflineOrRefused) {
         ASSERT_TRUE(step_until([&] { return clients_gone() && (!c.fetched || service.fetches.load() > 0); }));
         step(2);
         EXPECT_EQ(service.fetches.load(), c.fetched ? 1 : 0);
-        EXPECT_EQ(menu.leaderboard_summary_player_label->text(), "");
+        EXPECT_EQ(menu.leaderboard_summary_player_label->text(), c.fetched ? "OFFLINE" : "ONLINE SCORES OFF");
         EXPECT_EQ(menu.leaderboard_summary_score_label->text(), "");
         for (const engine::Node* row : live_rows(*menu.leaderboard_rows)) {
             EXPECT_EQ(cell_text(*row, "Third"), "");

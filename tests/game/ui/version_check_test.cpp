@@ -294,14 +294,76 @@ TEST_F(VersionCheckMenuTest, AnOutdatedBuildIsBlockedUntilExit) {
     EXPECT_TRUE(tree().quit_requested());
 }
 
-TEST_F(VersionCheckMenuTest, WithoutADownloadAddressOnlyExitIsLeft) {
+// DOWNLOAD is disabled for any address the game refuses to open, as for an empty one.
+TEST_F(VersionCheckMenuTest, WithoutAnAddressTheGameWouldOpenOnlyExitIsLeft) {
+    for (const char* address : {"   ", "javascript:alert(1)", "file:///etc/passwd", "https://bad host/x"}) {
+        configure("0.2.0", 2);
+        service.answer(std::string(R"({"ok":true,"min_supported_version":"1.0","download_url":")") + address + R"("})");
+        MainMenu& menu = open_and_check();
+        ASSERT_TRUE(menu.version_blocking_active) << address;
+        EXPECT_TRUE(menu.version_blocking_download_button->disabled()) << address;
+        click(*menu.version_blocking_download_button);
+        EXPECT_TRUE(opened.empty()) << address;
+
+        MainMenu& noticed = open_menu();
+        noticed._show_version_notice_overlay("UPDATE AVAILABLE", "x", address);
+        EXPECT_TRUE(noticed.version_notice_download_button->disabled()) << address;
+    }
+}
+
+// A notice that comes late, while the player types a name, leaves the focus in the field: Enter
+// then starts the game with that name rather than opening the download page.
+TEST_F(VersionCheckMenuTest, ALateNoticeDoesNotTakeTheFocusFromTheNameBeingTyped) {
     configure("0.2.0", 2);
-    service.answer(R"({"ok":true,"min_supported_version":"1.0","download_url":"   "})");
-    MainMenu& menu = open_and_check();
-    ASSERT_TRUE(menu.version_blocking_active);
-    EXPECT_TRUE(menu.version_blocking_download_button->disabled());
-    click(*menu.version_blocking_download_button);
+    service.answer(R"({"ok":true,"latest_version":"0.3.0","download_url":"https://get.example/#downloads"})", 200,
+                   300ms);
+    MainMenu& menu = open_menu();
+    click(*menu.new_game_button);
+    ASSERT_TRUE(menu.player_name_input->has_focus());
+    type("Ad");
+    ASSERT_TRUE(step_until([&] { return menu.version_notice_overlay->visible(); }));
+    EXPECT_TRUE(menu.player_name_input->has_focus());
+    type("a");
+    press_key(engine::Key::enter);
+    step();
     EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(scene_name(), "MapMenu");
+    EXPECT_EQ(CampaignState::get_saved_player_name(""), "Ada");
+}
+
+// A message of four lines (or one that wraps to more) grows the panel; the buttons stay inside
+// its border.
+TEST_F(VersionCheckMenuTest, ALongMessageGrowsThePanelAroundTheButtons) {
+    MainMenu& menu = open_menu();
+    step();
+    const auto panel_of = [](engine::Control& overlay) { return overlay.get_node_as<engine::Control>("Panel"); };
+    std::vector<double> heights;
+    for (const char* message : {"ONE LINE", "ONE\nTWO\nTHREE\nFOUR",
+                                "A VERY LONG MESSAGE FROM THE SERVICE THAT WRAPS OVER MANY LINES OF THE PANEL "
+                                "BECAUSE IT SAYS A GREAT DEAL ABOUT THE NEW VERSION"}) {
+        menu._show_version_notice_overlay("UPDATE AVAILABLE", message, "https://get.example/");
+        step();
+        const engine::Rect2 panel = panel_of(*menu.version_notice_overlay)->global_rect();
+        const engine::Rect2 buttons = menu.version_notice_download_button->global_rect();
+        const engine::Rect2 text = menu.version_notice_message_label->global_rect();
+        EXPECT_GE(buttons.position.y, text.end().y) << message;
+        EXPECT_LE(buttons.end().y, panel.end().y - 3.0) << message << ": inside the border";
+        EXPECT_GE(text.position.y, panel.position.y + 3.0) << message;
+        EXPECT_LE(panel.size.y, 720.0) << message;
+        EXPECT_NEAR(panel.center().y, 360.0, 1.0) << message << ": still centred";
+        heights.push_back(panel.size.y);
+        menu._hide_version_notice_overlay();
+    }
+    EXPECT_GT(heights[1], heights[0]) << "four lines need a taller panel than one";
+    EXPECT_GE(heights[0], 274.0) << "never smaller than the usual size";
+}
+
+// With nothing being typed the notice takes the focus, as before.
+TEST_F(VersionCheckMenuTest, ANoticeOverTheMenuTakesTheFocus) {
+    MainMenu& menu = open_menu();
+    step();
+    menu._show_version_notice_overlay("UPDATE AVAILABLE", "x", "https://get.example/");
+    EXPECT_TRUE(menu.version_notice_download_button->has_focus());
 }
 
 TEST_F(VersionCheckMenuTest, ANewerCampaignThanTheBuildsBlocksEvenWhenTheDeviceIsBehindToo) {

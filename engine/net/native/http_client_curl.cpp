@@ -1,78 +1,29 @@
+// The desktop's HTTP client: libcurl's multi interface.
 #include "engine/net/http_client.h"
 
 #include "engine/core/log.h"
-#include "engine/net/curl_handles.h"
+#include "engine/net/http_common.h"
+#include "engine/net/native/curl_handles.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
-// [SECTION] Checking requests
+// [SECTION] Checking addresses
 // [SECTION] Transfers and their libcurl set-up
 // [SECTION] HttpClient
 
 namespace engine {
 
 // ---------------------------------------------------------------------------
-// [SECTION] Checking requests
+// [SECTION] Checking addresses
 // ---------------------------------------------------------------------------
 namespace {
 
 constexpr const char* ALLOWED_PROTOCOLS = "http,https";
-constexpr long MAX_TIMEOUT_MS = 24L * 60 * 60 * 1000;
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
-// A header name is an HTTP token: letters, digits and a few marks.
-bool is_token_char(char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-bool has_line_break_or_nul(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
-
-// "Name: value" with a token name and no line breaks, so one line can never smuggle in another.
-bool is_valid_header_line(std::string_view line) {
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) return false;
-    const auto name = line.substr(0, colon);
-    return std::all_of(name.begin(), name.end(), is_token_char) && !has_line_break_or_nul(line.substr(colon + 1));
-}
-
-bool header_name_is(std::string_view line, std::string_view name) {
-    const auto colon = line.find(':');
-    return colon != std::string_view::npos && equals_ignoring_case(line.substr(0, colon), name);
-}
-
-bool is_valid_url(const std::string& url) {
-    if (url.empty() || has_line_break_or_nul(url)) return false;
-    if (!curl::ensure_global_init()) return false;
-    curl::Url parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
-    char* scheme_raw = nullptr;
-    char* host_raw = nullptr;
-    const bool has_scheme = curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme_raw, 0) == CURLUE_OK;
-    curl::Text scheme(scheme_raw);
-    const bool has_host = curl_url_get(parsed.get(), CURLUPART_HOST, &host_raw, 0) == CURLUE_OK;
-    curl::Text host(host_raw);
-    if (!has_scheme || !has_host || host.get()[0] == '\0') return false;
-    return equals_ignoring_case(scheme.get(), "http") || equals_ignoring_case(scheme.get(), "https");
-}
-
-long timeout_ms(double seconds) {
-    if (!(seconds > 0.0)) return 0;  // no limit (also for NaN)
-    const double ms = std::ceil(seconds * 1000.0);
-    return ms >= static_cast<double>(MAX_TIMEOUT_MS) ? MAX_TIMEOUT_MS : static_cast<long>(ms);
-}
+long timeout_ms(double seconds) { return static_cast<long>(http_timeout_ms(seconds)); }
 
 HttpResultKind kind_for(CURLcode code) {
     switch (code) {
@@ -87,26 +38,19 @@ HttpResultKind kind_for(CURLcode code) {
 
 }  // namespace
 
-HttpError validate_http_request(const HttpRequestParams& params) {
-    if (!is_valid_url(params.url)) return HttpError::invalid_url;
-    if (!std::all_of(params.headers.begin(), params.headers.end(),
-                     [](const std::string& line) { return is_valid_header_line(line); })) {
-        return HttpError::invalid_header;
-    }
-    if (params.method == HttpMethod::get && !params.body.empty()) return HttpError::body_with_get;
-    return HttpError::none;
-}
-
-const char* http_error_text(HttpError error) {
-    switch (error) {
-        case HttpError::none: return "no error";
-        case HttpError::invalid_url: return "invalid address";
-        case HttpError::invalid_header: return "invalid header line";
-        case HttpError::body_with_get: return "a GET request cannot carry a body";
-        case HttpError::busy: return "a request is already in flight";
-        case HttpError::cannot_start: return "the request could not be started";
-    }
-    return "unknown error";
+bool is_http_url(const std::string& url) {
+    if (url.empty() || http_text_has_line_break_or_nul(url)) return false;
+    if (!curl::ensure_global_init()) return false;
+    curl::Url parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+    char* scheme_raw = nullptr;
+    char* host_raw = nullptr;
+    const bool has_scheme = curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme_raw, 0) == CURLUE_OK;
+    curl::Text scheme(scheme_raw);
+    const bool has_host = curl_url_get(parsed.get(), CURLUPART_HOST, &host_raw, 0) == CURLUE_OK;
+    curl::Text host(host_raw);
+    if (!has_scheme || !has_host || host.get()[0] == '\0') return false;
+    return http_equals_ignoring_case(scheme.get(), "http") || http_equals_ignoring_case(scheme.get(), "https");
 }
 
 // ---------------------------------------------------------------------------
@@ -164,7 +108,7 @@ bool configure(Transfer& transfer, const HttpRequestParams& params) {
         curl_slist* head = curl_slist_append(transfer.headers.get(), line.c_str());
         if (head == nullptr) return false;
         if (!transfer.headers) transfer.headers.reset(head);
-        has_expect = has_expect || header_name_is(line, "Expect");
+        has_expect = has_expect || http_header_name_is(line, "Expect");
     }
 
     if (params.method == HttpMethod::post) {
@@ -285,16 +229,7 @@ void HttpClient::poll() {
         state_->finished.push_back(transfer->id);
     }
 
-    // A callback may cancel a transfer that is still waiting here, or start new ones;
-    // each is looked up afresh, and a transfer leaves the table before its callback runs.
-    for (std::size_t i = 0; i < state_->finished.size(); ++i) {
-        const auto found = state_->transfers.find(state_->finished[i]);
-        if (found == state_->transfers.end()) continue;
-        if (state_->polls < found->second->first_poll + 1) continue;  // finished in its first poll: next time
-        std::unique_ptr<Transfer> transfer = std::move(found->second);
-        state_->transfers.erase(found);
-        if (transfer->on_done) transfer->on_done(transfer->result);
-    }
+    deliver_finished_transfers(state_->transfers, state_->finished, state_->polls);
 }
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/net/curl_handles.h"
+#include "engine/net/native/curl_handles.h"
 
 #include "engine/core/log.h"
 

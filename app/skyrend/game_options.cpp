@@ -1,0 +1,42 @@
+#include "app/skyrend/game_options.h"
+
+#include <charconv>
+
+#include "game/autopilot/autopilot_skills.h"
+
+std::variant<GameOptions, GameOptionsError> take_game_options(std::vector<std::string>& args) {
+    GameOptions o;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool has_value = i + 1 < args.size();
+        if (a == "--autoplay") {
+            if (!has_value || skyrend::find_autopilot_plan(args[i + 1]) == nullptr)
+                return GameOptionsError{"--autoplay needs a skill: novice, average or expert (or idle, sweep)"};
+            o.autoplay = args[++i];
+        } else if (a == "--location") {
+            int n = 0;
+            const std::string v = has_value ? args[i + 1] : "";
+            auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (!has_value || ec != std::errc() || ptr != v.data() + v.size() || n < 1)
+                return GameOptionsError{"--location needs a location number from 1"};
+            o.location = n;
+            ++i;
+        } else if (a == "--battle-report") {
+            if (!has_value || args[i + 1].empty()) return GameOptionsError{"--battle-report needs a file name"};
+            o.battle_report = args[++i];
+        } else {
+            rest.push_back(a);
+        }
+    }
+    args = std::move(rest);
+    return o;
+}
+
+std::string game_options_help() {
+    return "  --autoplay SKILL      the autopilot plays the battle: novice, average or expert\n"
+           "                        (idle and sweep are the balance tool's fixed strategies);\n"
+           "                        starts on the battle and quits when it ends\n"
+           "  --location N          fight location N (the battle's scene, Main)\n"
+           "  --battle-report FILE  write what the battle came to (INI text) when it ends\n";
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The game's own options beside the engine's developer options: the autopilot, the location a
+// battle is fought at, and where a battle's report goes.
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct GameOptions {
+    std::string autoplay;          ///< a plan name ("novice", "average", "expert", "idle", "sweep")
+    std::optional<int> location;   ///< fight this location (from 1)
+    std::string battle_report;     ///< write the battle's report here when it ends
+};
+
+struct GameOptionsError {
+    std::string message;
+};
+
+/// Takes the game's options out of `args` (the rest stays for the engine's parser).
+[[nodiscard]] std::variant<GameOptions, GameOptionsError> take_game_options(std::vector<std::string>& args);
+
+/// The --help lines of the game's options.
+std::string game_options_help();

@@ -1,0 +1,81 @@
+// skyrend-server: the leaderboard and version service. See `skyrend-server --help`.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+
+#include "server/leaderboard_service.h"
+#include "server/server_commands.h"
+
+namespace {
+
+using namespace skyrend::server;
+
+int serve(const ConfigLoad& load) {
+    // SIGTERM and SIGINT are taken by one thread with sigwait, so every other thread (made
+    // below, after the mask is set) keeps serving until the service stops in order.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const auto url = parse_database_url(load.config.database);
+    ScoreDatabase database(*url, static_cast<std::size_t>(load.config.threads) + 2);
+    try {
+        database.migrate();
+    } catch (const SqlError& error) {
+        std::fprintf(stderr, "skyrend-server: %s: %s\n", redact_database_url(load.config.database).c_str(),
+                     error.what());
+        return 1;
+    }
+    LeaderboardService service(load.config, database);
+    std::string error;
+    if (!service.bind(error)) {
+        std::fprintf(stderr, "skyrend-server: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("skyrend-server: listening on %s:%d\n", load.config.listen_host.c_str(), service.port());
+    std::fflush(stdout);
+
+    std::thread watcher([&service, stop_signals] {
+        int signal_number = 0;
+        sigwait(&stop_signals, &signal_number);
+        if (signal_number != 0) service.stop();
+    });
+    service.run();
+    // run() may also end by itself; wake the watcher so it can be joined.
+    pthread_kill(watcher.native_handle(), SIGTERM);
+    watcher.join();
+    std::printf("skyrend-server: stopped\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const ConfigLoad load = load_server_config(args, std::getenv("SKYREND_SERVER_KEYS"));
+    if (load.command == ServerCommand::help) {
+        std::cout << server_usage();
+        return 0;
+    }
+    for (const auto& warning : load.warnings) std::cerr << "skyrend-server: warning: " << warning << "\n";
+    if (!load.errors.empty()) {
+        for (const auto& e : load.errors) std::cerr << "skyrend-server: " << e << "\n";
+        return 2;
+    }
+    switch (load.command) {
+        case ServerCommand::check_config: return check_config_command(load, std::cout, std::cerr);
+        case ServerCommand::list_submissions: return list_submissions_command(load, std::cout, std::cerr);
+        case ServerCommand::delete_submissions: return delete_submissions_command(load, std::cout, std::cerr);
+        case ServerCommand::new_campaign: return new_campaign_command(load, std::cout, std::cerr);
+        case ServerCommand::help:
+        case ServerCommand::serve: break;
+    }
+    return serve(load);
+}

@@ -1,0 +1,307 @@
+#include "server/score_database.h"
+
+// Contents: the schema and its migrations · connections · migrating · submissions · the table ·
+// clients and settings · the operator's commands
+
+#include <string_view>
+
+namespace skyrend::server {
+
+// ---------------------------------------------------------------------------------------------
+// the schema and its migrations
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The one column whose spelling differs: an id that grows with each row.
+constexpr std::string_view SQLITE_ID = "id INTEGER PRIMARY KEY";
+constexpr std::string_view POSTGRES_ID = "id BIGSERIAL PRIMARY KEY";
+
+struct Migration {
+    int version;
+    std::vector<std::string_view> statements;  ///< "{ID}" stands for the id column
+};
+
+// Each step moves the schema one version on; a step is never edited once released.
+const std::vector<Migration>& migrations() {
+    static const std::vector<Migration> steps = {
+        {1,
+         {"CREATE TABLE submissions ("
+          " {ID},"
+          " submission_id TEXT NOT NULL UNIQUE,"
+          " player_name TEXT NOT NULL,"
+          " level_id TEXT NOT NULL,"
+          " level_number BIGINT NOT NULL,"
+          " level_name TEXT NOT NULL,"
+          " score BIGINT NOT NULL,"
+          " campaign_total BIGINT NOT NULL,"
+          " game_version TEXT NOT NULL,"
+          " campaign_data_version BIGINT NOT NULL,"
+          " client_id TEXT NOT NULL,"
+          " device_platform TEXT NOT NULL,"
+          " stats TEXT NOT NULL,"
+          " created_at TEXT NOT NULL,"
+          " received_at BIGINT NOT NULL,"
+          " address TEXT NOT NULL)",
+          "CREATE TABLE clients ("
+          " client_id TEXT PRIMARY KEY,"
+          " campaign_data_version BIGINT NOT NULL,"
+          " updated_at BIGINT NOT NULL)",
+          "CREATE TABLE service_settings (name TEXT PRIMARY KEY, value TEXT NOT NULL)"}},
+        {2,
+         // Hiding a cheater's rows, and the indexes the table is read through.
+         {"ALTER TABLE submissions ADD COLUMN hidden INTEGER NOT NULL DEFAULT 0",
+          "CREATE INDEX submissions_level_best ON submissions"
+          " (campaign_data_version, level_id, score DESC, id) WHERE hidden = 0",
+          "CREATE INDEX submissions_total_best ON submissions"
+          " (campaign_data_version, campaign_total DESC, id) WHERE hidden = 0",
+          "CREATE INDEX submissions_player ON submissions (player_name)",
+          "CREATE INDEX submissions_client ON submissions (client_id)"}},
+    };
+    return steps;
+}
+
+std::string with_id_column(std::string_view statement, SqlDialect dialect) {
+    std::string text(statement);
+    const std::size_t at = text.find("{ID}");
+    if (at != std::string::npos) text.replace(at, 4, dialect == SqlDialect::sqlite ? SQLITE_ID : POSTGRES_ID);
+    return text;
+}
+
+constexpr std::string_view CAMPAIGN_SETTING = "campaign_data_version";
+// Any fixed number: servers of this service take this lock while they migrate.
+constexpr std::string_view POSTGRES_MIGRATION_LOCK = "SELECT pg_advisory_xact_lock(7715001)";
+
+constexpr std::string_view INSERT_SUBMISSION =
+    "INSERT INTO submissions (submission_id, player_name, level_id, level_number, level_name, score,"
+    " campaign_total, game_version, campaign_data_version, client_id, device_platform, stats, created_at,"
+    " received_at, address) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)"
+    " ON CONFLICT (submission_id) DO NOTHING RETURNING id";
+// The whole table in one statement, for any number of locations: row kind 0 is the best
+// campaign total, kind N the best score of location N; each part is one index seek.
+std::string leaderboard_sql(std::size_t level_count) {
+    std::string sql =
+        "SELECT 0 AS kind, player_name, score FROM (SELECT player_name, campaign_total AS score FROM submissions"
+        " WHERE campaign_data_version = $1 AND hidden = 0 ORDER BY campaign_total DESC, id ASC LIMIT 1) AS best_total";
+    for (std::size_t i = 1; i <= level_count; ++i) {
+        const std::string n = std::to_string(i);
+        sql += " UNION ALL SELECT " + n + ", player_name, score FROM (SELECT player_name, score FROM submissions"
+               " WHERE campaign_data_version = $1 AND level_id = $" + std::to_string(i + 1) +
+               " AND hidden = 0 ORDER BY score DESC, id ASC LIMIT 1) AS best_" + n;
+    }
+    return sql;
+}
+constexpr std::string_view REMEMBER_CLIENT =
+    "INSERT INTO clients (client_id, campaign_data_version, updated_at) VALUES ($1, $2, $3)"
+    " ON CONFLICT (client_id) DO UPDATE SET campaign_data_version = CASE"
+    " WHEN excluded.campaign_data_version > clients.campaign_data_version"
+    " THEN excluded.campaign_data_version ELSE clients.campaign_data_version END,"
+    " updated_at = excluded.updated_at RETURNING campaign_data_version";
+constexpr std::string_view READ_SETTING = "SELECT value FROM service_settings WHERE name = $1";
+constexpr std::string_view WRITE_SETTING =
+    "INSERT INTO service_settings (name, value) VALUES ($1, $2)"
+    " ON CONFLICT (name) DO UPDATE SET value = excluded.value";
+constexpr std::string_view SUMMARY_COLUMNS =
+    "SELECT id, submission_id, player_name, level_id, score, campaign_total, campaign_data_version,"
+    " client_id, address, received_at, hidden FROM submissions ";
+constexpr std::string_view LIST_BY_PLAYER = "WHERE player_name = $1 ORDER BY id";
+constexpr std::string_view LIST_BY_CLIENT = "WHERE client_id = $1 ORDER BY id";
+constexpr std::string_view HIDE_BY_PLAYER =
+    "UPDATE submissions SET hidden = 1 WHERE player_name = $1 AND hidden = 0 RETURNING id";
+constexpr std::string_view HIDE_BY_CLIENT =
+    "UPDATE submissions SET hidden = 1 WHERE client_id = $1 AND hidden = 0 RETURNING id";
+constexpr std::string_view COUNT_SUBMISSIONS = "SELECT COUNT(*) FROM submissions";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// connections
+// ---------------------------------------------------------------------------------------------
+
+// A connection borrowed from the pool for one job. One that failed is closed instead of being
+// returned, since a broken PostgreSQL link would fail every later job too.
+class ScoreDatabase::Lease {
+public:
+    Lease(ScoreDatabase& owner, std::unique_ptr<SqlConnection> connection)
+        : owner_(owner), connection_(std::move(connection)) {}
+    Lease(Lease&&) = delete;
+    ~Lease() {
+        if (std::uncaught_exceptions() == exceptions_at_start_) owner_._release(std::move(connection_));
+    }
+    SqlConnection* operator->() { return connection_.get(); }
+    SqlConnection& operator*() { return *connection_; }
+
+private:
+    ScoreDatabase& owner_;
+    std::unique_ptr<SqlConnection> connection_;
+    int exceptions_at_start_ = std::uncaught_exceptions();
+};
+
+ScoreDatabase::ScoreDatabase(DatabaseUrl url, std::size_t max_idle_connections)
+    : url_(std::move(url)), max_idle_(max_idle_connections) {}
+
+ScoreDatabase::~ScoreDatabase() = default;
+
+ScoreDatabase::Lease ScoreDatabase::_lease() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            auto connection = std::move(idle_.back());
+            idle_.pop_back();
+            return Lease(*this, std::move(connection));
+        }
+    }
+    return Lease(*this, open_sql_connection(url_));
+}
+
+void ScoreDatabase::_release(std::unique_ptr<SqlConnection> connection) {
+    std::lock_guard lock(mutex_);
+    if (idle_.size() < max_idle_) idle_.push_back(std::move(connection));
+}
+
+// ---------------------------------------------------------------------------------------------
+// migrating
+// ---------------------------------------------------------------------------------------------
+
+int ScoreDatabase::schema_version() {
+    Lease db = _lease();
+    db->execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    const SqlRows rows = db->query("SELECT MAX(version) FROM schema_version");
+    return rows.empty() || !rows[0][0] ? 0 : static_cast<int>(cell_integer(rows[0][0]));
+}
+
+void ScoreDatabase::migrate(int target) {
+    Lease db = _lease();
+    db->begin_write();
+    try {
+        if (db->dialect() == SqlDialect::postgresql) db->query(POSTGRES_MIGRATION_LOCK);
+        db->execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+        const SqlRows rows = db->query("SELECT MAX(version) FROM schema_version");
+        const int current = rows.empty() || !rows[0][0] ? 0 : static_cast<int>(cell_integer(rows[0][0]));
+        if (current > SCHEMA_VERSION) {
+            throw SqlError("the database has schema version " + std::to_string(current) +
+                           ", newer than this server knows (" + std::to_string(SCHEMA_VERSION) +
+                           "): run a newer skyrend-server");
+        }
+        for (const Migration& step : migrations()) {
+            if (step.version <= current || step.version > target) continue;
+            for (const std::string_view statement : step.statements) {
+                db->execute(with_id_column(statement, db->dialect()));
+            }
+            db->query("DELETE FROM schema_version");
+            db->query("INSERT INTO schema_version (version) VALUES ($1)", {SqlValue{std::int64_t{step.version}}});
+        }
+        db->commit();
+    } catch (...) {
+        db->rollback();
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// submissions
+// ---------------------------------------------------------------------------------------------
+
+std::vector<bool> ScoreDatabase::insert_submissions(const std::vector<StoredSubmission>& submissions) {
+    std::vector<bool> stored;
+    stored.reserve(submissions.size());
+    Lease db = _lease();
+    db->begin_write();
+    try {
+        for (const StoredSubmission& s : submissions) {
+            const Submission& r = s.record;
+            const SqlRows rows = db->query(
+                INSERT_SUBMISSION,
+                {r.submission_id, r.player_name, r.level_id, r.level_number, r.level_name, r.score, r.campaign_total,
+                 r.game_version, r.campaign_data_version, r.client_id, r.device_platform, r.stats_json, r.created_at,
+                 s.received_at, s.address});
+            stored.push_back(!rows.empty());
+        }
+        db->commit();
+    } catch (...) {
+        db->rollback();
+        throw;
+    }
+    return stored;
+}
+
+// ---------------------------------------------------------------------------------------------
+// the table
+// ---------------------------------------------------------------------------------------------
+
+LeaderboardTable ScoreDatabase::leaderboard(std::int64_t campaign_data_version,
+                                            const std::vector<std::string>& level_ids) {
+    std::vector<SqlValue> params{campaign_data_version};
+    for (const std::string& id : level_ids) params.emplace_back(id);
+    Lease db = _lease();
+    const SqlRows rows = db->query(leaderboard_sql(level_ids.size()), params);
+    LeaderboardTable table;
+    std::vector<std::optional<BestScore>> best(level_ids.size());
+    for (const SqlRow& row : rows) {
+        const std::int64_t kind = cell_integer(row[0]);
+        BestScore score{cell_text(row[1]), cell_integer(row[2])};
+        if (kind == 0) table.global_best = std::move(score);
+        else if (kind <= static_cast<std::int64_t>(level_ids.size())) best[static_cast<std::size_t>(kind - 1)] = std::move(score);
+    }
+    for (std::size_t i = 0; i < level_ids.size(); ++i) {
+        if (best[i]) table.levels.push_back({level_ids[i], std::move(*best[i])});
+    }
+    return table;
+}
+
+// ---------------------------------------------------------------------------------------------
+// clients and settings
+// ---------------------------------------------------------------------------------------------
+
+std::int64_t ScoreDatabase::remember_client_version(const std::string& client_id, std::int64_t version,
+                                                    std::int64_t now) {
+    Lease db = _lease();
+    const SqlRows rows = db->query(REMEMBER_CLIENT, {client_id, version, now});
+    return rows.empty() ? version : cell_integer(rows[0][0]);
+}
+
+std::optional<std::int64_t> ScoreDatabase::started_campaign_data_version() {
+    Lease db = _lease();
+    const SqlRows rows = db->query(READ_SETTING, {std::string(CAMPAIGN_SETTING)});
+    if (rows.empty()) return std::nullopt;
+    return cell_integer(rows[0][0]);
+}
+
+void ScoreDatabase::start_campaign_data_version(std::int64_t version) {
+    Lease db = _lease();
+    db->query(WRITE_SETTING, {std::string(CAMPAIGN_SETTING), std::to_string(version)});
+}
+
+// ---------------------------------------------------------------------------------------------
+// the operator's commands
+// ---------------------------------------------------------------------------------------------
+
+std::vector<SubmissionSummary> ScoreDatabase::list_submissions(const PlayerSelector& who) {
+    const bool by_client = who.player_name.empty();
+    const std::string sql = std::string(SUMMARY_COLUMNS) + std::string(by_client ? LIST_BY_CLIENT : LIST_BY_PLAYER);
+    Lease db = _lease();
+    const SqlRows rows = db->query(sql, {by_client ? who.client_id : who.player_name});
+    std::vector<SubmissionSummary> list;
+    for (const SqlRow& row : rows) {
+        list.push_back({cell_integer(row[0]), cell_text(row[1]), cell_text(row[2]), cell_text(row[3]),
+                        cell_integer(row[4]), cell_integer(row[5]), cell_integer(row[6]), cell_text(row[7]),
+                        cell_text(row[8]), cell_integer(row[9]), cell_integer(row[10]) != 0});
+    }
+    return list;
+}
+
+std::int64_t ScoreDatabase::hide_submissions(const PlayerSelector& who) {
+    const bool by_client = who.player_name.empty();
+    Lease db = _lease();
+    const SqlRows rows =
+        db->query(by_client ? HIDE_BY_CLIENT : HIDE_BY_PLAYER, {by_client ? who.client_id : who.player_name});
+    return static_cast<std::int64_t>(rows.size());
+}
+
+std::int64_t ScoreDatabase::submission_count() {
+    Lease db = _lease();
+    const SqlRows rows = db->query(COUNT_SUBMISSIONS);
+    return rows.empty() ? 0 : cell_integer(rows[0][0]);
+}
+
+}  // namespace skyrend::server

@@ -1,0 +1,120 @@
+#pragma once
+// The scores database: its schema (created and migrated by the server, with a schema version),
+// the submissions, the per-location best scores, the campaign data version each client agreed
+// to, and the service settings an operator changes while servers run. Holds no state of its own
+// that matters beyond a pool of open connections, so any number of servers can share one
+// PostgreSQL database. Every call may throw SqlError.
+//
+//   ScoreDatabase db(*parse_database_url("sqlite:scores.db"));
+//   db.migrate();
+//   const auto stored = db.insert_submissions({{.record = submission, .address = "127.0.0.1"}});
+//   const LeaderboardTable table = db.leaderboard(1, {"zelenka_fields", "brodno_crossing"});
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/record_validation.h"
+#include "server/sql_connection.h"
+
+namespace skyrend::server {
+
+/// A valid record as it is stored, with where and when it arrived.
+struct StoredSubmission {
+    Submission record;
+    std::string address;           ///< the sender's address
+    std::int64_t received_at = 0;  ///< Unix time in seconds
+};
+
+struct BestScore {
+    std::string player_name;
+    std::int64_t score = 0;
+};
+
+struct LevelBest {
+    std::string level_id;
+    BestScore best;
+};
+
+/// The table the game's map shows.
+struct LeaderboardTable {
+    std::optional<BestScore> global_best;  ///< the best campaign total; nothing before any submission
+    std::vector<LevelBest> levels;         ///< locations with a score, in campaign order
+};
+
+/// One stored submission, as the operator's commands list it.
+struct SubmissionSummary {
+    std::int64_t id = 0;
+    std::string submission_id;
+    std::string player_name;
+    std::string level_id;
+    std::int64_t score = 0;
+    std::int64_t campaign_total = 0;
+    std::int64_t campaign_data_version = 0;
+    std::string client_id;
+    std::string address;
+    std::int64_t received_at = 0;
+    bool hidden = false;
+};
+
+/// Whose submissions an operator's command means.
+struct PlayerSelector {
+    std::string player_name;  ///< set this ...
+    std::string client_id;    ///< ... or this
+};
+
+class ScoreDatabase {
+public:
+    /// Newest schema this server knows.
+    static constexpr int SCHEMA_VERSION = 2;
+
+    /// Opens no connection yet; the first call does (so a bad address shows at migrate()).
+    explicit ScoreDatabase(DatabaseUrl url, std::size_t max_idle_connections = 32);
+    ~ScoreDatabase();
+
+    /// Creates the tables or brings them to `target` (the newest by default), one migration at
+    /// a time under the database's write lock, so servers starting together do it once.
+    /// Throws SqlError for a database made by a newer server.
+    void migrate(int target = SCHEMA_VERSION);
+    /// The schema version stored in the database; 0 before the first migration.
+    int schema_version();
+
+    /// Stores the submissions in one transaction; for each, true when it was new and false when
+    /// its submission_id was already stored (nothing is changed then).
+    std::vector<bool> insert_submissions(const std::vector<StoredSubmission>& submissions);
+
+    /// Best score per location (ties: the earlier submission) and the best campaign total, among
+    /// the visible submissions of one campaign data version, for the given location ids.
+    LeaderboardTable leaderboard(std::int64_t campaign_data_version, const std::vector<std::string>& level_ids);
+
+    /// Records that `client_id` agreed to `version` and returns the highest version it agreed to.
+    std::int64_t remember_client_version(const std::string& client_id, std::int64_t version, std::int64_t now);
+
+    /// The campaign data version an operator started with `new-campaign`; nothing before that.
+    std::optional<std::int64_t> started_campaign_data_version();
+    void start_campaign_data_version(std::int64_t version);
+
+    std::vector<SubmissionSummary> list_submissions(const PlayerSelector& who);
+    /// Hides a player's submissions from the table; returns how many were hidden now. They stay
+    /// stored, so a copy the game sends again is still known and not counted a second time.
+    std::int64_t hide_submissions(const PlayerSelector& who);
+
+    /// All stored submissions, hidden ones included.
+    std::int64_t submission_count();
+
+    SqlDialect dialect() const { return url_.dialect; }
+
+private:
+    class Lease;
+    Lease _lease();
+    void _release(std::unique_ptr<SqlConnection> connection);
+
+    DatabaseUrl url_;
+    std::size_t max_idle_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<SqlConnection>> idle_;
+};
+
+}  // namespace skyrend::server

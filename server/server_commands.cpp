@@ -1,0 +1,108 @@
+#include "server/server_commands.h"
+
+#include <ostream>
+
+#include "server/score_database.h"
+
+namespace skyrend::server {
+
+namespace {
+
+// The database of the configuration, migrated; nothing after printing the error.
+std::unique_ptr<ScoreDatabase> open_database(const ServerConfig& config, std::ostream& err) {
+    const auto url = parse_database_url(config.database);
+    if (!url) {
+        err << "skyrend-server: the database address is not sqlite:PATH or postgresql://...\n";
+        return nullptr;
+    }
+    try {
+        auto db = std::make_unique<ScoreDatabase>(*url, 2);
+        db->migrate();
+        return db;
+    } catch (const SqlError& error) {
+        err << "skyrend-server: " << redact_database_url(config.database) << ": " << error.what() << "\n";
+        return nullptr;
+    }
+}
+
+// Runs `job` on the configuration's database; 1 after printing a database error.
+template <typename Job>
+int with_database(const ConfigLoad& load, std::ostream& err, Job job) {
+    auto db = open_database(load.config, err);
+    if (!db) return 1;
+    try {
+        return job(*db);
+    } catch (const SqlError& error) {
+        err << "skyrend-server: " << error.what() << "\n";
+        return 1;
+    }
+}
+
+std::int64_t current_campaign(ScoreDatabase& db, const ServerConfig& config) {
+    return std::max(config.version.campaign_data_version, db.started_campaign_data_version().value_or(0));
+}
+
+}  // namespace
+
+int check_config_command(const ConfigLoad& load, std::ostream& out, std::ostream& err) {
+    return with_database(load, err, [&](ScoreDatabase& db) {
+        const ServerConfig& c = load.config;
+        out << "listen: " << c.listen_host << ":" << c.listen_port << "\n"
+            << "database: " << redact_database_url(c.database) << " (schema " << db.schema_version() << ", "
+            << db.submission_count() << " submissions)\n"
+            << "keys: " << c.keys.size() << "\n"
+            << "campaign: " << c.rules.level_ids.size() << " locations";
+        for (std::size_t i = 0; i < c.rules.level_ids.size(); ++i) out << (i ? ", " : " (") << c.rules.level_ids[i];
+        out << ")\n"
+            << "max score: " << c.rules.max_score << "\n"
+            << "version policy: latest " << c.version.latest_version << ", minimum " << c.version.min_supported_version
+            << ", campaign data " << current_campaign(db, c) << ", download "
+            << (c.version.download_url.empty() ? "(none)" : c.version.download_url) << "\n"
+            << "limits: " << c.client_limit.rate_per_second << "/s burst " << c.client_limit.burst
+            << " per client, " << c.address_limit.rate_per_second << "/s burst " << c.address_limit.burst
+            << " per address\n"
+            << "allowed origin: " << (c.allowed_origin.empty() ? "(none)" : c.allowed_origin) << "\n"
+            << "access log: " << c.access_log << "\n"
+            << "configuration OK\n";
+        return 0;
+    });
+}
+
+int list_submissions_command(const ConfigLoad& load, std::ostream& out, std::ostream& err) {
+    return with_database(load, err, [&](ScoreDatabase& db) {
+        const auto rows = db.list_submissions({load.player_name, load.client_id});
+        out << "id\tsubmission_id\tplayer\tlevel\tscore\tcampaign_total\tcampaign\tclient\taddress\treceived_at\tstate\n";
+        for (const SubmissionSummary& s : rows) {
+            out << s.id << '\t' << s.submission_id << '\t' << s.player_name << '\t' << s.level_id << '\t' << s.score
+                << '\t' << s.campaign_total << '\t' << s.campaign_data_version << '\t' << s.client_id << '\t'
+                << s.address << '\t' << s.received_at << '\t' << (s.hidden ? "deleted" : "shown") << '\n';
+        }
+        out << rows.size() << " submission(s)\n";
+        return 0;
+    });
+}
+
+int delete_submissions_command(const ConfigLoad& load, std::ostream& out, std::ostream& err) {
+    return with_database(load, err, [&](ScoreDatabase& db) {
+        out << "deleted " << db.hide_submissions({load.player_name, load.client_id})
+            << " submission(s) from the leaderboard\n";
+        return 0;
+    });
+}
+
+int new_campaign_command(const ConfigLoad& load, std::ostream& out, std::ostream& err) {
+    return with_database(load, err, [&](ScoreDatabase& db) {
+        const std::int64_t current = current_campaign(db, load.config);
+        const std::int64_t next = load.new_version.value_or(current + 1);
+        if (next <= current) {
+            err << "skyrend-server: campaign data version " << next << " is not newer than the current " << current
+                << "\n";
+            return 1;
+        }
+        db.start_campaign_data_version(next);
+        out << "campaign data version " << next << " started (was " << current << ")\n";
+        return 0;
+    });
+}
+
+}  // namespace skyrend::server

@@ -1,0 +1,398 @@
+#include "server/server_config.h"
+
+// Contents: the settings table · reading the pack · the command line · applying the settings
+
+#include <sys/stat.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+#include "server/ini_text.h"
+#include "server/sql_connection.h"
+
+namespace skyrend::server {
+
+// ---------------------------------------------------------------------------------------------
+// the settings table
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// One setting: where it sits in server.ini and which flag sets it.
+struct Setting {
+    const char* section;
+    const char* key;
+    const char* flag;
+    bool is_path;  ///< a relative path in server.ini is taken from the file's folder
+};
+
+constexpr std::array SETTINGS = {
+    Setting{"server", "listen", "--listen", false},
+    Setting{"server", "database", "--database", true},
+    Setting{"server", "keys_file", "--keys-file", true},
+    Setting{"server", "pack", "--pack", true},
+    Setting{"server", "allowed_origin", "--allowed-origin", false},
+    Setting{"server", "access_log", "--access-log", true},
+    Setting{"server", "threads", "--threads", false},
+    Setting{"server", "trust_forwarded_for", "--trust-forwarded-for", false},
+    Setting{"campaign", "level_ids", "--level-ids", false},
+    Setting{"campaign", "max_score", "--max-score", false},
+    Setting{"campaign", "max_campaign_total", "--max-campaign-total", false},
+    Setting{"version", "latest_version", "--latest-version", false},
+    Setting{"version", "min_supported_version", "--min-supported-version", false},
+    Setting{"version", "download_url", "--download-url", false},
+    Setting{"version", "campaign_data_version", "--campaign-data-version", false},
+    Setting{"limits", "submit_rate", "--submit-rate", false},
+    Setting{"limits", "submit_burst", "--submit-burst", false},
+    Setting{"limits", "address_rate", "--address-rate", false},
+    Setting{"limits", "address_burst", "--address-burst", false},
+};
+
+const Setting* setting_of_flag(std::string_view flag) {
+    for (const Setting& s : SETTINGS) {
+        if (flag == s.flag) return &s;
+    }
+    return nullptr;
+}
+
+const Setting* setting_of_key(std::string_view section, std::string_view key) {
+    for (const Setting& s : SETTINGS) {
+        if (section == s.section && key == s.key) return &s;
+    }
+    return nullptr;
+}
+
+// A relative path taken from `base`; "-" and "off" (for the access log) stay as they are.
+std::string resolve_path(const std::string& value, const std::filesystem::path& base, bool is_database) {
+    if (is_database) {
+        const auto url = parse_database_url(value);
+        if (!url || url->dialect != SqlDialect::sqlite) return value;
+        const std::filesystem::path path(url->target);
+        return path.is_absolute() ? value : "sqlite:" + (base / path).string();
+    }
+    if (value.empty() || value == "-" || value == "off") return value;
+    const std::filesystem::path path(value);
+    return path.is_absolute() ? value : (base / path).string();
+}
+
+bool parse_real(const std::string& text, double& out) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return !text.empty() && ec == std::errc() && ptr == end && std::isfinite(out);
+}
+
+bool parse_bool(const std::string& text, bool& out) {
+    if (text == "true" || text == "1" || text == "yes" || text == "on") return out = true, true;
+    if (text == "false" || text == "0" || text == "no" || text == "off") return out = false, true;
+    return false;
+}
+
+bool is_dotted_version(const std::string& text) {
+    if (text.empty() || text.front() == '.' || text.back() == '.') return false;
+    for (const char c : text) {
+        if (!(c == '.' || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// reading the pack
+// ---------------------------------------------------------------------------------------------
+
+std::optional<PackCampaign> read_pack_campaign(const std::string& pack_dir, std::string& error) {
+    const std::string path = (std::filesystem::path(pack_dir) / "game.ini").string();
+    const IniParse parsed = load_ini_file(path);
+    if (!parsed) {
+        error = "the pack's " + parsed.error;
+        return std::nullopt;
+    }
+    const IniDocument& ini = parsed.value;
+    PackCampaign campaign;
+    const std::int64_t count = ini.integer("campaign", "location_count", error).value_or(1);
+    if (!error.empty()) return std::nullopt;
+    if (count < 1 || count > 1000) {
+        error = path + ": [campaign] location_count must be from 1 to 1000";
+        return std::nullopt;
+    }
+    for (std::int64_t n = 1; n <= count; ++n) {
+        const std::string section = "location_" + std::to_string(n);
+        std::string id(trim_blanks(ini.text(section, "id").value_or("")));
+        if (id.empty()) id = section;  // the game's default id, "location_%d"
+        campaign.level_ids.push_back(std::move(id));
+    }
+    campaign.game_version = ini.text("game", "game_version").value_or("");
+    campaign.campaign_data_version = std::max<std::int64_t>(1, ini.integer("game", "campaign_data_version", error).value_or(1));
+    if (!error.empty()) return std::nullopt;
+    return campaign;
+}
+
+bool parse_listen_address(const std::string& text, std::string& host, int& port) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    const auto number = parse_integer(std::string_view(text).substr(colon + 1));
+    if (!number || *number < 0 || *number > 65535 || host.empty()) return false;
+    port = static_cast<int>(*number);
+    return true;
+}
+
+std::string server_usage() {
+    return "skyrend-server: the leaderboard and version service of Korvania: Skyrend\n"
+           "\n"
+           "Usage: skyrend-server [COMMAND] [options]\n"
+           "\n"
+           "Commands:\n"
+           "  (none)                         serve leaderboard.php, submit-score.php and version.php\n"
+           "  --check-config                 read every setting, the keys, the pack and the database; exit 0 if usable\n"
+           "  list-submissions --player NAME | --client-id ID\n"
+           "                                 list a player's submissions\n"
+           "  delete-submissions --player NAME | --client-id ID\n"
+           "                                 hide a player's submissions from the leaderboard (for cheaters)\n"
+           "  new-campaign [VERSION]         start a new campaign data version (default: the current one + 1)\n"
+           "\n"
+           "Options (each wins over the same setting in the --config file):\n"
+           "  --config FILE                  server.ini\n"
+           "  --listen HOST:PORT             address to serve on (default 127.0.0.1:8080; port 0: any free port)\n"
+           "  --database URL                 sqlite:PATH (default sqlite:skyrend-scores.db) or postgresql://...\n"
+           "  --keys-file PATH               API keys, one a line (or set SKYREND_SERVER_KEYS)\n"
+           "  --pack DIR                     a game pack: the campaign's location ids and [game] versions\n"
+           "  --level-ids A,B,...            the campaign's location ids, in order (instead of --pack)\n"
+           "  --max-score N                  highest score accepted for one location\n"
+           "  --max-campaign-total N         highest campaign total accepted\n"
+           "  --latest-version V             newest build (default: the pack's game_version)\n"
+           "  --min-supported-version V      oldest build allowed to play (default 0.0.0)\n"
+           "  --download-url URL             where players get a new build\n"
+           "  --campaign-data-version N      the campaign the service runs (default: the pack's)\n"
+           "  --submit-rate R --submit-burst B     submissions per second and burst, per client id\n"
+           "  --address-rate R --address-burst B   the same per sender address\n"
+           "  --allowed-origin ORIGIN        let a browser build served from ORIGIN call the service\n"
+           "  --access-log FILE|-|off        one line per request (default -, standard error)\n"
+           "  --threads N                    request threads (default 16)\n"
+           "  --trust-forwarded-for          take the sender's address from X-Forwarded-For (behind a proxy)\n";
+}
+
+// ---------------------------------------------------------------------------------------------
+// the command line
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+struct CommandLine {
+    IniDocument flags;
+    std::string config_path;
+};
+
+void read_command_line(const std::vector<std::string>& args, CommandLine& line, ConfigLoad& load) {
+    bool command_seen = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                load.errors.push_back(a + " needs a value");
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            load.command = ServerCommand::help;
+        } else if (a == "--check-config") {
+            load.command = ServerCommand::check_config;
+        } else if (a == "--config") {
+            value(line.config_path);
+        } else if (a == "--player") {
+            value(load.player_name);
+        } else if (a == "--client-id") {
+            value(load.client_id);
+        } else if (a == "--trust-forwarded-for") {
+            line.flags.set("server", "trust_forwarded_for", "true");
+        } else if (a == "--api-key" || a == "--key" || a == "--keys") {
+            load.errors.push_back(a + ": keys never go on the command line (they would show in the process list); "
+                                      "use --keys-file PATH or SKYREND_SERVER_KEYS");
+            if (i + 1 < args.size() && !args[i + 1].starts_with("--")) ++i;  // skip the key, never echo it
+        } else if (const Setting* s = setting_of_flag(a)) {
+            if (value(v)) line.flags.set(s->section, s->key, v);
+        } else if (!command_seen && !a.starts_with("-")) {
+            command_seen = true;
+            if (a == "serve") load.command = ServerCommand::serve;
+            else if (a == "list-submissions") load.command = ServerCommand::list_submissions;
+            else if (a == "delete-submissions") load.command = ServerCommand::delete_submissions;
+            else if (a == "new-campaign") {
+                load.command = ServerCommand::new_campaign;
+                if (i + 1 < args.size() && !args[i + 1].starts_with("-")) {
+                    load.new_version = parse_integer(args[++i]);
+                    if (!load.new_version || *load.new_version < 1) {
+                        load.errors.push_back("new-campaign needs a whole number from 1, not '" + args[i] + "'");
+                    }
+                }
+            } else {
+                load.errors.push_back("unknown command '" + a + "' (see --help)");
+            }
+        } else {
+            load.errors.push_back("unknown option '" + a + "' (see --help)");
+        }
+    }
+}
+
+// server.ini, with relative paths taken from its folder; unknown keys are warned about, and a key
+// written into the file is refused.
+void read_config_file(const std::string& path, IniDocument& merged, ConfigLoad& load) {
+    const IniParse parsed = load_ini_file(path);
+    if (!parsed) {
+        load.errors.push_back(parsed.error);
+        return;
+    }
+    const std::filesystem::path base = std::filesystem::absolute(path).parent_path();
+    for (const char* section : {"server", "campaign", "version", "limits"}) {
+        for (const auto& [key, value] : parsed.value.section(section)) {
+            if (key == "api_key" || key == "api_keys" || key == "keys" || key == "key") {
+                load.errors.push_back(path + ": [" + section + "] " + key +
+                                      ": keys do not go in server.ini; name a keys_file instead");
+                continue;
+            }
+            const Setting* s = setting_of_key(section, key);
+            if (s == nullptr) {
+                load.warnings.push_back(path + ": unknown setting [" + section + "] " + key + " ignored");
+                continue;
+            }
+            const bool is_database = std::string_view(s->key) == "database";
+            merged.set(section, key, s->is_path ? resolve_path(value, base, is_database) : value);
+        }
+    }
+}
+
+void read_keys(ServerConfig& config, const char* keys_env, ConfigLoad& load) {
+    std::vector<std::string> keys;
+    if (!config.keys_file.empty()) {
+        std::string text;
+        if (!read_whole_file(config.keys_file, text)) {
+            load.errors.push_back("cannot read the keys file " + config.keys_file);
+        } else {
+            keys = parse_key_list(text);
+            struct stat info {};
+            if (::stat(config.keys_file.c_str(), &info) == 0 && (info.st_mode & S_IROTH) != 0) {
+                load.warnings.push_back("the keys file " + config.keys_file +
+                                        " can be read by every user; chmod 600 it");
+            }
+            if (keys.empty()) load.errors.push_back("the keys file " + config.keys_file + " holds no key");
+        }
+    }
+    if (keys_env != nullptr) {
+        for (auto& key : parse_key_list(keys_env)) keys.push_back(std::move(key));
+    }
+    if (keys.empty() && config.keys_file.empty()) {
+        load.errors.push_back("no API keys: give --keys-file PATH or set SKYREND_SERVER_KEYS");
+    }
+    config.keys = ApiKeys(std::move(keys));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// applying the settings
+// ---------------------------------------------------------------------------------------------
+
+ConfigLoad load_server_config(const std::vector<std::string>& args, const char* keys_env) {
+    ConfigLoad load;
+    CommandLine line;
+    read_command_line(args, line, load);
+    if (load.command == ServerCommand::help) return load;
+
+    IniDocument merged;
+    if (!line.config_path.empty()) read_config_file(line.config_path, merged, load);
+    for (const Setting& s : SETTINGS) {
+        if (auto v = line.flags.text(s.section, s.key)) merged.set(s.section, s.key, *v);
+    }
+
+    ServerConfig& c = load.config;
+    auto& errors = load.errors;
+    const auto text = [&](const char* section, const char* key) { return merged.text(section, key); };
+    const auto integer = [&](const char* section, const char* key, std::int64_t low, std::int64_t high,
+                             auto& out) {
+        const auto v = text(section, key);
+        if (!v) return;
+        const auto n = parse_integer(*v);
+        if (!n || *n < low || *n > high) {
+            errors.push_back(std::string("[") + section + "] " + key + " must be a whole number from " +
+                             std::to_string(low) + " to " + std::to_string(high) + ", not '" + *v + "'");
+            return;
+        }
+        out = static_cast<std::remove_reference_t<decltype(out)>>(*n);
+    };
+    const auto real = [&](const char* section, const char* key, double& out) {
+        const auto v = text(section, key);
+        if (!v) return;
+        if (!parse_real(*v, out) || out < 0) {
+            errors.push_back(std::string("[") + section + "] " + key + " must be a number from 0, not '" + *v + "'");
+        }
+    };
+
+    if (auto v = text("server", "listen"); v && !parse_listen_address(*v, c.listen_host, c.listen_port)) {
+        errors.push_back("[server] listen must be HOST:PORT, not '" + *v + "'");
+    }
+    if (auto v = text("server", "database")) c.database = *v;
+    if (!parse_database_url(c.database)) {
+        errors.push_back("[server] database must be sqlite:PATH or a postgresql:// URL, not '" +
+                         redact_database_url(c.database) + "'");
+    }
+    c.keys_file = text("server", "keys_file").value_or("");
+    c.pack_dir = text("server", "pack").value_or("");
+    c.allowed_origin = text("server", "allowed_origin").value_or("");
+    c.access_log = text("server", "access_log").value_or("-");
+    integer("server", "threads", 1, 1024, c.threads);
+    if (auto v = text("server", "trust_forwarded_for"); v && !parse_bool(*v, c.trust_forwarded_for)) {
+        errors.push_back("[server] trust_forwarded_for must be true or false, not '" + *v + "'");
+    }
+
+    // The campaign: listed ids win over the pack's, and set versions over the pack's.
+    std::optional<PackCampaign> pack;
+    if (!c.pack_dir.empty()) {
+        std::string error;
+        pack = read_pack_campaign(c.pack_dir, error);
+        if (!pack) errors.push_back(error);
+    }
+    if (auto v = text("campaign", "level_ids")) c.rules.level_ids = split_list(*v);
+    else if (pack) c.rules.level_ids = pack->level_ids;
+    integer("campaign", "max_score", 0, std::int64_t{1} << 53, c.rules.max_score);
+    integer("campaign", "max_campaign_total", 0, std::int64_t{1} << 53, c.rules.max_campaign_total);
+
+    if (pack && !pack->game_version.empty()) c.version.latest_version = pack->game_version;
+    if (pack) c.version.campaign_data_version = pack->campaign_data_version;
+    if (auto v = text("version", "latest_version")) c.version.latest_version = *v;
+    if (auto v = text("version", "min_supported_version")) c.version.min_supported_version = *v;
+    if (auto v = text("version", "download_url")) c.version.download_url = *v;
+    integer("version", "campaign_data_version", 1, 1'000'000, c.version.campaign_data_version);
+    for (const auto& [key, value] : {std::pair{"latest_version", c.version.latest_version},
+                                     std::pair{"min_supported_version", c.version.min_supported_version}}) {
+        if (!is_dotted_version(value)) {
+            errors.push_back(std::string("[version] ") + key + " must be a dotted version such as 1.2.0, not '" +
+                             value + "'");
+        }
+    }
+
+    real("limits", "submit_rate", c.client_limit.rate_per_second);
+    real("limits", "submit_burst", c.client_limit.burst);
+    real("limits", "address_rate", c.address_limit.rate_per_second);
+    real("limits", "address_burst", c.address_limit.burst);
+
+    const bool serving = load.command == ServerCommand::serve || load.command == ServerCommand::check_config;
+    if (serving) {
+        if (c.rules.level_ids.empty()) {
+            errors.push_back("no campaign: give --pack DIR (a game pack with game.ini) or [campaign] level_ids");
+        }
+        read_keys(c, keys_env, load);
+    }
+    if ((load.command == ServerCommand::list_submissions || load.command == ServerCommand::delete_submissions) &&
+        load.player_name.empty() == load.client_id.empty()) {
+        errors.push_back("name whose submissions: --player NAME or --client-id ID");
+    }
+    return load;
+}
+
+}  // namespace skyrend::server

@@ -1,0 +1,86 @@
+#pragma once
+// The service's settings: defaults, then server.ini (--config), then the command line's flags,
+// which win over the file. The campaign's location ids and the version policy can come from a
+// game pack's game.ini (--pack); the API keys from a keys file or SKYREND_SERVER_KEYS, never
+// from the command line.
+//
+//   ConfigLoad load = load_server_config(args, getenv("SKYREND_SERVER_KEYS"));
+//   if (!load.errors.empty()) { for (auto& e : load.errors) print(e); return 2; }
+//   const ServerConfig& config = load.config;
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/api_keys.h"
+#include "server/rate_limiter.h"
+#include "server/record_validation.h"
+
+namespace skyrend::server {
+
+/// What version.php answers, besides the client's own agreed version.
+struct VersionPolicySettings {
+    std::string latest_version = "0.0.0";
+    std::string min_supported_version = "0.0.0";
+    std::string download_url;
+    std::int64_t campaign_data_version = 1;  ///< raised for every server by `new-campaign`
+};
+
+struct ServerConfig {
+    std::string listen_host = "127.0.0.1";
+    int listen_port = 8080;  ///< 0: the system picks one (printed at start)
+    std::string database = "sqlite:skyrend-scores.db";
+    std::string keys_file;
+    std::string pack_dir;
+    SubmissionRules rules;  ///< location ids and score limits
+    VersionPolicySettings version;
+    RateLimit client_limit{1.0, 20.0};   ///< submissions per client id
+    RateLimit address_limit{5.0, 60.0};  ///< submissions, and apart from them version checks, per sender address
+    std::string allowed_origin;          ///< the browser build's origin for CORS; "" none
+    std::string access_log = "-";        ///< "-" standard error, "off", or a file
+    int threads = 16;                    ///< request threads
+    bool trust_forwarded_for = false;    ///< take the address from X-Forwarded-For (behind a proxy)
+    ApiKeys keys;
+};
+
+/// What the command line asks for.
+enum class ServerCommand {
+    serve,
+    check_config,
+    list_submissions,    ///< list-submissions --player NAME | --client-id ID
+    delete_submissions,  ///< delete-submissions --player NAME | --client-id ID
+    new_campaign,        ///< new-campaign [VERSION]
+    help,
+};
+
+struct ConfigLoad {
+    ServerConfig config;
+    ServerCommand command = ServerCommand::serve;
+    std::string player_name;                 ///< for the list and delete commands
+    std::string client_id;                   ///< for the list and delete commands
+    std::optional<std::int64_t> new_version; ///< for new-campaign
+    std::vector<std::string> errors;         ///< empty when everything is usable
+    std::vector<std::string> warnings;
+};
+
+/// Reads the command line (without the program name), server.ini and the pack. `keys_env` is
+/// the value of SKYREND_SERVER_KEYS, or null.
+ConfigLoad load_server_config(const std::vector<std::string>& args, const char* keys_env);
+
+/// The usage text of --help.
+std::string server_usage();
+
+/// Reads "HOST:PORT" or "[IPv6]:PORT"; false when malformed.
+bool parse_listen_address(const std::string& text, std::string& host, int& port);
+
+/// The location ids of a game pack's game.ini, in campaign order (`[location_N] id`, default
+/// "location_N"), and its `[game]` versions.
+struct PackCampaign {
+    std::vector<std::string> level_ids;
+    std::string game_version;              ///< "" when the pack names none
+    std::int64_t campaign_data_version = 1;
+};
+/// Reads DIR/game.ini; the error names what is wrong.
+std::optional<PackCampaign> read_pack_campaign(const std::string& pack_dir, std::string& error);
+
+}  // namespace skyrend::server

@@ -1,0 +1,69 @@
+#pragma once
+// One connection to the scores database, SQLite or PostgreSQL, behind one small interface.
+// Every statement that carries data is a prepared statement with bound parameters, written
+// once with $1, $2 ... placeholders and kept prepared per connection. Errors throw SqlError.
+//
+//   auto db = open_sql_connection("sqlite:/var/lib/skyrend/scores.db");
+//   const SqlRows rows = db->query("SELECT score FROM submissions WHERE level_id = $1", {SqlValue{"a"}});
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace skyrend::server {
+
+struct SqlError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class SqlDialect { sqlite, postgresql };
+
+using SqlValue = std::variant<std::int64_t, std::string>;
+/// A result row: each cell as text (whole numbers in decimal), nothing for NULL.
+using SqlRow = std::vector<std::optional<std::string>>;
+using SqlRows = std::vector<SqlRow>;
+
+class SqlConnection {
+public:
+    virtual ~SqlConnection() = default;
+    virtual SqlDialect dialect() const = 0;
+    /// Runs one prepared statement with its parameters and returns its rows.
+    virtual SqlRows query(std::string_view sql, const std::vector<SqlValue>& params = {}) = 0;
+    /// Runs fixed statements that take no parameters (schema, transaction control).
+    virtual void execute(std::string_view sql) = 0;
+    /// Starts a transaction that will write (SQLite takes the write lock at once).
+    virtual void begin_write() = 0;
+    void commit() { execute("COMMIT"); }
+    void rollback() noexcept;
+};
+
+/// The database address as given to --database: "sqlite:PATH", or a "postgresql://" or
+/// "postgres://" URL (or a libpq "key=value" connection string).
+struct DatabaseUrl {
+    SqlDialect dialect = SqlDialect::sqlite;
+    std::string target;  ///< the SQLite file, or the connection string
+};
+
+/// Reads a database address; nothing when it names neither kind.
+[[nodiscard]] std::optional<DatabaseUrl> parse_database_url(std::string_view text);
+
+/// The address with any password replaced by "***", for messages and logs.
+std::string redact_database_url(std::string_view text);
+
+/// Opens a connection; throws SqlError when it cannot.
+std::unique_ptr<SqlConnection> open_sql_connection(const DatabaseUrl& url);
+
+/// Opens an SQLite file in WAL mode with a busy time-out.
+std::unique_ptr<SqlConnection> open_sqlite_connection(const std::string& path);
+/// Connects to PostgreSQL with a libpq connection string or URL.
+std::unique_ptr<SqlConnection> open_postgres_connection(const std::string& connection_string);
+
+/// A whole number read from a result cell; throws SqlError for NULL or text.
+std::int64_t cell_integer(const std::optional<std::string>& cell);
+std::string cell_text(const std::optional<std::string>& cell);
+
+}  // namespace skyrend::server

@@ -1,0 +1,154 @@
+#include "engine/files/save_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/files/damaged_files.h"
+#include "engine/files/file_io.h"
+#include "engine/files/ini.h"
+#include "engine/files/paths.h"
+#include "tests/engine/files/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine::set_save_dir(save.path()); }
+    void TearDown() override {
+        engine::wait_for_saves();
+        engine::set_save_completed_hook(nullptr);
+        engine::set_save_dir({});
+    }
+    std::string on_disk(const std::string& name) const {
+        std::ifstream in(save.path() / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::vector<std::string> names_in_folder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(save.path())) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    skyrend_test::TempDir save;
+    engine::LogCapture log;
+};
+
+TEST_F(SaveQueueTest, HelloASaveLandsOffTheCallerAndReadersSeeItAtOnce) {
+    engine::IniFile scores;
+    scores.set("locations", "harbor", std::int64_t{1700});
+    ASSERT_TRUE(engine::queue_ini_save("save://scores.cfg", scores, "Could not save scores."));
+    EXPECT_EQ(engine::read_text_file("save://scores.cfg"), "[locations]\nharbor=1700\n");
+    EXPECT_TRUE(engine::file_exists("save://scores.cfg"));
+    engine::wait_for_saves();
+    EXPECT_FALSE(engine::saves_in_flight());
+    EXPECT_EQ(on_disk("scores.cfg"), "[locations]\nharbor=1700\n");
+    EXPECT_EQ(names_in_folder(), std::vector<std::string>{"scores.cfg"});
+    EXPECT_EQ(log.warning_count(), 0u);
+}
+
+TEST_F(SaveQueueTest, AGroupLandsAsOneAndIsSeenByReadersBeforeItIsWritten) {
+    std::ofstream(save.path() / "campaign.cfg") << "old";
+    {
+        engine::SaveGroup victory;
+        engine::queue_save("save://scores.cfg", "new best");
+        engine::queue_json_save("save://pending_scores.json", nlohmann::json::array({1}), "");
+        engine::queue_save("save://campaign.cfg", "first");
+        engine::queue_save("save://campaign.cfg", "freed");  // the later text of a file in a group wins
+        // Nothing reaches the disk while the group is open, yet readers see the group.
+        EXPECT_EQ(engine::read_text_file("save://campaign.cfg"), "freed");
+        EXPECT_EQ(engine::read_text_file("save://pending_scores.json"), "[1]\n");
+        EXPECT_EQ(on_disk("campaign.cfg"), "old");
+        EXPECT_FALSE(fs::exists(save.path() / "scores.cfg"));
+    }
+    engine::wait_for_saves();
+    EXPECT_EQ(on_disk("scores.cfg"), "new best");
+    EXPECT_EQ(on_disk("pending_scores.json"), "[1]\n");
+    EXPECT_EQ(on_disk("campaign.cfg"), "freed");
+    EXPECT_EQ(names_in_folder(), (std::vector<std::string>{"campaign.cfg", "pending_scores.json", "scores.cfg"}));
+}
+
+TEST_F(SaveQueueTest, SavesAndRemovalsLandInTheOrderQueued) {
+    for (int n = 0; n < 50; ++n) engine::queue_save("save://options.cfg", "volume " + std::to_string(n));
+    engine::queue_removal("save://options.cfg");
+    EXPECT_FALSE(engine::file_exists("save://options.cfg"));
+    EXPECT_FALSE(engine::read_text_file("save://options.cfg").has_value());
+    engine::queue_save("save://scores.cfg", "1");
+    engine::queue_removal("save://scores.cfg");
+    engine::queue_save("save://scores.cfg", "2");
+    engine::wait_for_saves();
+    EXPECT_EQ(names_in_folder(), std::vector<std::string>{"scores.cfg"});
+    EXPECT_EQ(on_disk("scores.cfg"), "2");
+}
+
+TEST_F(SaveQueueTest, FailuresAreLoggedOnTheMainThreadOnceTheDiskHasAnswered) {
+    fs::create_directories(save.path() / "scores.cfg" / "inside");  // a folder cannot be replaced
+    ASSERT_TRUE(engine::queue_save("save://scores.cfg", "x", "Could not save scores."));
+    engine::wait_for_saves();
+    EXPECT_EQ(log.count_containing("Could not save scores."), 1u);
+    EXPECT_TRUE(fs::is_directory(save.path() / "scores.cfg" / "inside"));
+    EXPECT_FALSE(engine::queue_save("save://../outside.cfg", "x", "Could not save outside."));
+    EXPECT_EQ(log.count_containing("Could not save outside."), 1u) << "an unusable path is known at once";
+}
+
+TEST_F(SaveQueueTest, TheCompletionHookRunsOnTheMainThreadWithTheFilesThatLanded) {
+    const auto main_thread = std::this_thread::get_id();
+    std::vector<std::string> landed;
+    engine::set_save_completed_hook([&](const std::vector<fs::path>& files) {
+        EXPECT_EQ(std::this_thread::get_id(), main_thread);
+        for (const auto& file : files) landed.push_back(file.filename().string());
+    });
+    {
+        engine::SaveGroup group;
+        engine::queue_save("save://a.cfg", "a");
+        engine::queue_save("save://b.cfg", "b");
+    }
+    engine::queue_save("save://c.cfg", "c");
+    engine::wait_for_saves();
+    EXPECT_EQ(landed, (std::vector<std::string>{"a.cfg", "b.cfg", "c.cfg"}));
+}
+
+TEST_F(SaveQueueTest, SynchronousSavesAreOnTheDiskWhenTheCallReturns) {
+    engine::set_synchronous_saves(true);
+    engine::queue_save("save://scores.cfg", "now");
+    EXPECT_EQ(on_disk("scores.cfg"), "now");
+    EXPECT_FALSE(engine::saves_in_flight());
+    fs::create_directories(save.path() / "taken" / "inside");
+    engine::queue_save("save://taken", "x", "Could not save taken.");
+    EXPECT_EQ(log.count_containing("Could not save taken."), 1u) << "reported at once, as the save is done";
+    engine::set_synchronous_saves(false);
+}
+
+TEST_F(SaveQueueTest, ADamagedFileIsKeptAsideOnceBeforeItIsReplacedAndOnlyTheNewestFewStay) {
+    const std::string damaged = "[locations]\nharbor = 1700\nbroken\xff line\n";
+    std::ofstream(save.path() / "scores.cfg", std::ios::binary) << damaged;
+    for (int n = 1; n <= 5; ++n) std::ofstream(save.path() / ("scores.cfg.damaged-" + std::to_string(n))) << n;
+    engine::note_damaged_file("save://scores.cfg");
+    engine::queue_save("save://scores.cfg", "harbor = 10\n");
+    engine::queue_save("save://scores.cfg", "harbor = 20\n");  // not kept again: it is ours now
+    engine::wait_for_saves();
+
+    std::vector<std::string> kept;
+    for (const std::string& name : names_in_folder())
+        if (name.starts_with("scores.cfg.damaged-")) kept.push_back(name);
+    ASSERT_EQ(kept.size(), static_cast<std::size_t>(engine::MAX_KEPT_DAMAGED_FILES));
+    const std::string newest = kept.front();  // the unix time sorts before the old small numbers
+    EXPECT_GT(newest.size(), std::string("scores.cfg.damaged-5").size());
+    EXPECT_EQ(on_disk(newest), damaged);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), "scores.cfg.damaged-5"), 1);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), "scores.cfg.damaged-4"), 1);
+    EXPECT_EQ(on_disk("scores.cfg"), "harbor = 20\n");
+    EXPECT_EQ(log.count_containing("Kept the damaged file " + (save.path() / "scores.cfg").string() + " as " +
+                                   (save.path() / newest).string() + "."),
+              1u);
+}
+
+}  // namespace

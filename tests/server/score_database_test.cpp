@@ -1,0 +1,143 @@
+// The scores database on both kinds of storage: the same tests run on a temporary SQLite file
+// and on a real PostgreSQL started for the test. Also two servers sharing one PostgreSQL.
+#include <gtest/gtest.h>
+
+#include "server/sql_connection.h"
+#include "tests/server/server_test_support.h"
+
+namespace skyrend::server::testing {
+namespace {
+
+StoredSubmission stored(const std::string& id, std::int64_t score, int level, const std::string& player,
+                        std::int64_t campaign = 1) {
+    Json record = valid_record(id, score, level, player);
+    record["campaign_data_version"] = campaign;
+    SubmissionRules rules;
+    rules.level_ids = LEVEL_IDS;
+    auto verdict = validate_submission(record.dump(), rules);
+    return {.record = *verdict.submission, .address = "127.0.0.1", .received_at = 1767000000};
+}
+
+// A fresh database of the kind the test's parameter names.
+class StorageTest : public ::testing::TestWithParam<SqlDialect> {
+protected:
+    void SetUp() override {
+        if (GetParam() == SqlDialect::sqlite) {
+            url = "sqlite:" + dir.file("scores.db");
+            return;
+        }
+        std::string error;
+        postgres = PostgresInstance::start(error);
+        ASSERT_TRUE(postgres) << error;
+        url = postgres->url();
+    }
+    std::unique_ptr<ScoreDatabase> open() { return std::make_unique<ScoreDatabase>(*parse_database_url(url)); }
+
+    TempDir dir;
+    std::unique_ptr<PostgresInstance> postgres;
+    std::string url;
+};
+
+TEST_P(StorageTest, RepeatedSubmissionIdsAreStoredOnceAndTheTableRanksTies) {
+    auto db = open();
+    db->migrate();
+    EXPECT_EQ(db->schema_version(), ScoreDatabase::SCHEMA_VERSION);
+    const auto first = db->insert_submissions({stored("a", 500, 1, "FIRST"), stored("b", 500, 1, "SECOND"),
+                                               stored("a", 999, 1, "AGAIN"), stored("c", 700, 2, "TWO"),
+                                               stored("d", 800, 2, "OLD", 7)});
+    EXPECT_EQ(first, (std::vector<bool>{true, true, false, true, true}));
+    EXPECT_EQ(db->insert_submissions({stored("b", 1, 1, "X")}), std::vector<bool>{false});
+    EXPECT_EQ(db->submission_count(), 4);
+
+    const LeaderboardTable table = db->leaderboard(1, LEVEL_IDS);
+    ASSERT_TRUE(table.global_best);
+    EXPECT_EQ(table.global_best->player_name, "TWO");
+    ASSERT_EQ(table.levels.size(), 2u);
+    EXPECT_EQ(table.levels[0].level_id, "zelenka_fields");
+    EXPECT_EQ(table.levels[0].best.player_name, "FIRST");  // the earlier of two equal scores
+    EXPECT_EQ(table.levels[1].best.score, 700);
+    EXPECT_FALSE(db->leaderboard(3, LEVEL_IDS).global_best);
+}
+
+TEST_P(StorageTest, HiddenPlayersLeaveTheTableButTheirIdsStayKnown) {
+    auto db = open();
+    db->migrate();
+    db->insert_submissions({stored("a", 900, 1, "CHEAT"), stored("b", 400, 1, "FAIR")});
+    EXPECT_EQ(db->list_submissions({.player_name = "CHEAT", .client_id = ""}).size(), 1u);
+    EXPECT_EQ(db->hide_submissions({.player_name = "CHEAT", .client_id = ""}), 1);
+    EXPECT_EQ(db->hide_submissions({.player_name = "CHEAT", .client_id = ""}), 0);
+    EXPECT_TRUE(db->list_submissions({.player_name = "CHEAT", .client_id = ""})[0].hidden);
+    EXPECT_EQ(db->leaderboard(1, LEVEL_IDS).levels.at(0).best.player_name, "FAIR");
+    EXPECT_EQ(db->insert_submissions({stored("a", 900, 1, "CHEAT")}), std::vector<bool>{false});
+    // Names are data, never SQL.
+    EXPECT_EQ(db->hide_submissions({.player_name = "x' OR '1'='1", .client_id = ""}), 0);
+    EXPECT_EQ(db->list_submissions({.player_name = "", .client_id = "1767000000-42"}).size(), 2u);
+}
+
+TEST_P(StorageTest, ClientVersionsOnlyRiseAndANewCampaignIsShared) {
+    auto db = open();
+    db->migrate();
+    EXPECT_EQ(db->remember_client_version("c1", 2, 1), 2);
+    EXPECT_EQ(db->remember_client_version("c1", 1, 2), 2);
+    EXPECT_EQ(db->remember_client_version("c1", 5, 3), 5);
+    EXPECT_FALSE(db->started_campaign_data_version());
+    db->start_campaign_data_version(3);
+    EXPECT_EQ(open()->started_campaign_data_version(), 3);  // another connection, another server
+}
+
+TEST_P(StorageTest, AnOlderSchemaIsMigratedKeepingItsRowsAndANewerOneIsRefused) {
+    {
+        auto db = open();
+        db->migrate(1);
+        EXPECT_EQ(db->schema_version(), 1);
+        // Version 1 had no hidden flag; write a row the way that server did.
+        auto conn = open_sql_connection(*parse_database_url(url));
+        conn->query("INSERT INTO submissions (submission_id, player_name, level_id, level_number, level_name, score,"
+                    " campaign_total, game_version, campaign_data_version, client_id, device_platform, stats,"
+                    " created_at, received_at, address) VALUES ('old', 'VETERAN', 'zelenka_fields', 1, 'Z', 321,"
+                    " 321, '0.1.0', 1, 'c', 'linux', '{}', '2026-01-01 00:00:00', 0, '127.0.0.1')");
+    }
+    auto db = open();
+    db->migrate();
+    db->migrate();  // a second server starting finds nothing to do
+    EXPECT_EQ(db->schema_version(), ScoreDatabase::SCHEMA_VERSION);
+    EXPECT_EQ(db->leaderboard(1, LEVEL_IDS).levels.at(0).best.player_name, "VETERAN");
+
+    open_sql_connection(*parse_database_url(url))->query("UPDATE schema_version SET version = 99");
+    EXPECT_THROW(open()->migrate(), SqlError);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, StorageTest, ::testing::Values(SqlDialect::sqlite, SqlDialect::postgresql),
+                         [](const auto& info) { return info.param == SqlDialect::sqlite ? "SQLite" : "PostgreSQL"; });
+
+TEST(TwoServersOnePostgres, SubmissionsThroughEitherShowInTheTableOfBoth) {
+    std::string error;
+    auto postgres = PostgresInstance::start(error);
+    ASSERT_TRUE(postgres) << error;
+    // Both start at once and migrate the same empty database.
+    std::unique_ptr<RunningService> one, two;
+    std::thread start_one([&] { one = std::make_unique<RunningService>(test_config(postgres->url())); });
+    std::thread start_two([&] { two = std::make_unique<RunningService>(test_config(postgres->url())); });
+    start_one.join();
+    start_two.join();
+    auto a = one->client();
+    auto b = two->client();
+    ASSERT_EQ(post_record(a, valid_record("via-one", 300, 1, "ONE").dump())->status, 200);
+    ASSERT_EQ(post_record(b, valid_record("via-two", 800, 2, "TWO").dump())->status, 200);
+    // The same record through the other server is a repeat, not a second row.
+    ASSERT_EQ(post_record(b, valid_record("via-one", 300, 1, "ONE").dump())->status, 200);
+
+    const Json from_one = json_of(a.Get("/leaderboard.php"));
+    const Json from_two = json_of(b.Get("/leaderboard.php"));
+    EXPECT_EQ(from_one, from_two);
+    EXPECT_EQ(from_one["levels"].size(), 2u);
+    EXPECT_EQ(from_one["global_best"]["player_name"], "TWO");
+    EXPECT_EQ(one->database().submission_count(), 2);
+
+    // A client's agreed version seen by one server is known to the other.
+    a.Get("/version.php?client_id=c-1&client_campaign_data_version=4&device_platform=linux");
+    EXPECT_EQ(json_of(b.Get("/version.php?client_id=c-1&client_campaign_data_version=1"))["client_campaign_data_version"], 4);
+}
+
+}  // namespace
+}  // namespace skyrend::server::testing

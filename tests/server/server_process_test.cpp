@@ -1,0 +1,119 @@
+// The real skyrend-server program: --check-config, the operator's commands, keys from the
+// environment, and a clean stop on SIGTERM in the middle of a load.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "tests/server/server_test_support.h"
+
+namespace skyrend::server::testing {
+namespace {
+
+class ServerProcessTest : public ::testing::Test {
+protected:
+    std::string database() const { return "sqlite:" + dir.file("scores.db"); }
+    std::vector<std::string> base_args() const {
+        return {SKYREND_SERVER_BIN, "--database", database(), "--level-ids", "zelenka_fields,brodno_crossing,vrana_forest"};
+    }
+    int run(std::vector<std::string> extra, std::string* out, std::string* err,
+            const std::vector<std::string>& env = {}) {
+        std::vector<std::string> args = base_args();
+        args.insert(args.end(), extra.begin(), extra.end());
+        return run_program(args, dir.file("run" + std::to_string(runs++)), out, err, env);
+    }
+    TempDir dir;
+    int runs = 0;
+};
+
+TEST_F(ServerProcessTest, CheckConfigReportsAUsableSetUpWithoutItsKeys) {
+    write_file(dir.file("keys"), "a-very-secret-key\n");
+    ::chmod(dir.file("keys").c_str(), 0600);
+    std::string out, err;
+    EXPECT_EQ(run({"--check-config", "--keys-file", dir.file("keys"), "--access-log", "off"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("configuration OK"), std::string::npos) << out;
+    EXPECT_NE(out.find("keys: 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("schema 2"), std::string::npos) << out;
+    EXPECT_EQ(out.find("a-very-secret-key"), std::string::npos);
+    EXPECT_EQ(err.find("a-very-secret-key"), std::string::npos);
+
+    EXPECT_EQ(run({"--help"}, &out, &err), 0);
+    EXPECT_NE(out.find("Usage: skyrend-server"), std::string::npos) << out;
+    EXPECT_EQ(run({"--check-config", "--keys-file", dir.file("missing-keys")}, &out, &err), 2);
+    EXPECT_NE(err.find("cannot read the keys file"), std::string::npos) << err;
+    EXPECT_EQ(run({"--check-config", "--database", "postgresql://nobody@127.0.0.1:1/none"}, &out, &err,
+                  {"SKYREND_SERVER_KEYS=k"}),
+              1);
+    EXPECT_NE(err.find("cannot connect to PostgreSQL"), std::string::npos) << err;
+}
+
+TEST_F(ServerProcessTest, OperatorListsAndDeletesACheatersSubmissionsAndStartsANewCampaign) {
+    {
+        ScoreDatabase db(*parse_database_url(database()));
+        db.migrate();
+        SubmissionRules rules;
+        rules.level_ids = LEVEL_IDS;
+        std::vector<StoredSubmission> rows;
+        for (const auto& [id, player] : {std::pair{"s1", "CHEAT"}, std::pair{"s2", "CHEAT"}, std::pair{"s3", "FAIR"}}) {
+            rows.push_back({.record = *validate_submission(valid_record(id, 100, 1, player).dump(), rules).submission,
+                            .address = "198.51.100.7", .received_at = 1767000000});
+        }
+        db.insert_submissions(rows);
+    }
+    std::string out, err;
+    ASSERT_EQ(run({"list-submissions", "--player", "CHEAT"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("s1\tCHEAT\tzelenka_fields\t100"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 submission(s)"), std::string::npos) << out;
+    EXPECT_EQ(out.find("FAIR"), std::string::npos);
+
+    ASSERT_EQ(run({"delete-submissions", "--player", "CHEAT"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("deleted 2 submission(s)"), std::string::npos) << out;
+    ScoreDatabase db(*parse_database_url(database()));
+    EXPECT_EQ(db.leaderboard(1, LEVEL_IDS).levels.at(0).best.player_name, "FAIR");
+
+    EXPECT_EQ(run({"delete-submissions"}, &out, &err), 2);  // whose?
+    ASSERT_EQ(run({"new-campaign"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("campaign data version 2 started (was 1)"), std::string::npos) << out;
+    EXPECT_EQ(db.started_campaign_data_version(), 2);
+    EXPECT_EQ(run({"new-campaign", "2"}, &out, &err), 1);  // not newer
+    EXPECT_NE(err.find("is not newer"), std::string::npos) << err;
+}
+
+TEST_F(ServerProcessTest, SigtermDuringALoadStopsCleanlyWithEveryAcceptedSubmissionStored) {
+    std::vector<std::string> args = base_args();
+    args.insert(args.end(), {"--listen", "127.0.0.1:0", "--access-log", dir.file("access.log"), "--submit-rate",
+                             "10000", "--submit-burst", "10000", "--address-rate", "10000", "--address-burst", "10000"});
+    ChildProcess server(args, dir.file("server"), {std::string("SKYREND_SERVER_KEYS=") + TEST_KEY});
+    const int port = wait_for_listening(server);
+    ASSERT_GT(port, 0) << server.err();
+
+    std::atomic<int> accepted{0};
+    std::atomic<bool> go{true};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 4; ++t) {
+        senders.emplace_back([&, t] {
+            httplib::Client client("127.0.0.1", port);
+            for (int i = 0; go && i < 100000; ++i) {
+                const auto r = post_record(client, valid_record("p" + std::to_string(t) + "-" + std::to_string(i)).dump());
+                if (!r) return;
+                if (r->status == 200) ++accepted;
+            }
+        });
+    }
+    while (accepted < 200) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.wait(std::chrono::seconds(20)), 0) << server.err();
+    go = false;
+    for (auto& s : senders) s.join();
+    EXPECT_NE(server.out().find("skyrend-server: stopped"), std::string::npos);
+    ScoreDatabase db(*parse_database_url(database()));
+    // Every "ok" is stored; at most the one request per sender cut off by the stop is stored
+    // without its answer arriving.
+    EXPECT_GE(db.submission_count(), accepted.load());
+    EXPECT_LE(db.submission_count(), accepted.load() + 4);
+    const std::string log = read_file(dir.file("access.log"));
+    EXPECT_NE(log.find("POST /submit-score.php 200"), std::string::npos);
+    EXPECT_EQ(log.find(TEST_KEY), std::string::npos);
+}
+
+}  // namespace
+}  // namespace skyrend::server::testing
