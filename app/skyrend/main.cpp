@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
         std::printf("Korvania: Skyrend %s\n", version.c_str());
         return 0;
     }
+
     // The autopilot and a chosen location go straight to the battle.
     const bool to_battle = !game_options.autoplay.empty() || game_options.location;
     if (to_battle && options.scene.empty()) options.scene = "Main";

@@ -175,7 +175,8 @@ void Application::_poll_events(double dt) {
             tree_->push_input(hidden);
             continue;
         }
-        if (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN) audio_->user_gesture();
+        if (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN ||
+            e.type == SDL_CONTROLLERBUTTONDOWN) audio_->user_gesture();
         if (gamepads_.handle(e, tree_->input(), [this](InputEvent ev) { tree_->push_input(ev); })) continue;
         if (auto ev = translator_.translate(e)) tree_->push_input(*ev);
     }
