@@ -89,15 +89,21 @@ int main(int argc, char** argv) {
     if (to_battle && options.scene.empty()) options.scene = "Main";
     if (game_options.location) skyrend::CampaignState::selected_location = *game_options.location;
 
+    if (game_options.location) {
+        // The campaign's size is in the pack's game.ini, read here before any scene is built.
+        if (!options.pack_dir.empty()) engine::set_pack_dir(options.pack_dir);
+        const int count = skyrend::CampaignState::get_location_count();
+        if (*game_options.location > count) {
+            std::fprintf(stderr, "skyrend: there is no location %d (the campaign has %d)\n", *game_options.location,
+                         count);
+            return 2;
+        }
+    }
+
     skyrend::register_game_scenes();
     engine::SceneTree::register_scene("Demo", [] { return make_demo_scene(); });
     engine::Application app(options);
     if (!app.start("MainMenu", skyrend::install_game_services)) return app.exit_code();
-    if (game_options.location && *game_options.location > skyrend::CampaignState::get_location_count()) {
-        std::fprintf(stderr, "skyrend: there is no location %d (the campaign has %d)\n", *game_options.location,
-                     skyrend::CampaignState::get_location_count());
-        return 2;
-    }
 
     BattleWatch watch;
     const bool watching = !game_options.autoplay.empty() || !game_options.battle_report.empty();
