@@ -5,7 +5,7 @@ PRESET ?= $(if $(CI),ci,default)
 JOBS   ?= $(shell nproc)
 ARGS   ?=
 
-.PHONY: run test bench bench-server build setup sanitize soak fuzz clean web web-test web-serve
+.PHONY: run test bench bench-server build setup sanitize soak fuzz clean web web-test web-serve install deb
 
 setup:
 	@tools/setup.sh
@@ -20,14 +20,25 @@ run: build
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
+# Every Google Benchmark program, then one table of the speed figures against their goals.
 bench: build
 	cmake --build --preset $(PRESET) --target run_benchmarks
+	cmake --build --preset $(PRESET) --target bench_summary
 
 # The leaderboard service under 30 s of load (SQLite, then PostgreSQL) and 40 rounds of kill -9.
 bench-server: build
 	nice -n 10 ./build/skyrend-server-load --seconds 30 --submitters 32
 	nice -n 10 ./build/skyrend-server-load --seconds 30 --submitters 32 --postgres
 	nice -n 10 ./build/skyrend-server-kill --rounds 40
+
+# Installs the game under PREFIX (bin/, share/skyrend, the desktop entry and icons).
+PREFIX ?= /usr/local
+install: build
+	cmake --install build --prefix $(PREFIX)
+
+# A Debian package of the same, in build/.
+deb: build
+	cd build && cpack
 
 # The test suite under AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize/.
 sanitize: setup

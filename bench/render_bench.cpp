@@ -1,11 +1,13 @@
-// Drawing cost of a stress frame on the offscreen (software) renderer: 2,000 transformed sprites
-// from one sheet, 200 outlined labels and 50 concave polygons.
+// Drawing cost of a stress frame on the offscreen (software) renderer, drawn as the battle draws:
+// an opaque full-screen background, 2,000 transformed sprites from one sheet (a third of them
+// mirrored), 200 outlined labels, 50 concave polygons and a full-screen vignette at part opacity.
 //
 //   BM_EngineStressFrame   the scene tree drawn by draw_tree (walk, sort, batching canvas)
 //   BM_BareSdlStressFrame  the same quads, texts and triangles sent straight to SDL_RenderGeometry
 //   BM_EngineOverBareRatio both alternated frame by frame, with the ratio of their times
 //
 // The engine's frame should stay within 1.25 times the bare loop's.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -38,6 +40,26 @@ constexpr int SHEET_COLUMNS = 4;
 constexpr int FRAME_PIXELS = 16;
 
 const std::string FONT_PATH = std::string(SKYREND_SOURCE_PACK_DIR) + "/fonts/jersey_10.ttf";
+
+// A full-screen picture: opaque (the background) or a red ring that fades in toward the edges
+// (the damage vignette).
+TextureRef make_screen_picture(bool vignette) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(LOGICAL_WIDTH) * LOGICAL_HEIGHT * 4);
+    for (int y = 0; y < LOGICAL_HEIGHT; ++y) {
+        for (int x = 0; x < LOGICAL_WIDTH; ++x) {
+            std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * LOGICAL_WIDTH + x) * 4];
+            const double du = (x + 0.5) / LOGICAL_WIDTH - 0.5, dv = (y + 0.5) / LOGICAL_HEIGHT - 0.5;
+            const double edge = std::clamp((std::sqrt(2.0 * (du * du + dv * dv)) - 0.5) * 2.0, 0.0, 1.0);
+            p[0] = vignette ? 224 : static_cast<std::uint8_t>(60 + y / 6);
+            p[1] = vignette ? 42 : static_cast<std::uint8_t>(90 + x / 12);
+            p[2] = vignette ? 42 : 160;
+            p[3] = vignette ? static_cast<std::uint8_t>(edge * 255.0) : 255;
+        }
+    }
+    return Texture::from_rgba(LOGICAL_WIDTH, LOGICAL_HEIGHT, rgba);
+}
+
+constexpr double VIGNETTE_OPACITY = 0.25;
 
 // A 4 × 4 sheet of 16 × 16 frames, each a different colour with a transparent corner.
 TextureRef make_sheet() {
@@ -91,7 +113,10 @@ public:
         renderer_ = Renderer::create_offscreen();
         sheet_ = make_sheet();
         font_ = FontFace::load(FONT_PATH);
-        if (!renderer_ || !sheet_ || !font_) return false;
+        background_ = make_screen_picture(false);
+        vignette_ = make_screen_picture(true);
+        if (!renderer_ || !sheet_ || !font_ || !background_ || !vignette_) return false;
+        vignette_->set_bakes_opacity(true);
         _build_tree();
         _build_bare();
         return true;
@@ -114,6 +139,7 @@ public:
         SDL_Renderer* sdl = renderer_->sdl();
         SDL_SetRenderDrawColor(sdl, 0, 0, 0, 255);
         SDL_RenderClear(sdl);
+        SDL_RenderCopy(sdl, background_gpu_, nullptr, nullptr);
         vertices_.clear();
         indices_.clear();
         const float cell = 1.0f / SHEET_COLUMNS;
@@ -147,6 +173,7 @@ public:
         }
         SDL_RenderGeometry(sdl, nullptr, vertices_.data(), static_cast<int>(vertices_.size()),
                            indices_.data(), static_cast<int>(indices_.size()));
+        SDL_RenderCopy(sdl, vignette_gpu_, nullptr, nullptr);
         for (std::size_t i = 0; i < texts_.size(); ++i) SDL_RenderCopyF(sdl, texts_[i], nullptr, &text_rects_[i]);
         SDL_RenderFlush(sdl);
         ++frame_;
@@ -160,6 +187,9 @@ public:
 private:
     void _build_tree() {
         Node& scene = tree_.set_current_scene(std::make_unique<Node2D>("Main"), "Main");
+        auto& background = scene.create_child<Sprite>("Background");
+        background.set_texture(background_);
+        background.set_centered(false);
         for (int i = 0; i < SPRITES; ++i) {
             auto& sprite = scene.create_child<Sprite>("Sprite");
             sprite.set_texture(sheet_);
@@ -177,6 +207,10 @@ private:
             polygon.set_position(polygon_position(i));
         }
         auto& hud = scene.create_child<CanvasLayer>("Hud");
+        auto& vignette = hud.create_child<Sprite>("Vignette");
+        vignette.set_texture(vignette_);
+        vignette.set_centered(false);
+        vignette.set_self_modulate(Color(1.0, 1.0, 1.0, VIGNETTE_OPACITY));
         for (int i = 0; i < LABELS; ++i) {
             auto& label = hud.create_child<Label>("LABEL " + std::to_string(i), label_style(font_));
             label.set_position(label_position(i));
@@ -185,6 +219,10 @@ private:
 
     void _build_bare() {
         sheet_gpu_ = renderer_->gpu_texture(*sheet_);
+        // The best SDL can do with the two pictures: a plain copy, and the opacity baked in.
+        background_gpu_ = renderer_->gpu_texture(*background_);
+        SDL_SetTextureBlendMode(background_gpu_, SDL_BLENDMODE_NONE);
+        vignette_gpu_ = renderer_->faded_gpu_texture(*vignette_, Color::to_byte(VIGNETTE_OPACITY));
         // Texts rendered once up front, as a hand-written loop would keep them.
         const TextStyle style = label_style(font_);
         for (int i = 0; i < LABELS; ++i) {
@@ -205,6 +243,10 @@ private:
 
     std::unique_ptr<Renderer> renderer_;
     TextureRef sheet_;
+    TextureRef background_;
+    TextureRef vignette_;
+    SDL_Texture* background_gpu_ = nullptr;
+    SDL_Texture* vignette_gpu_ = nullptr;
     FontRef font_;
     SceneTree tree_;
     std::vector<Sprite*> sprites_;

@@ -247,13 +247,18 @@ double logic_with_crowd(int count, int frames) {
         shell.lifetime = 1e6;
     }
     for (int i = 0; i < 5; ++i) battle.frame();
-    const auto start = Clock::now();
-    for (int i = 0; i < frames; ++i) battle.frame();
-    return seconds_since(start) / frames;
+    // Five runs of `frames` frames; the median run, against the machine's other load.
+    std::vector<double> runs;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = Clock::now();
+        for (int i = 0; i < frames; ++i) battle.frame();
+        runs.push_back(seconds_since(start) / frames);
+    }
+    return median(runs);
 }
 
 void measure_scaling(const Settings& settings, std::vector<Row>& rows) {
-    const int frames = settings.quick ? 20 : 60;
+    const int frames = settings.quick ? 10 : 30;
     const int counts[] = {10, 100, 1000, 2000};
     std::vector<double> per_frame;
     for (const int n : counts) per_frame.push_back(logic_with_crowd(n, frames));

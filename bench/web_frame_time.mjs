@@ -44,7 +44,8 @@ async function start_xvfb() {
 function desktop_run(display, frames) {
   const save = mkdtempSync(path.join(os.tmpdir(), "skyrend-bench-"));
   const started = process.hrtime.bigint();
-  const run = spawnSync(DESKTOP, [...GAME_ARGS, "--windowed", "--frames", String(frames), "--save-dir", save], {
+  const where = display ? ["--windowed"] : ["--headless"];
+  const run = spawnSync(DESKTOP, [...GAME_ARGS, ...where, "--frames", String(frames), "--save-dir", save], {
     env: { ...process.env, DISPLAY: display, SDL_RENDER_VSYNC: "0", SDL_AUDIODRIVER: "dummy" },
     stdio: "ignore",
   });
@@ -52,13 +53,19 @@ function desktop_run(display, frames) {
   return Number(process.hrtime.bigint() - started) / 1e6;
 }
 
+// The extra wall time of LAST frames over FIRST, per frame: in a window on `display`, or headless
+// (the offscreen software renderer, nothing presented) without one.
+function desktop_frame_ms_on(display) {
+  const samples = [];
+  for (let round = 0; round < ROUNDS; ++round)
+    samples.push((desktop_run(display, LAST) - desktop_run(display, FIRST)) / (LAST - FIRST));
+  return median(samples);
+}
+
 async function desktop_frame_ms() {
   const x = await start_xvfb();
   try {
-    const samples = [];
-    for (let round = 0; round < ROUNDS; ++round)
-      samples.push((desktop_run(x.display, LAST) - desktop_run(x.display, FIRST)) / (LAST - FIRST));
-    return median(samples);
+    return desktop_frame_ms_on(x.display);
   } finally {
     x.stop();
   }
@@ -125,11 +132,13 @@ const session = await start_browser(WEB);
 try {
   const web = await web_frame_ms(session);
   const desktop = await desktop_frame_ms();
+  const headless = desktop_frame_ms_on(null);
   const sizes = build_sizes();
   console.log(`battle frame, frames ${FIRST}-${LAST}, seed ${SEED}, median of ${ROUNDS} runs`);
   console.log(`  desktop (window on Xvfb, vsync off): ${desktop.toFixed(3)} ms`);
   console.log(`  browser (headless Chromium, ${renderer}): ${web.toFixed(3)} ms`);
   console.log(`  browser / desktop: ${(web / desktop).toFixed(2)}x (target at most 1.5x)`);
+  console.log(`  (desktop headless, software renderer, nothing presented: ${headless.toFixed(3)} ms)`);
   console.log(`build-web: ${mb(sizes.raw)} (page, .js, .wasm, .data), ${mb(sizes.gzipped)} gzipped (target at most 12 MB)`);
 } finally {
   await session.close();

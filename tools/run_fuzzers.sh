@@ -48,5 +48,9 @@ run_one() {
 }
 export -f run_one
 
+summary="$BUILD/fuzz-logs/summary.txt"
+status=0
 printf '%s\n' "${NAMES[@]}" |
-  xargs -P "$JOBS" -I{} bash -c 'run_one "$1" "$2" "$3"' _ {} "$SECONDS_EACH" "$BUILD"
+  xargs -P "$JOBS" -I{} bash -c 'run_one "$1" "$2" "$3"' _ {} "$SECONDS_EACH" "$BUILD" | tee "$summary" || status=1
+echo "fuzz: $(grep -c 'no crash$' "$summary") passed, $(grep -c ': FAILED' "$summary") failed"
+exit $status

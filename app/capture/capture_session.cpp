@@ -170,6 +170,22 @@ void CaptureSession::settle(int frames) {
     }
 }
 
+CaptureError CaptureSession::save_full_screen(std::string_view path, int width, int height) {
+    const auto file = engine::resolve_path(path);
+    if (!file) return CaptureError::bad_path;
+    std::error_code ec;
+    if (file->has_parent_path()) std::filesystem::create_directories(file->parent_path(), ec);
+    if (ec) return CaptureError::bad_path;
+    if (!full_screen_ || full_screen_size_ != std::pair{width, height}) {
+        full_screen_ = engine::Renderer::create_offscreen_scaled(width, height);
+        full_screen_size_ = {width, height};
+    }
+    if (!full_screen_) return CaptureError::write_failed;
+    full_screen_->clear(engine::Color::black());
+    engine::draw_tree(tree(), *full_screen_);
+    return full_screen_->save_screenshot(path) ? CaptureError::none : CaptureError::write_failed;
+}
+
 CaptureError CaptureSession::save(std::string_view path) {
     const auto file = engine::resolve_path(path);
     if (!file) return CaptureError::bad_path;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "engine/app/application.h"
@@ -87,6 +88,9 @@ public:
     void settle(int frames);
     /// Writes the last drawn frame as a PNG at a game path, creating its folder with its parents.
     [[nodiscard]] CaptureError save(std::string_view path);
+    /// Draws the current frame again as a full screen of width × height shows it (the 1280 × 720
+    /// picture scaled and letterboxed) and writes that PNG at a game path.
+    [[nodiscard]] CaptureError save_full_screen(std::string_view path, int width, int height);
 
     /// The running tree; valid after a successful `start`.
     engine::SceneTree& tree() { return app_->tree(); }
@@ -99,6 +103,8 @@ private:
     std::string program_;
     std::unique_ptr<TemporarySaveDir> temporary_save_;  // declared before app_: outlives it
     std::unique_ptr<engine::Application> app_;
+    std::unique_ptr<engine::Renderer> full_screen_;  // made on the first full-screen shot
+    std::pair<int, int> full_screen_size_{0, 0};
     double frame_seconds_ = 1.0 / 60.0;  // game time per frame
     bool frame_unpresented_ = false;  // the last drawn frame waits for a save before it is shown
 };

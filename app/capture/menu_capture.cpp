@@ -38,6 +38,9 @@ void stage_defeat(engine::Node& scene, CaptureSession& session) {
     session.settle(SETTLE_AFTER_DEFEAT);
 }
 
+constexpr int FULL_HD_WIDTH = 1920;
+constexpr int FULL_HD_HEIGHT = 1080;
+
 constexpr MenuShot MENU_SHOTS[] = {
     {ShotScreen::main_menu, "01_main_menu"},
     {ShotScreen::main_menu, "02_options_menu", [](engine::Node& s, CaptureSession&) { main_menu(s)._on_options_pressed(); }},
@@ -62,6 +65,10 @@ constexpr MenuShot MENU_SHOTS[] = {
     {ShotScreen::battle, "12_gameplay_game_over", stage_defeat},
     {ShotScreen::battle, "13_gameplay_victory",
      [](engine::Node& s, CaptureSession&) { battle(s).start_routine(battle(s)._trigger_victory()); }},
+    {ShotScreen::main_menu, "14_main_menu_1920x1080",
+     [](engine::Node& s, CaptureSession&) { main_menu(s).new_game_button->grab_focus(); }, true},
+    {ShotScreen::map_menu, "15_location_popup_1920x1080",
+     [](engine::Node& s, CaptureSession&) { map_menu(s)._show_location_popup(1); }, true},
 };
 
 // The shot's screen made current; null with the reason when it cannot be.
@@ -113,7 +120,8 @@ ShotResult take_menu_shot(CaptureSession& session, const MenuShot& shot) {
     session.settle(SETTLE_AFTER_ACTION);
 
     const std::string path = menu_shot_path(shot);
-    const CaptureError saved = session.save(path);
+    const CaptureError saved = shot.full_hd ? session.save_full_screen(path, FULL_HD_WIDTH, FULL_HD_HEIGHT)
+                                            : session.save(path);
     if (saved != CaptureError::none) {
         engine::log_error(error_line("Could not save screenshot %s: %d", path, saved));
         return ShotResult::not_saved;

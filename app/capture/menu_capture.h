@@ -37,9 +37,12 @@ struct MenuShot {
     /// Puts the freshly settled screen (of the shot's kind) into the shot's state; may settle
     /// frames itself. Null: the screen as it opens.
     void (*action)(engine::Node& scene, CaptureSession& session) = nullptr;
+    /// Saved as a full screen of 1920 × 1080 shows it, instead of at 1280 × 720.
+    bool full_hd = false;
 };
 
-/// The thirteen shots, in the order they are taken.
+/// The fifteen shots, in the order they are taken: thirteen at 1280 × 720, then the main menu
+/// and the map's pop-up with the keyboard focus showing, as a 1920 × 1080 full screen shows them.
 std::span<const MenuShot> menu_shots();
 
 /// The file a shot is written to: "%s/%s.png" of MENU_CAPTURE_DIR and the file name.

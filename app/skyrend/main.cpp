@@ -18,6 +18,7 @@
 #include "game/autopilot/battle_report.h"
 #include "game/game_setup.h"
 #include "game/systems/campaign_state.h"
+#include "game/systems/game_config.h"
 
 namespace {
 // How long the result stays up before an autopilot run quits: at once headless, a few seconds
@@ -70,6 +71,16 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::fputs(engine::command_line_help("skyrend").c_str(), stdout);
         std::fputs(game_options_help().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        if (!options.pack_dir.empty()) engine::set_pack_dir(options.pack_dir);
+        const std::string version = skyrend::GameConfig::text_value("game", "game_version", "");
+        if (version.empty()) {
+            std::fprintf(stderr, "skyrend: no game_version in %s/game.ini\n", engine::pack_dir().string().c_str());
+            return 1;
+        }
+        std::printf("Korvania: Skyrend %s\n", version.c_str());
         return 0;
     }
     // The autopilot and a chosen location go straight to the battle.

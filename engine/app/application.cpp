@@ -36,6 +36,7 @@ Application::~Application() {
     tree_.reset();  // scenes first: their sounds and requests refer to the servers
     wait_for_saves();  // what the scenes saved on their way out too
     audio_.reset();
+    set_rumble_fallback(nullptr);
     if (g_window_mode) {
         unregister_window_mode_backend(g_window_mode.get());
         g_window_mode.reset();
@@ -122,7 +123,11 @@ bool Application::start(const std::string& default_scene,
         return false;
     }
     if (!options_.headless) {
-        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC);
+        // Gamepads: SDL's own mappings plus the player's save://gamecontrollerdb.txt.
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC) == 0) {
+            const auto mappings = resolve_path("save://gamecontrollerdb.txt");
+            gamepads_.start(mappings ? mappings->string() : std::string());
+        }
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             log_warning(std::string("No audio device; playing silently: ") + SDL_GetError());
     }
@@ -131,6 +136,8 @@ bool Application::start(const std::string& default_scene,
     audio_settings.wait_for_gesture = sound_waits_for_user_gesture();
     audio_ = std::make_unique<AudioServer>(audio_settings);
     tree_ = std::make_unique<SceneTree>();
+    // Without a handheld's vibration, the game's vibration requests rumble the gamepads.
+    set_rumble_fallback([this](int ms, double strength) { gamepads_.rumble(strength, ms); });
     // Typed text only while a text field has the focus (the on-screen keyboard follows it).
     SDL_StopTextInput();
     Gui::install(*tree_).set_text_input_hook([](bool on) {
@@ -158,11 +165,18 @@ void Application::_poll_events(double dt) {
             window_closed_ = true;
             continue;
         }
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        if (e.type == SDL_WINDOWEVENT &&
+            (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)) {
+            // Keys held when the window went away would stay held; the game hears of it (a
+            // battle in play pauses).
             tree_->input().release_all();
+            InputEvent hidden;
+            hidden.type = InputEventType::window_hidden;
+            tree_->push_input(hidden);
             continue;
         }
         if (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN) audio_->user_gesture();
+        if (gamepads_.handle(e, tree_->input(), [this](InputEvent ev) { tree_->push_input(ev); })) continue;
         if (auto ev = translator_.translate(e)) tree_->push_input(*ev);
     }
     if (script_)

@@ -18,6 +18,7 @@
 #include "engine/app/command_line.h"
 #include "engine/audio/audio_server.h"
 #include "engine/core/scene_tree.h"
+#include "engine/input/gamepad.h"
 #include "engine/input/input_script.h"
 #include "engine/input/sdl_input.h"
 #include "engine/render/renderer.h"
@@ -50,6 +51,8 @@ public:
     SceneTree& tree() { return *tree_; }
     Renderer& renderer() { return *renderer_; }
     AudioServer& audio() { return *audio_; }
+    /// The gamepads open now (plugged in before or during the run).
+    GamepadInput& gamepads() { return gamepads_; }
     /// The game's window; null when headless. Owned by the application.
     SDL_Window* window() const { return window_.get(); }
 
@@ -70,6 +73,7 @@ private:
     std::unique_ptr<AudioServer> audio_;
     std::unique_ptr<SceneTree> tree_;
     SdlInputTranslator translator_;
+    GamepadInput gamepads_;
     std::optional<InputScriptPlayer> script_;
     std::function<void(SceneTree&, double)> input_source_;
     std::uint64_t frames_run_ = 0;

@@ -25,6 +25,7 @@ std::variant<AppOptions, CommandLineError> parse_command_line(const std::vector<
         };
         std::string v;
         if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
         else if (a == "--headless") o.headless = true;
         else if (a == "--no-draw") o.no_draw = true;
         else if (a == "--windowed") o.fullscreen = false;
@@ -69,6 +70,7 @@ std::string command_line_help(const std::string& program) {
            "\n"
            "Usage: " + program + " [options]\n"
            "\n"
+           "  --version             print the game's version (from game.ini) and stop\n"
            "  --headless            no window and no sound card: offscreen drawing, null audio,\n"
            "                        1/60 s frames unless --fixed-dt says otherwise\n"
            "  --no-draw             with --headless: draw no frame (only the last one when\n"

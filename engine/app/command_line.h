@@ -21,6 +21,7 @@ struct AppOptions {
     std::optional<bool> fullscreen;        ///< --fullscreen / --windowed; else the saved option
     std::string input_script;              ///< a file of scripted input (see input_script.h)
     bool help = false;
+    bool version = false;                  ///< --version: print the game's version and stop
 
     /// Seconds per frame for this run: the fixed dt, or 1/60 when headless without one.
     std::optional<double> frame_dt() const {

@@ -267,7 +267,10 @@ void AudioServer::advance(double dt) {
 }
 
 void AudioServer::deliver_events() {
-    std::vector<VoiceFinished> ready;  // allocates only in a frame where something ended
+    // The list keeps its room from frame to frame (taken out while its callbacks run, so one
+    // that delivers events again gets a list of its own).
+    std::vector<VoiceFinished> ready = std::move(finished_scratch_);
+    ready.clear();
     {
         std::lock_guard lock(mutex_);
         for (std::size_t i = 0; i < voices_.size(); ++i) {
@@ -278,6 +281,8 @@ void AudioServer::deliver_events() {
         }
     }
     for (auto& callback : ready) callback();
+    ready.clear();
+    if (ready.capacity() > finished_scratch_.capacity()) finished_scratch_ = std::move(ready);
 }
 
 // --- mixing ------------------------------------------------------------------------------

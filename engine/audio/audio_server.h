@@ -194,6 +194,7 @@ private:
     std::vector<Voice> voices_;
     std::vector<VoiceHooks> hooks_;  // by slot; game thread only
     std::vector<signed char> hold_scratch_;  // by slot: −1 no hold, 0 free to play, 1 held
+    std::vector<VoiceFinished> finished_scratch_;  // deliver_events' list, kept for its room
     std::vector<float> voice_buffer_;
     double clock_frames_ = 0.0;
     std::optional<MasterLimiter> limiter_;  // mixing thread, under the lock

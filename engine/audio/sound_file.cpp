@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -119,7 +118,12 @@ std::shared_ptr<AudioStream> load_sound_file(const std::filesystem::path& path) 
     try {
         std::ifstream in(path, std::ios::binary);
         if (!in) return nullptr;
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // In one read of the file's size, not byte by byte (a piece of music is a megabyte).
+        const auto size = static_cast<std::size_t>(std::filesystem::file_size(path, ec));
+        if (ec) return nullptr;
+        bytes.resize(size);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+        bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
         if (in.bad()) return nullptr;
     } catch (const std::exception&) {
         return nullptr;

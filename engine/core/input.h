@@ -32,6 +32,7 @@ enum class InputEventType : std::uint8_t {
     pointer_wheel,  ///< wheel moved by `wheel` (positive: away from the player)
     touch,          ///< finger `finger` pressed or released at `position`
     touch_drag,     ///< finger `finger` moved to `position`
+    window_hidden,  ///< the window lost the focus or was minimised (held keys are released)
 };
 
 struct InputEvent {
@@ -56,6 +57,9 @@ public:
     bool is_just_pressed(Key k) const { return just_pressed_[index(k)]; }
     bool is_just_released(Key k) const { return just_released_[index(k)]; }
     Vec2 pointer_position() const { return pointer_; }
+    /// Analog aim from a gamepad's stick, −1 (left) .. 1 (right), dead zone already taken off.
+    double aim_axis() const { return aim_axis_; }
+    void set_aim_axis(double value) { aim_axis_ = value; }
 
     /// Called by the platform layer as events arrive.
     void apply(const InputEvent& e) {
@@ -76,6 +80,7 @@ public:
     /// Forgets every held key (focus lost, scene change in tests).
     void release_all() {
         held_.fill(false);
+        aim_axis_ = 0.0;
         end_frame();
     }
 
@@ -86,6 +91,7 @@ private:
     std::array<bool, N> just_pressed_{};
     std::array<bool, N> just_released_{};
     Vec2 pointer_;
+    double aim_axis_ = 0.0;
 };
 
 }  // namespace engine

@@ -239,8 +239,12 @@ std::optional<std::int64_t> modification_time(std::string_view path) {
         if (!queued->has_value()) return std::nullopt;
         return unix_time_seconds();  // it is being written now
     }
+    return file_modification_time(*file);
+}
+
+std::optional<std::int64_t> file_modification_time(const std::filesystem::path& file) {
     std::error_code error;
-    const auto stamp = std::filesystem::last_write_time(*file, error);
+    const auto stamp = std::filesystem::last_write_time(file, error);
     if (error) return std::nullopt;
     return unix_seconds_of(stamp);
 }

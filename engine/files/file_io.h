@@ -51,6 +51,8 @@ bool file_exists(std::string_view path);
 /// The file's modification time in whole seconds since 1970-01-01 UTC (rounded down);
 /// nothing when the file does not exist.
 [[nodiscard]] std::optional<std::int64_t> modification_time(std::string_view path);
+/// The same for a file already resolved (asks nothing of the heap).
+[[nodiscard]] std::optional<std::int64_t> file_modification_time(const std::filesystem::path& file);
 
 /// One atomic write in its two steps, for callers (and tests) that need to see between them:
 /// `stage` writes and flushes the temporary file, `commit` renames it over the target. A staged

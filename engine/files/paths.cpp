@@ -26,9 +26,12 @@ std::filesystem::path automatic_pack_dir() {
     static const std::filesystem::path dir = [] {
         std::unique_ptr<char, SdlFree> base(SDL_GetBasePath());
         if (base) {
-            std::filesystem::path beside = std::filesystem::path(base.get()) / "assets";
-            std::error_code error;
-            if (std::filesystem::is_directory(beside, error)) return beside;
+            // Beside the executable (a build folder), or where an install puts it: bin/../share.
+            const std::filesystem::path exe_dir(base.get());
+            for (const auto& candidate : {exe_dir / "assets", exe_dir / ".." / "share" / "skyrend"}) {
+                std::error_code error;
+                if (std::filesystem::is_regular_file(candidate / "game.ini", error)) return candidate.lexically_normal();
+            }
         }
         return std::filesystem::path(SKYREND_SOURCE_PACK_DIR);
     }();

@@ -29,21 +29,46 @@ namespace engine {
 /// at most a day.
 [[nodiscard]] double http_timeout_ms(double seconds);
 
-/// Hands finished transfers to their callbacks in the order they finished, during poll number
-/// `polls`. One that finished during its first poll waits for the next (so no answer comes in the
-/// frame of its request). A callback may start or cancel transfers: each is looked up afresh, and
-/// leaves the table before its callback runs. `Transfer` has `first_poll`, `result` and `on_done`.
+/// The transfers of one client, as both backends keep them. `Transfer` has `first_poll`, `result`
+/// and `on_done`. A finished transfer waits in `finished` until a poll later than its first hands
+/// it to its callback, so no answer comes in the frame of its own request.
 template <class Transfer>
-void deliver_finished_transfers(std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>>& transfers,
-                                const std::vector<std::uint64_t>& finished, std::uint64_t polls) {
-    for (std::size_t i = 0; i < finished.size(); ++i) {
-        const auto found = transfers.find(finished[i]);
-        if (found == transfers.end()) continue;
-        if (polls < found->second->first_poll + 1) continue;
-        std::unique_ptr<Transfer> transfer = std::move(found->second);
-        transfers.erase(found);
-        if (transfer->on_done) transfer->on_done(transfer->result);
+struct TransferTable {
+    std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
+    std::vector<std::uint64_t> finished;  // ids in the order they finished
+    std::uint64_t next_id = 1;
+    std::uint64_t polls = 0;  // polls that did work
+    bool polling = false;
+
+    /// Ends a poll however it is left: finished transfers not yet handed over stay for the next.
+    struct PollEnd {
+        TransferTable& table;
+        ~PollEnd() {
+            std::erase_if(table.finished, [this](std::uint64_t id) { return !table.transfers.contains(id); });
+            table.polling = false;
+        }
+    };
+
+    /// Starts a poll; false when there is nothing to do or a poll is running (one from a callback).
+    [[nodiscard]] bool begin_poll() {
+        if (polling || transfers.empty()) return false;
+        polling = true;
+        ++polls;
+        return true;
     }
-}
+
+    /// Hands finished transfers to their callbacks in the order they finished. A callback may start
+    /// or cancel transfers: each is looked up afresh, and leaves the table before its callback runs.
+    void deliver_finished() {
+        for (std::size_t i = 0; i < finished.size(); ++i) {
+            const auto found = transfers.find(finished[i]);
+            if (found == transfers.end()) continue;
+            if (polls < found->second->first_poll + 1) continue;  // finished in its first poll
+            std::unique_ptr<Transfer> transfer = std::move(found->second);
+            transfers.erase(found);
+            if (transfer->on_done) transfer->on_done(transfer->result);
+        }
+    }
+};
 
 }  // namespace engine

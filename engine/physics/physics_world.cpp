@@ -1,6 +1,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -178,63 +179,95 @@ void PhysicsWorld::_build_target_grid() {
     const double span = std::max(max_x - min_x, max_y - min_y);
     cell_size_ = std::max({extent / static_cast<double>(target_proxies_.size()), span / MAX_GRID_CELLS_PER_SIDE, 1.0});
     grid_origin_ = {min_x, min_y};
+    grid_bounds_ = {{min_x, min_y}, {max_x - min_x, max_y - min_y}};
     grid_columns_ = std::clamp(static_cast<int>((max_x - min_x) / cell_size_) + 1, 1, MAX_GRID_CELLS_PER_SIDE + 1);
     grid_rows_ = std::clamp(static_cast<int>((max_y - min_y) / cell_size_) + 1, 1, MAX_GRID_CELLS_PER_SIDE + 1);
 
-    // Counting sort of the targets into the cells their grown boxes cover.
-    const auto cells = static_cast<std::size_t>(grid_columns_) * static_cast<std::size_t>(grid_rows_);
+    // One plane of cells per layer bit that something looks for, so a shell never walks past
+    // the other shells in its column: it reads only the planes of the bits in its mask.
+    plane_of_bit_.fill(-1);
+    int planes = 0;
+    for (const std::uint32_t t : target_proxies_) {
+        for (std::uint32_t bits = slots_[proxies_[t].slot].layer & watched_layers_; bits; bits &= bits - 1) {
+            int& plane = plane_of_bit_[static_cast<std::size_t>(std::countr_zero(bits))];
+            if (plane < 0) plane = planes++;
+        }
+    }
+    cells_per_plane_ = static_cast<std::size_t>(grid_columns_) * static_cast<std::size_t>(grid_rows_);
+    const std::size_t cells = cells_per_plane_ * static_cast<std::size_t>(planes);
+
+    // Counting sort of the targets into the cells their grown boxes cover, in each of their planes.
     cell_starts_.assign(cells + 1, 0);
-    const auto cover = [this](const Rect2& box, auto&& visit) {
-        const CellRange range = _cells_of(box);
-        for (int r = range.r0; r <= range.r1; ++r)
-            for (int c = range.c0; c <= range.c1; ++c) visit(static_cast<std::size_t>(r) * grid_columns_ + c);
+    const auto cover = [this](std::uint32_t t, auto&& visit) {
+        const CellRange range = _cells_of(tolerant(proxies_[t].box));
+        for (std::uint32_t bits = slots_[proxies_[t].slot].layer & watched_layers_; bits; bits &= bits - 1) {
+            const auto plane = static_cast<std::size_t>(plane_of_bit_[static_cast<std::size_t>(std::countr_zero(bits))]);
+            for (int r = range.r0; r <= range.r1; ++r)
+                for (int c = range.c0; c <= range.c1; ++c)
+                    visit(plane * cells_per_plane_ + static_cast<std::size_t>(r) * grid_columns_ + c);
+        }
     };
-    for (const std::uint32_t t : target_proxies_)
-        cover(tolerant(proxies_[t].box), [this](std::size_t cell) { ++cell_starts_[cell + 1]; });
+    for (const std::uint32_t t : target_proxies_) cover(t, [this](std::size_t cell) { ++cell_starts_[cell + 1]; });
     for (std::size_t i = 1; i <= cells; ++i) cell_starts_[i] += cell_starts_[i - 1];
     cell_entries_.resize(cell_starts_[cells]);
     cell_cursor_.assign(cell_starts_.begin(), cell_starts_.end() - 1);
     for (const std::uint32_t t : target_proxies_)
-        cover(tolerant(proxies_[t].box), [this, t](std::size_t cell) { cell_entries_[cell_cursor_[cell]++] = t; });
+        cover(t, [this, t](std::size_t cell) { cell_entries_[cell_cursor_[cell]++] = t; });
+}
+
+void PhysicsWorld::_find_overlaps_of(const Proxy& d) {
+    const Slot& ds = slots_[d.slot];
+    const Rect2& box = d.box;
+    // Outside the grid nothing can be touched (the cells would clamp it onto the edge ones).
+    if (box.end().x < grid_bounds_.position.x || box.position.x > grid_bounds_.end().x ||
+        box.end().y < grid_bounds_.position.y || box.position.y > grid_bounds_.end().y)
+        return;
+    const CellRange range = _cells_of(box);
+    for (std::uint32_t bits = ds.mask; bits; bits &= bits - 1) {
+        const int plane = plane_of_bit_[static_cast<std::size_t>(std::countr_zero(bits))];
+        if (plane < 0) continue;
+        for (int r = range.r0; r <= range.r1; ++r) {
+            for (int c = range.c0; c <= range.c1; ++c) {
+                const std::size_t cell = static_cast<std::size_t>(plane) * cells_per_plane_ +
+                                         static_cast<std::size_t>(r) * grid_columns_ + c;
+                for (std::uint32_t k = cell_starts_[cell]; k < cell_starts_[cell + 1]; ++k) {
+                    const Proxy& t = proxies_[cell_entries_[k]];
+                    if (t.slot == d.slot || t.space != d.space) continue;
+                    const Rect2 grown = tolerant(t.box);
+                    if (grown.position.x > box.end().x || box.position.x > grown.end().x ||
+                        grown.position.y > box.end().y || box.position.y > grown.end().y)
+                        continue;
+                    // A pair sharing several cells is tested once: in the cell of the corner where
+                    // the two boxes start to overlap (a pair in two planes is merged afterwards).
+                    const Vec2 corner{std::max(box.position.x, grown.position.x), std::max(box.position.y, grown.position.y)};
+                    const CellRange home = _cells_of({corner, {}});
+                    if (home.r0 != r || home.c0 != c) continue;
+                    if (shapes_overlap(*d.shape, d.xform, *t.shape, t.xform)) current_.push_back(pair_key(d.slot, t.slot));
+                }
+            }
+        }
+    }
 }
 
 void PhysicsWorld::_find_overlaps() {
     current_.clear();
     detector_proxies_.clear();
     target_proxies_.clear();
+    watched_layers_ = 0;
     for (std::uint32_t i = 0; i < proxies_.size(); ++i) {
         const Slot& s = slots_[proxies_[i].slot];
-        if (s.detecting && s.mask) detector_proxies_.push_back(i);
-        if (s.detectable && s.layer) target_proxies_.push_back(i);
+        if (s.detecting && s.mask) {
+            detector_proxies_.push_back(i);
+            watched_layers_ |= s.mask;
+        }
+    }
+    for (std::uint32_t i = 0; i < proxies_.size(); ++i) {
+        const Slot& s = slots_[proxies_[i].slot];
+        if (s.detectable && (s.layer & watched_layers_)) target_proxies_.push_back(i);  // seen by someone
     }
     if (!detector_proxies_.empty() && !target_proxies_.empty()) {
         _build_target_grid();
-        for (const std::uint32_t di : detector_proxies_) {
-            const Proxy& d = proxies_[di];
-            const Slot& ds = slots_[d.slot];
-            const Rect2& box = d.box;
-            const CellRange range = _cells_of(box);
-            for (int r = range.r0; r <= range.r1; ++r) {
-                for (int c = range.c0; c <= range.c1; ++c) {
-                    const std::size_t cell = static_cast<std::size_t>(r) * grid_columns_ + c;
-                    for (std::uint32_t k = cell_starts_[cell]; k < cell_starts_[cell + 1]; ++k) {
-                        const Proxy& t = proxies_[cell_entries_[k]];
-                        if (t.slot == d.slot || t.space != d.space || (ds.mask & slots_[t.slot].layer) == 0) continue;
-                        const Rect2 grown = tolerant(t.box);
-                        if (grown.position.x > box.end().x || box.position.x > grown.end().x ||
-                            grown.position.y > box.end().y || box.position.y > grown.end().y)
-                            continue;
-                        // A pair sharing several cells is tested once: in the cell of the corner
-                        // where the two boxes start to overlap.
-                        const Vec2 corner{std::max(box.position.x, grown.position.x),
-                                          std::max(box.position.y, grown.position.y)};
-                        const CellRange home = _cells_of({corner, {}});
-                        if (home.r0 != r || home.c0 != c) continue;
-                        if (shapes_overlap(*d.shape, d.xform, *t.shape, t.xform)) current_.push_back(pair_key(d.slot, t.slot));
-                    }
-                }
-            }
-        }
+        for (const std::uint32_t di : detector_proxies_) _find_overlaps_of(proxies_[di]);
     }
     // An area held by the world pause does not look, and keeps what it had seen.
     for (const std::uint64_t key : overlaps_)

@@ -12,6 +12,7 @@
 // match get the exact shape test; overlaps that were not there in the previous pass fire
 // `area_entered`, detectors in the order they joined the world, then their targets likewise. Buffers are kept from frame to frame, so a steady frame allocates nothing.
 // Areas under different screen layers live in different spaces and never overlap.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -82,6 +83,7 @@ private:
         int c0, c1, r0, r1;  ///< first and last column and row, inclusive
     };
     void _build_target_grid();
+    void _find_overlaps_of(const Proxy& detector);
     CellRange _cells_of(const Rect2& box) const;
     void _collect_events();
 
@@ -97,7 +99,11 @@ private:
     std::vector<std::uint32_t> cell_starts_;    ///< per cell, where its entries begin in cell_entries_
     std::vector<std::uint32_t> cell_entries_;   ///< target proxy indices, cell after cell
     std::vector<std::uint32_t> cell_cursor_;
+    std::array<int, 32> plane_of_bit_{};          ///< per layer bit, its plane of cells or −1
+    std::size_t cells_per_plane_ = 0;
+    std::uint32_t watched_layers_ = 0;            ///< every detector's mask together
     Vec2 grid_origin_;
+    Rect2 grid_bounds_;  ///< every target's grown box lies inside
     double cell_size_ = 64.0;
     int grid_columns_ = 0;
     int grid_rows_ = 0;

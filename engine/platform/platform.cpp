@@ -153,12 +153,24 @@ SDL_Haptic* rumble_device() {
 
 }  // namespace
 
+namespace {
+std::function<void(int, double)>& rumble_fallback() {
+    static std::function<void(int, double)> fallback;
+    return fallback;
+}
+}  // namespace
+
+void set_rumble_fallback(std::function<void(int, double)> fallback) { rumble_fallback() = std::move(fallback); }
+
 void vibrate(int duration_ms, double amplitude) {
     if (duration_ms <= 0) return;
-    SDL_Haptic* device = rumble_device();
-    if (device == nullptr) return;
     // A device left to choose its strength rumbles at a medium one.
     const double strength = amplitude < 0.0 || std::isnan(amplitude) ? 0.5 : std::min(amplitude, 1.0);
+    SDL_Haptic* device = rumble_device();
+    if (device == nullptr) {
+        if (rumble_fallback()) rumble_fallback()(duration_ms, strength);
+        return;
+    }
     SDL_HapticRumblePlay(device, static_cast<float>(strength), static_cast<Uint32>(duration_ms));
 }
 

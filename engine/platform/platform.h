@@ -8,6 +8,7 @@
 //   engine::vibrate(40, 0.5);                       // does nothing on a desktop without a rumble device
 //   engine::set_window_mode(engine::WindowMode::fullscreen);   // needs the app's window backend
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,9 @@ bool open_address(std::string_view url);
 /// (negative: the device's own strength). Does nothing where no device exists or for
 /// durations of 0 or less; never fails.
 void vibrate(int duration_ms, double amplitude);
+/// Where vibration goes when there is no haptic device (the app rumbles its gamepads): called
+/// with the duration and a strength 0..1. Null for none.
+void set_rumble_fallback(std::function<void(int duration_ms, double strength)> fallback);
 
 // ---------------------------------------------------------------------------------------------
 // Window mode

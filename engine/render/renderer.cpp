@@ -76,6 +76,15 @@ std::unique_ptr<Renderer> Renderer::create_offscreen(int width, int height) {
     return renderer;
 }
 
+std::unique_ptr<Renderer> Renderer::create_offscreen_scaled(int output_width, int output_height) {
+    auto renderer = create_offscreen(output_width, output_height);
+    if (!renderer) return nullptr;
+    renderer->width_ = LOGICAL_WIDTH;
+    renderer->height_ = LOGICAL_HEIGHT;
+    SDL_RenderSetLogicalSize(renderer->sdl(), LOGICAL_WIDTH, LOGICAL_HEIGHT);
+    return renderer;
+}
+
 void Renderer::_setup_common() {
     SDL_SetRenderDrawBlendMode(sdl(), SDL_BLENDMODE_BLEND);
     SDL_RendererInfo info{};
@@ -128,7 +137,10 @@ std::optional<PixelImage> Renderer::read_pixels() {
     if (current_target_) {
         buffer_w = w = current_target_->width();
         buffer_h = h = current_target_->height();
-    } else if (!is_offscreen()) {
+    } else if (is_offscreen()) {
+        buffer_w = w = surface_->w;  // the whole surface, also when it shows a scaled picture
+        buffer_h = h = surface_->h;
+    } else {
         SDL_GetRendererOutputSize(sdl(), &buffer_w, &buffer_h);
         SDL_Rect viewport;
         SDL_RenderGetViewport(sdl(), &viewport);

@@ -59,6 +59,10 @@ public:
     /// A software renderer on a surface of the given size; works without any video driver.
     [[nodiscard]] static std::unique_ptr<Renderer> create_offscreen(int width = LOGICAL_WIDTH,
                                                                     int height = LOGICAL_HEIGHT);
+    /// A software renderer on a surface of output_width × output_height that draws the 1280 × 720
+    /// logical picture letterboxed into it, as a full-screen window of that size shows it
+    /// (screenshots at real screen sizes); null on failure.
+    [[nodiscard]] static std::unique_ptr<Renderer> create_offscreen_scaled(int output_width, int output_height);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;

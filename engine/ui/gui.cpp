@@ -153,6 +153,7 @@ void Gui::handle_input(InputEvent& e) {
         case InputEventType::touch_drag: _touch(e); break;
         case InputEventType::key:
         case InputEventType::text: _key_or_text(e); break;
+        case InputEventType::window_hidden: break;
     }
 }
 

@@ -1,10 +1,10 @@
 #include "game/effects/floating_score.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "game/systems/game_config.h"
+#include "game/systems/number_format.h"
 #include "game/systems/ui_style.h"
 
 namespace skyrend {
@@ -24,9 +24,7 @@ void FloatingScore::setup(int amount, engine::Vec2 spawn_position) {
 
     engine::Label* label = label_.get();
     if (!label) return;
-    char text[16];
-    std::snprintf(text, sizeof text, "%+d", amount);
-    label->set_text(text);
+    label->set_text((amount >= 0 ? "+" : "") + format_number(std::int64_t{amount}));  // "+1,200", "-5"
 
     const engine::Color fallback_outline = *engine::Color::from_hex("#1e1834");
     const engine::Color fallback_positive = *engine::Color::from_hex("#ffe763");

@@ -86,7 +86,7 @@ void Aircraft::_load_sprite() {
     sprite->set_scale({scale, scale});
     // Given for an aircraft flying right; the whole aircraft is mirrored for the other way.
     sprite->set_position({_aircraft_float("sprite_offset_x", 0.0), _aircraft_float("sprite_offset_y", 0.0)});
-    _configure_animation(columns * rows);
+    _configure_animation(sprite->frame_count());  // the sprite bounds the counts, so no overflow
 }
 
 // ---------------------------------------------------------------------------------------------

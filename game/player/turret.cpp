@@ -186,6 +186,8 @@ void Turret::_aim(double dt) {
     if (key_held(*this, engine::Key::left, engine::Key::a)) input -= 1.0;
     if (key_held(*this, engine::Key::right, engine::Key::d)) input += 1.0;
     input += touch_aim_input;  // not clamped again: key and touch together turn twice as fast
+    // A gamepad stick turns as fast as it is pushed (dead zone off, so a light push is slow).
+    if (const engine::SceneTree* t = tree()) input += t->input().aim_axis();
     if (input == 0.0) return;
     const double angle = barrel_pivot_->rotation() + input * rotation_speed * dt;
     // Limits written the wrong way round still bound the barrel (std::clamp needs them in order).
@@ -196,7 +198,8 @@ void Turret::_aim(double dt) {
 
 void Turret::_fire(double dt) {
     fire_cooldown = std::max(fire_cooldown - dt, 0.0);
-    const bool held = key_held(*this, engine::Key::space, engine::Key::space) || touch_fire_pressed;
+    const bool held = key_held(*this, engine::Key::space, engine::Key::pad_a) ||
+                      key_held(*this, engine::Key::pad_fire, engine::Key::pad_fire) || touch_fire_pressed;
     // The same tolerance as the tree's timers: 0.15 s less nine frames of 1/60 s leaves a
     // rounding crumb that must not cost a whole frame.
     if (!held || fire_cooldown > FIRE_COOLDOWN_TOLERANCE) return;

@@ -1,11 +1,14 @@
 #include "game/systems/game_config.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/core/log.h"
 #include "engine/files/file_io.h"
+#include "engine/files/paths.h"
 
 namespace skyrend {
 
@@ -27,7 +30,14 @@ ConfigState& state() {
 }
 
 std::int64_t current_modification_time() {
-    return engine::modification_time(GameConfig::CONFIG_PATH).value_or(0);
+    // game.ini's file is found once per pack folder: the battle asks again every second.
+    static std::optional<std::filesystem::path> file;
+    static std::uint64_t roots_generation = ~std::uint64_t{0};
+    if (roots_generation != engine::path_roots_generation()) {
+        file = engine::resolve_path(GameConfig::CONFIG_PATH);
+        roots_generation = engine::path_roots_generation();
+    }
+    return file ? engine::file_modification_time(*file).value_or(0) : 0;
 }
 
 }  // namespace

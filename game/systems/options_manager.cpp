@@ -166,6 +166,15 @@ void OptionsManager::set_music_volume_percent(double value) {
     _save_options();
 }
 
+void OptionsManager::_input(engine::InputEvent& e) {
+    if (e.type != engine::InputEventType::key || !e.pressed || e.echo) return;
+    const engine::SceneTree* t = tree();
+    const bool alt_enter = e.key == engine::Key::enter && t != nullptr && t->input().is_pressed(engine::Key::alt);
+    if (e.key != engine::Key::f11 && !alt_enter) return;
+    e.set_handled();  // never also the focused button's Enter
+    set_fullscreen_enabled(!fullscreen_enabled);
+}
+
 void OptionsManager::set_fullscreen_enabled(bool value) {
     fullscreen_enabled = value;
     _apply_window_mode();

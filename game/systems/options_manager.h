@@ -144,6 +144,8 @@ public:
     void set_msec_clock(MsecClock clock);
 
     void _ready() override;
+    /// Alt+Enter and F11 toggle full screen, on every screen, and store it like the option.
+    void _input(engine::InputEvent& event) override;
     void _exit_tree() override;
 
 private:

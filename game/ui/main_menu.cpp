@@ -144,7 +144,12 @@ void MainMenu::_show_column(engine::Column& column) {
 
 void MainMenu::_show_main_buttons() { _show_column(*menu); }
 
-void MainMenu::_on_options_pressed() { _show_column(*options_menu); }
+void MainMenu::_on_options_pressed() {
+    // Alt+Enter or F11 may have changed the window since the column was built.
+    if (const OptionsManager* o = OptionsManager::instance(); o != nullptr && fullscreen_check_box != nullptr)
+        fullscreen_check_box->set_checked(o->fullscreen_enabled, false);
+    _show_column(*options_menu);
+}
 
 void MainMenu::_on_credits_pressed() { _show_column(*credits_menu); }
 

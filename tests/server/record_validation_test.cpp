@@ -41,7 +41,7 @@ TEST(RecordValidation, EachBadFieldIsRefusedWithAnErrorNamingIt) {
         {"id not text", "submission_id", 5, "submission_id: must be a string"},
         {"empty id", "submission_id", "", "submission_id: must be 1 to 200"},
         {"missing name", "player_name", nullptr, "player_name: is missing"},
-        {"name 65 bytes", "player_name", std::string(65, 'A'), "player_name: must be 1 to 64 bytes"},
+        {"name 97 bytes", "player_name", std::string(97, 'A'), "player_name: must be 1 to 96 bytes"},
         {"name with newline", "player_name", "ACE\nROOT", "player_name: must be UTF-8 text without control"},
         {"name with DEL", "player_name", "ACE\x7F", "player_name: must be UTF-8 text without control"},
         {"name with C1 control", "player_name", c1_control, "player_name: must be UTF-8 text without control"},
@@ -90,6 +90,13 @@ TEST(RecordValidation, ValuesAtTheLimitsAreAccepted) {
     ASSERT_TRUE(verdict.accepted()) << verdict.error;
     EXPECT_EQ(verdict.submission->score, 1'000'000);
     EXPECT_EQ(verdict.submission->level_number, 3);
+
+    // The longest name the game makes: 24 characters of four bytes each.
+    std::string widest;
+    for (int i = 0; i < 24; ++i) widest += "\xF0\x9F\x9B\xA9";  // U+1F6E9, a small airplane
+    record["player_name"] = widest;
+    const SubmissionVerdict widest_verdict = validate_submission(record.dump(), rules());
+    EXPECT_TRUE(widest_verdict.accepted()) << widest_verdict.error;
 }
 
 TEST(RecordValidation, SizeAndNestingAreRefusedFromTheBytesAlone) {

@@ -114,6 +114,12 @@ def group_backgrounds(w: Writer) -> None:
         w.save(f"backgrounds/{stem}.png", build(), 2, 1)
 
 
+def group_icon(w: Writer) -> None:
+    import icon
+    w.save("icons/skyrend_64.png", icon.draw_icon(), 1, 4)
+    w.save("icons/skyrend_256.png", icon.draw_icon(), 4, 0)
+
+
 GROUPS = {
     "turret": group_turret,
     "effects": group_effects,
@@ -121,6 +127,7 @@ GROUPS = {
     "trooper": group_trooper,
     "menu": group_menu,
     "backgrounds": group_backgrounds,
+    "icon": group_icon,
 }
 
 

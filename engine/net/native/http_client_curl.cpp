@@ -144,13 +144,8 @@ HttpResult result_of(Transfer& transfer, CURLcode code) {
 // ---------------------------------------------------------------------------
 // [SECTION] HttpClient
 // ---------------------------------------------------------------------------
-struct HttpClient::State {
+struct HttpClient::State : TransferTable<Transfer> {
     curl::Multi multi;
-    std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
-    std::vector<std::uint64_t> finished;  // ids in the order they finished; filled and emptied by poll()
-    std::uint64_t next_id = 1;
-    std::uint64_t polls = 0;  // poll() calls that did work
-    bool polling = false;
 
     void remove_from_multi(Transfer& transfer) {
         if (transfer.in_multi) {
@@ -203,17 +198,8 @@ bool HttpClient::is_active(HttpHandle handle) const { return state_->transfers.c
 std::size_t HttpClient::active_count() const { return state_->transfers.size(); }
 
 void HttpClient::poll() {
-    if (state_->polling || state_->transfers.empty()) return;
-    state_->polling = true;
-    ++state_->polls;
-    struct PollEnd {
-        State& state;
-        ~PollEnd() {
-            // Keep only the finished transfers still waiting for their turn.
-            std::erase_if(state.finished, [this](std::uint64_t id) { return !state.transfers.contains(id); });
-            state.polling = false;
-        }
-    } poll_end{*state_};
+    if (!state_->begin_poll()) return;
+    const State::PollEnd poll_end{*state_};
 
     int running = 0;
     curl_multi_perform(state_->multi.get(), &running);
@@ -229,7 +215,7 @@ void HttpClient::poll() {
         state_->finished.push_back(transfer->id);
     }
 
-    deliver_finished_transfers(state_->transfers, state_->finished, state_->polls);
+    state_->deliver_finished();
 }
 
 }  // namespace engine

@@ -106,13 +106,7 @@ void record_answer(Transfer& transfer, const emscripten_fetch_t& fetch) {
 
 }  // namespace
 
-struct HttpClient::State {
-    std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> transfers;
-    std::vector<std::uint64_t> finished;  // ids in the order they finished
-    std::uint64_t next_id = 1;
-    std::uint64_t polls = 0;  // poll() calls that did work
-    bool polling = false;
-
+struct HttpClient::State : TransferTable<Transfer> {
     static void on_answer(emscripten_fetch_t* fetch) {
         auto* transfer = static_cast<Transfer*>(fetch->userData);
         if (transfer == nullptr || transfer->closing || transfer->answered) return;
@@ -174,16 +168,8 @@ bool HttpClient::is_active(HttpHandle handle) const { return state_->transfers.c
 std::size_t HttpClient::active_count() const { return state_->transfers.size(); }
 
 void HttpClient::poll() {
-    if (state_->polling || state_->transfers.empty()) return;
-    state_->polling = true;
-    ++state_->polls;
-    struct PollEnd {
-        State& state;
-        ~PollEnd() {
-            std::erase_if(state.finished, [this](std::uint64_t id) { return !state.transfers.contains(id); });
-            state.polling = false;
-        }
-    } poll_end{*state_};
+    if (!state_->begin_poll()) return;
+    const State::PollEnd poll_end{*state_};
 
     const std::uint64_t now = ticks_msec();
     for (auto& [id, transfer] : state_->transfers) {
@@ -194,7 +180,7 @@ void HttpClient::poll() {
         state_->finished.push_back(id);
     }
 
-    deliver_finished_transfers(state_->transfers, state_->finished, state_->polls);
+    state_->deliver_finished();
 }
 
 }  // namespace engine

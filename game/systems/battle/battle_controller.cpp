@@ -190,14 +190,17 @@ void BattleController::_process(double dt) {
     if (countdown_active) return;
     const engine::InputState& input = tree()->input();
     if (paused_by_menu) {
-        if (input.is_just_pressed(engine::Key::escape)) start_routine(_close_pause_menu());
+        // Escape and Start toggle the pause menu; B backs out of it.
+        if (input.is_just_pressed(engine::Key::escape) || input.is_just_pressed(engine::Key::pad_start) ||
+            input.is_just_pressed(engine::Key::pad_b))
+            start_routine(_close_pause_menu());
         return;
     }
     if (game_over) {
         if (input.is_pressed(engine::Key::r)) _on_restart_pressed();
         return;
     }
-    if (input.is_just_pressed(engine::Key::escape)) {
+    if (input.is_just_pressed(engine::Key::escape) || input.is_just_pressed(engine::Key::pad_start)) {
         _open_pause_menu();
         return;
     }
@@ -404,6 +407,11 @@ void BattleController::on_turret_destroyed() {
 }
 
 // [SECTION] pause menu and buttons
+
+void BattleController::_input(engine::InputEvent& e) {
+    if (e.type != engine::InputEventType::window_hidden) return;
+    if (!countdown_active) _open_pause_menu();  // never over the countdown or a result
+}
 
 void BattleController::_open_pause_menu() {
     if (game_over || paused_by_menu) return;

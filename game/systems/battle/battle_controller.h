@@ -125,6 +125,8 @@ public:
     engine::Routine _show_result_announcement(std::string text, double beep_hz, double seconds,
                                               int font_size = 96);
     void _open_pause_menu();
+    /// The window went away (focus lost, minimised): a battle in play opens its pause menu.
+    void _input(engine::InputEvent& event) override;
     engine::Routine _close_pause_menu();
     void _on_main_menu_pressed();
     void _on_exit_pressed();

@@ -12,6 +12,7 @@
 #include "game/effects/floating_score.h"
 #include "game/systems/battle/battle_controller.h"
 #include "game/systems/game_config.h"
+#include "game/systems/number_format.h"
 #include "game/systems/options_manager.h"
 #include "game/systems/text_lists.h"
 #include "game/systems/ui_style.h"
@@ -160,12 +161,22 @@ std::vector<StreakTier> parse_streak_tiers(std::string_view text) {
     return tiers;
 }
 
-std::vector<StreakTier> BattleStats::_load_streak_tiers() {
-    return parse_streak_tiers(GameConfig::text_value("streak", "tiers", DEFAULT_STREAK_TIERS));
+const std::vector<StreakTier>& BattleStats::_load_streak_tiers() {
+    // Parsed again only when the configured text changes (every hit asks).
+    static std::string parsed_text;
+    static std::vector<StreakTier> tiers;
+    static bool parsed = false;
+    std::string text = GameConfig::text_value("streak", "tiers", DEFAULT_STREAK_TIERS);
+    if (!parsed || text != parsed_text) {
+        tiers = parse_streak_tiers(text);
+        parsed_text = std::move(text);
+        parsed = true;
+    }
+    return tiers;
 }
 
 void BattleStats::_show_streak_popup(int streak) {
-    const std::vector<StreakTier> tiers = _load_streak_tiers();
+    const std::vector<StreakTier>& tiers = _load_streak_tiers();
     const auto tier = std::find_if(tiers.begin(), tiers.end(), [streak](const StreakTier& t) { return t.threshold == streak; });
     if (tier != tiers.end()) {
         _show_streak_text(tier->name, static_cast<int>(GameConfig::int_value("streak", "threshold_font_size", 52)),
@@ -180,7 +191,7 @@ void BattleStats::_show_streak_popup(int streak) {
         });
         if (first == tiers.end() || streak < first->threshold) return;
     }
-    _show_streak_text("x" + std::to_string(streak),
+    _show_streak_text("x" + format_number(std::int64_t{streak}),
                       static_cast<int>(GameConfig::int_value("streak", "small_font_size", 28)),
                       GameConfig::color_value("streak", "small_color", "", SMALL_COLOR));
 }

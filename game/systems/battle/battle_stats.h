@@ -96,7 +96,7 @@ public:
     /// A pausable `scenes/effects/FloatingScore` under the controller (it shakes with it).
     void _spawn_floating_score(int amount, engine::Vec2 position);
     /// `[streak] tiers`, read anew.
-    static std::vector<StreakTier> _load_streak_tiers();
+    static const std::vector<StreakTier>& _load_streak_tiers();
     /// The tier whose threshold is `streak` with its announcer, else "x%d" (below the lowest
     /// tier nothing, when `[streak] counts_from_first_tier` is true; default false).
     void _show_streak_popup(int streak);

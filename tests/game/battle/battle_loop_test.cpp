@@ -212,6 +212,33 @@ TEST_F(BattleLoopTest, TheResultOverlayIgnoresTheFireKeyAndActivationInItsFirstM
     EXPECT_EQ(first.get(), nullptr) << "Enter restarts once the overlay has settled";
 }
 
+TEST_F(BattleLoopTest, AWindowThatGoesAwayPausesOnlyABattleInPlay) {
+    const auto window_hidden = [&] {
+        engine::InputEvent e;
+        e.type = engine::InputEventType::window_hidden;
+        tree_->push_input(e);
+        step();
+    };
+    start_battle();
+    window_hidden();
+    EXPECT_FALSE(battle().paused_by_menu) << "never during the countdown";
+    skip_countdown();
+    window_hidden();
+    EXPECT_TRUE(battle().paused_by_menu);
+    EXPECT_TRUE(battle().pause_overlay->visible());
+    EXPECT_TRUE(tree_->paused());
+    window_hidden();
+    EXPECT_TRUE(battle().paused_by_menu) << "a second loss leaves the pause menu open";
+
+    battle().pause_continue_button->pressed.emit();
+    frames_until([&] { return !battle().countdown_active; }, 600);
+    battle().on_turret_destroyed();
+    frames_until([&] { return battle().overlay->visible(); }, 600);
+    window_hidden();
+    EXPECT_FALSE(battle().paused_by_menu) << "never over a result";
+    EXPECT_FALSE(battle().pause_overlay->visible());
+}
+
 TEST_F(BattleLoopTest, ASecondContinueDuringTheResumeBannerDoesNothing) {
     start_battle();
     skip_countdown();

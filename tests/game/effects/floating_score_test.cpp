@@ -40,6 +40,7 @@ TEST_F(FloatingScoreTest, TheSignAndColourFollowTheAmount) {
         engine::Color color;
     } cases[] = {{0, "+0", engine::Color(0, 1, 0)},
                  {25, "+25", engine::Color(0, 1, 0)},
+                 {1200, "+1,200", engine::Color(0, 1, 0)},  // the game's one number format
                  {-5, "-5", *engine::Color::from_hex("#f05e5e")}};  // the fallback of a bad colour text
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amount);

@@ -344,6 +344,17 @@ TEST_F(AircraftTest, SheetGivesFrameSizeAndTheDefaultLoop) {
     EXPECT_EQ(blank.get_node_as<engine::Sprite>("Sprite")->texture(), nullptr);
 }
 
+TEST_F(AircraftTest, AbsurdSheetCountsDoNotOverflowTheFrameCount) {
+    // columns × rows overflowed an int (undefined behaviour) for counts like these.
+    const std::string sheet = write_png("sheet.png", 64, 16);
+    write_game_ini("[aircraft_huge]\nsprite_sheet_image = \"" + sheet +
+                   "\"\nsprite_sheet_columns = 494665728\nsprite_sheet_rows = 494665728\n");
+    Aircraft& huge = launch("aircraft_huge", {-80.0, 150.0}, {1.0, 0.0}, 100.0);
+    step(3);
+    EXPECT_EQ(huge.animation_first_frame(), 0);
+    EXPECT_EQ(huge.animation_last_frame(), engine::MAX_IMAGE_SIDE * engine::MAX_IMAGE_SIDE - 1);
+}
+
 TEST_F(AircraftTest, AnimationRateGrowsWithSpeedUpToTheCap) {
     const std::string sheet = write_png("sheet.png", 64, 16);
     write_game_ini("[aircraft_helicopter]\nsprite_sheet_image = \"" + sheet +

@@ -134,6 +134,15 @@ TEST_F(CaptureTest, MenuCaptureWritesEveryShotAndEachActionVisiblyChangesItsScre
     std::map<skyrend::capture::ShotScreen, engine::PixelImage> as_opened;
     for (const auto& shot : skyrend::capture::menu_shots()) {
         const engine::PixelImage picture = load_picture(in_pack(skyrend::capture::menu_shot_path(shot)));
+        if (shot.full_hd) {
+            // A full screen of 1920 x 1080: the whole picture scaled up, the focus frame in gold.
+            ASSERT_EQ(picture.width, 1920) << shot.file_name;
+            ASSERT_EQ(picture.height, 1080) << shot.file_name;
+            EXPECT_GT(picture.count_differing(engine::Rgba8{0, 0, 0, 255}), picture.rgba.size() / 4 / 2)
+                << shot.file_name;
+            EXPECT_GT(picture.count_differing(picture.pixel(0, 0)), picture.rgba.size() / 4 / 2) << shot.file_name;
+            continue;
+        }
         ASSERT_EQ(picture.width, 1280) << shot.file_name;
         ASSERT_EQ(picture.height, 720) << shot.file_name;
         if (!shot.action) {

@@ -2,6 +2,7 @@
 // options change from the keyboard, and Escape comes back to the button that led there.
 #include <gtest/gtest.h>
 
+#include "engine/files/ini.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/options_manager.h"
 #include "tests/game/ui/main_menu_fixture.h"
@@ -54,6 +55,39 @@ TEST_F(MainMenuTest, EveryColumnWorksFromTheKeyboardAndEscapeBacksOut) {
     step();
     EXPECT_EQ(visible_columns(), std::vector<std::string>{"Menu"});
     EXPECT_EQ(gui().focused(), m.new_game_button);
+}
+
+TEST_F(MainMenuTest, AltEnterAndF11ToggleFullScreenAndStoreIt) {
+    skyrend::MainMenu& m = open_menu();
+    step();
+    const bool start = skyrend::OptionsManager::instance()->fullscreen_enabled;
+    m.new_game_button->grab_focus();
+    int presses = 0;
+    m.new_game_button->pressed.connect(m, [&] { ++presses; });
+
+    engine::InputEvent alt;
+    alt.type = engine::InputEventType::key;
+    alt.key = Key::alt;
+    alt.pressed = true;
+    tree().push_input(alt);
+    press_key(Key::enter);
+    alt.pressed = false;
+    alt.handled = false;
+    tree().push_input(alt);
+    EXPECT_EQ(presses, 0) << "Alt+Enter is the window's, not the focused button's";
+    EXPECT_EQ(skyrend::OptionsManager::instance()->fullscreen_enabled, !start);
+    EXPECT_EQ(window.mode, start ? engine::WindowMode::windowed : engine::WindowMode::fullscreen);
+    const auto saved = engine::parse_ini(read_save("options.cfg"));
+    ASSERT_TRUE(saved);
+    const engine::IniValue* stored = saved.file->find("video", "fullscreen_enabled");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(engine::ini_to_bool(*stored, start), !start) << "stored like the option";
+
+    press_key(Key::f11);
+    EXPECT_EQ(skyrend::OptionsManager::instance()->fullscreen_enabled, start);
+    EXPECT_EQ(window.mode, start ? engine::WindowMode::fullscreen : engine::WindowMode::windowed);
+    m._on_options_pressed();
+    EXPECT_EQ(m.fullscreen_check_box->checked(), start) << "the option shows the window as it is";
 }
 
 }  // namespace

@@ -15,17 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/application.h"
-#include "engine/files/paths.h"
 #include "engine/ui/button.h"
 #include "engine/ui/gui.h"
-#include "game/game_setup.h"
-#include "game/systems/campaign_state.h"
-#include "game/systems/game_config.h"
-#include "game/systems/score_store.h"
 #include "game/ui/main_menu.h"
 #include "game/ui/map_menu.h"
-#include "tests/engine/files/temp_dir.h"
+#include "tests/support/game_app.h"
 #include "tests/support/x_display.h"
 
 namespace {
@@ -54,20 +48,14 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
 
         // A campaign already saved, so "MAP" is enabled and "NEW GAME" asks first.
-        engine::set_pack_dir(SKYREND_SOURCE_PACK_DIR);
-        engine::set_save_dir(save_.path());
-        reset_stores();
+        game_ = std::make_unique<skyrend_test::GameApp>();
         skyrend::CampaignState::new_game("TESTER");
-        reset_stores();
 
         engine::AppOptions options;
-        options.pack_dir = SKYREND_SOURCE_PACK_DIR;
-        options.save_dir = save_.path().string();
         options.fixed_dt = DT;
         options.fullscreen = c.fullscreen;
-        skyrend::register_game_scenes();
-        app_ = std::make_unique<engine::Application>(options);
-        ASSERT_TRUE(app_->start("MainMenu", skyrend::install_game_services));
+        ASSERT_TRUE(game_->start(options, "MainMenu"));
+        app_ = game_->app.get();
         ASSERT_NE(app_->window(), nullptr);
         if (!c.fullscreen) SDL_SetWindowSize(app_->window(), c.window_w, c.window_h);
         ASSERT_TRUE(run_until([&] {
@@ -79,18 +67,9 @@ protected:
         frames(10);  // the window manager settles the window's place
     }
     void TearDown() override {
-        app_.reset();
-        reset_stores();
-        engine::set_pack_dir({});
-        engine::set_save_dir({});
+        game_.reset();
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("SDL_AUDIODRIVER");
-    }
-
-    static void reset_stores() {
-        skyrend::GameConfig::reset();
-        skyrend::CampaignState::reset();
-        skyrend::ScoreStore::reset();
     }
 
     void frames(int n) {
@@ -155,9 +134,9 @@ protected:
         return *dynamic_cast<engine::Button*>(column.children().back().get());
     }
 
-    skyrend_test::TempDir save_;
-    std::unique_ptr<skyrend_test::XDisplay> display_;
-    std::unique_ptr<engine::Application> app_;
+    std::unique_ptr<skyrend_test::XDisplay> display_;  // declared first: outlives the game's window
+    std::unique_ptr<skyrend_test::GameApp> game_;
+    engine::Application* app_ = nullptr;
 };
 
 TEST_P(WindowSizes, EveryMainMenuButtonAndTheMapPopupsStartAnswerTheClick) {

@@ -1,0 +1,34 @@
+# Installing the game: `cmake --install build --prefix DIR` (or `make install PREFIX=DIR`) puts
+#   DIR/bin/skyrend                                   the game, which finds its pack in ../share/skyrend
+#   DIR/share/skyrend/                                the pack: game.ini, pictures, sound, fonts
+#   DIR/share/applications/skyrend.desktop            the desktop menu entry
+#   DIR/share/icons/hicolor/{64x64,256x256}/apps/skyrend.png
+# and `cpack --config build/CPackConfig.cmake` (or `make deb`) builds a .deb of the same.
+
+# The version the game shows is game.ini's; the package carries the same.
+file(STRINGS ${CMAKE_SOURCE_DIR}/assets/game.ini _version_line REGEX "^game_version *= *\"[^\"]+\"")
+string(REGEX REPLACE "^game_version *= *\"([^\"]+)\".*" "\\1" SKYREND_GAME_VERSION "${_version_line}")
+if(NOT SKYREND_GAME_VERSION)
+  message(FATAL_ERROR "assets/game.ini names no game_version")
+endif()
+
+install(TARGETS skyrend RUNTIME DESTINATION bin)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION share/skyrend
+        PATTERN "screenshots" EXCLUDE PATTERN "icons" EXCLUDE)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/skyrend.desktop DESTINATION share/applications)
+foreach(_size 64 256)
+  install(FILES ${CMAKE_SOURCE_DIR}/assets/icons/skyrend_${_size}.png
+          DESTINATION share/icons/hicolor/${_size}x${_size}/apps RENAME skyrend.png)
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME skyrend)
+set(CPACK_PACKAGE_VERSION ${SKYREND_GAME_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Skyrend team")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Korvania: Skyrend, a 2D arcade game of air defence")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Skyrend team <team@korvania-skyrend.example>")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the SDL2, curl and stb libraries it links, found by dpkg-shlibdeps
+include(CPack)

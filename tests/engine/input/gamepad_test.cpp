@@ -1,0 +1,132 @@
+// Gamepads through SDL's virtual joystick: buttons and the d-pad become keys, the stick's dead
+// zone is taken off and rescaled, the trigger fires with a little hysteresis, and a controller
+// plugged in late or pulled out mid-press is handled.
+#include "engine/input/gamepad.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/support/virtual_gamepad.h"
+
+namespace engine {
+namespace {
+
+using skyrend_test::attach_virtual_gamepad;
+
+class GamepadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+        pads.start("");
+    }
+    void TearDown() override {
+        if (joystick) SDL_JoystickClose(joystick);
+        if (index >= 0) SDL_JoystickDetachVirtual(index);
+        pump();
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+    void plug_in() {
+        index = attach_virtual_gamepad();
+        ASSERT_GE(index, 0) << SDL_GetError();
+        joystick = SDL_JoystickOpen(index);
+        ASSERT_NE(joystick, nullptr);
+        pump();
+    }
+    void pump() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) pads.handle(e, state, [&](InputEvent ev) {
+            state.apply(ev);
+            events.push_back(ev);
+        });
+    }
+    void button(SDL_GameControllerButton b, bool down) {
+        SDL_JoystickSetVirtualButton(joystick, b, down ? 1 : 0);
+        pump();
+    }
+    void axis(SDL_GameControllerAxis a, double fraction) {
+        SDL_JoystickSetVirtualAxis(joystick, a, static_cast<Sint16>(fraction * 32767.0));
+        pump();
+    }
+    /// A trigger pulled `travel` 0..1 of the way: its raw axis rests at the bottom of its range.
+    void trigger(double travel) {
+        SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
+                                   static_cast<Sint16>(travel * 65535.0 - 32768.0));
+        pump();
+    }
+
+    GamepadInput pads;
+    InputState state;
+    std::vector<InputEvent> events;
+    int index = -1;
+    SDL_Joystick* joystick = nullptr;
+};
+
+TEST_F(GamepadTest, ButtonsAndTheDpadArriveAsKeys) {
+    EXPECT_EQ(pads.count(), 0);
+    plug_in();
+    ASSERT_EQ(pads.count(), 1) << "plugged in while the game runs";
+    const struct {
+        SDL_GameControllerButton button;
+        Key key;
+    } cases[] = {
+        {SDL_CONTROLLER_BUTTON_A, Key::pad_a},          {SDL_CONTROLLER_BUTTON_B, Key::pad_b},
+        {SDL_CONTROLLER_BUTTON_START, Key::pad_start},  {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::up},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::down},   {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::left},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::right},
+    };
+    for (const auto& c : cases) {
+        events.clear();
+        button(c.button, true);
+        EXPECT_TRUE(state.is_pressed(c.key)) << static_cast<int>(c.key);
+        button(c.button, false);
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].key, c.key);
+        EXPECT_TRUE(events[0].pressed);
+        EXPECT_FALSE(events[1].pressed);
+    }
+}
+
+TEST_F(GamepadTest, TheStickAimsPastItsDeadZoneAndTheTriggerFires) {
+    plug_in();
+    axis(SDL_CONTROLLER_AXIS_LEFTX, 0.2);
+    EXPECT_DOUBLE_EQ(state.aim_axis(), 0.0) << "inside the dead zone";
+    axis(SDL_CONTROLLER_AXIS_LEFTX, 0.625);
+    EXPECT_NEAR(state.aim_axis(), 0.5, 1e-3) << "rescaled beyond the dead zone";
+    axis(SDL_CONTROLLER_AXIS_LEFTX, -1.0);
+    EXPECT_NEAR(state.aim_axis(), -1.0, 1e-3);
+    axis(SDL_CONTROLLER_AXIS_LEFTX, 0.0);
+    EXPECT_DOUBLE_EQ(state.aim_axis(), 0.0);
+
+    trigger(0.6);
+    EXPECT_TRUE(state.is_pressed(Key::pad_fire));
+    trigger(0.45);
+    EXPECT_TRUE(state.is_pressed(Key::pad_fire)) << "between the two points it stays held";
+    trigger(0.1);
+    EXPECT_FALSE(state.is_pressed(Key::pad_fire));
+}
+
+TEST_F(GamepadTest, PullingAControllerOutLetsGoOfWhatItHeld) {
+    plug_in();
+    button(SDL_CONTROLLER_BUTTON_A, true);
+    axis(SDL_CONTROLLER_AXIS_LEFTX, 1.0);
+    ASSERT_TRUE(state.is_pressed(Key::pad_a));
+    SDL_JoystickClose(joystick);
+    joystick = nullptr;
+    SDL_JoystickDetachVirtual(index);
+    index = -1;
+    pump();
+    EXPECT_EQ(pads.count(), 0);
+    EXPECT_FALSE(state.is_pressed(Key::pad_a));
+    EXPECT_DOUBLE_EQ(state.aim_axis(), 0.0);
+}
+
+TEST(GamepadDeadZone, RescalesWhatLiesBeyondIt) {
+    EXPECT_DOUBLE_EQ(apply_dead_zone(0.25), 0.0);
+    EXPECT_DOUBLE_EQ(apply_dead_zone(-0.1), 0.0);
+    EXPECT_DOUBLE_EQ(apply_dead_zone(1.0), 1.0);
+    EXPECT_DOUBLE_EQ(apply_dead_zone(-0.625), -0.5);
+}
+
+}  // namespace
+}  // namespace engine
