@@ -402,6 +402,8 @@ void MapMenu::_add_location_popup() {
     location_popup_name = &add_label(panel, "Name", "", UiStyle::_make_small_label_settings(POPUP_NAME_FONT_SIZE),
                                      POPUP_NAME_BOX, HAlign::center);
     location_popup_name->set_clip_text(true);
+    // The name is fitted to this width like a table cell (a smaller size first, then "...").
+    location_popup_name->set_custom_minimum_size(POPUP_NAME_BOX.size);
 
     auto& preview = panel.create_child<engine::Picture>("Preview");
     preview.set_stretch(engine::PictureStretch::cover);

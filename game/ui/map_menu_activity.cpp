@@ -233,7 +233,8 @@ void MapMenu::_show_location_popup(int location_id) {
     if (location_popup == nullptr) return;
     popup_location_id = std::clamp(location_id, 1, CampaignState::get_location_count());
     location_popup_title->set_text("LOCATION " + _format_location_number(popup_location_id));
-    location_popup_name->set_text(CampaignState::get_location_popup_name(popup_location_id));
+    _set_cell_text(*location_popup_name, CampaignState::get_location_popup_name(popup_location_id),
+                   map_menu::POPUP_NAME_FONT_SIZE);
     engine::TextureRef preview = _load_location_preview(popup_location_id);
     const bool has_preview = preview != nullptr;
     location_popup_preview->set_texture(std::move(preview));

@@ -404,6 +404,29 @@ TEST_F(MapMenuTest, LongNamesAndScoresFitTheirCells) {
     engine::set_default_font_path("");
 }
 
+// The pop-up's location name never runs past its box (it was cut at both ends when centred).
+TEST_F(MapMenuTest, ThePopupNameFitsItsBox) {
+    engine::set_default_font_path(SKYREND_SOURCE_PACK_DIR "/fonts/jersey_10.ttf");  // the game's type
+    write_game_ini("[campaign]\nlocation_count = 3\n"
+                   "[location_1]\nid = \"a\"\nname = \"A\"\npopup_name = \"Zelenka Fields\"\n"
+                   "[location_2]\nid = \"b\"\nname = \"B\"\npopup_name = \"Brodno Crossing - Bridge on the Brodna\"\n"
+                   "[location_3]\nid = \"c\"\nname = \"C\"\n"
+                   "popup_name = \"The Very Long Name Of Somewhere Far Away - And Then Some More Of It\"\n");
+    MapMenu& menu = open_map();
+    const engine::Label& name = *menu.location_popup_name;
+    const auto shown_width = [&] { return engine::measure_text(name.text(), name.text_style()).x; };
+    menu._show_location_popup(1);
+    EXPECT_EQ(name.text(), "Zelenka Fields");
+    EXPECT_EQ(name.text_style().size, map_menu::POPUP_NAME_FONT_SIZE) << "a short name keeps the full size";
+    menu._show_location_popup(2);
+    EXPECT_EQ(name.text(), "Brodno Crossing - Bridge on the Brodna") << "a smaller size before any cut";
+    EXPECT_LE(shown_width(), name.custom_minimum_size().x);
+    menu._show_location_popup(3);
+    EXPECT_TRUE(name.text().ends_with("...")) << name.text();
+    EXPECT_LE(shown_width(), name.custom_minimum_size().x);
+    engine::set_default_font_path("");
+}
+
 // The "n / m DEFENDED" line keeps clear of the title's plate (its outline) above it: even their
 // whole line boxes (taller than the letters) do not touch.
 TEST_F(MapMenuTest, TheProgressLineKeepsClearOfTheTitlePlate) {
