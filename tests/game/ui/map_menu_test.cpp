@@ -417,7 +417,7 @@ TEST_F(MapMenuTest, ThePopupNameFitsItsBox) {
     const auto shown_width = [&] { return engine::measure_text(name.text(), name.text_style()).x; };
     menu._show_location_popup(1);
     EXPECT_EQ(name.text(), "Zelenka Fields");
-    EXPECT_EQ(name.text_style().size, map_menu::POPUP_NAME_FONT_SIZE) << "a short name keeps the full size";
+    EXPECT_EQ(name.text_style().size, skyrend::map_menu::POPUP_NAME_FONT_SIZE) << "a short name keeps the full size";
     menu._show_location_popup(2);
     EXPECT_EQ(name.text(), "Brodno Crossing - Bridge on the Brodna") << "a smaller size before any cut";
     EXPECT_LE(shown_width(), name.custom_minimum_size().x);
