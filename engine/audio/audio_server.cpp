@@ -152,6 +152,8 @@ VoiceId AudioServer::play(std::shared_ptr<AudioStream> stream, const VoiceSettin
     if (slot == voices_.size()) {
         voices_.emplace_back();
         hooks_.emplace_back();
+        // Room for every voice to end in one frame, made now rather than in a quiet frame later.
+        finished_scratch_.reserve(voices_.size());
     }
     Voice& v = voices_[slot];
     v.stream = std::move(stream);

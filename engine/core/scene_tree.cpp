@@ -196,9 +196,10 @@ void SceneTree::end_of_frame() {
     deferred_.clear();
 
     // Frees (a node may have been freed with its parent already).
-    auto frees = std::move(to_free_);
-    to_free_.clear();
-    for (auto& ref : frees) {
+    // Swapped with a kept buffer, so neither list gives up its capacity and a quiet frame that
+    // frees a node allocates nothing; frees queued while these go wait for the next frame.
+    freeing_.swap(to_free_);
+    for (auto& ref : freeing_) {
         Node* n = ref.get();
         if (!n) continue;
         if (n == current_scene_) current_scene_ = nullptr;
@@ -207,6 +208,7 @@ void SceneTree::end_of_frame() {
             owned.reset();
         }
     }
+    freeing_.clear();
 
     // Routines that ended, or whose owner is gone: destroyed, never resumed.
     std::erase_if(routines_, [](const RoutineEntry& r) {

@@ -147,6 +147,7 @@ private:
     std::vector<RoutineEntry> routines_;
     std::vector<Deferred> deferred_;
     std::vector<WeakRef<Node>> to_free_;
+    std::vector<WeakRef<Node>> freeing_;  ///< the frees being done at the end of a frame
     std::map<FramePhase, std::vector<std::function<void(double)>>> hooks_;
     SceneTree* previous_instance_ = nullptr;
 };

@@ -7,6 +7,7 @@
 //   score_changed.emit(10);
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,51 +34,59 @@ public:
     void connect(const Node& owner, std::string tag, Callback fn) {
         auto life = detail::node_life_of(owner);
         if (!tag.empty() && is_connected(owner, tag)) return;
-        slots_.push_back({std::move(life), std::move(tag), std::move(fn), false});
+        _add({std::move(life), std::move(tag), std::move(fn), false});
     }
 
     /// Calls `fn` on the next emit only.
     void connect_once(const Node& owner, Callback fn) {
-        slots_.push_back({detail::node_life_of(owner), std::string(), std::move(fn), true});
+        _add({detail::node_life_of(owner), std::string(), std::move(fn), true});
     }
 
     bool is_connected(const Node& owner, const std::string& tag) const {
         const auto life = detail::node_life_of(owner);
-        for (const auto& s : slots_)
-            if (s.owner == life && s.tag == tag && s.fn) return true;
+        for (const auto* list : {&slots_, &pending_})
+            for (const auto& s : *list)
+                if (s.owner == life && s.tag == tag && s.live()) return true;
         return false;
     }
 
     /// Removes every connection of `owner` (with `tag`, when one is given).
     void disconnect(const Node& owner, const std::string& tag = std::string()) {
         const auto life = detail::node_life_of(owner);
-        for (auto& s : slots_)
-            if (s.owner == life && (tag.empty() || s.tag == tag)) s.fn = nullptr;
+        for (auto* list : {&slots_, &pending_})
+            for (auto& s : *list)
+                if (s.owner == life && (tag.empty() || s.tag == tag)) _cut(s);
     }
     void disconnect_all() {
-        for (auto& s : slots_) s.fn = nullptr;
+        for (auto* list : {&slots_, &pending_})
+            for (auto& s : *list) _cut(s);
     }
 
     /// Calls every live connection in connection order. Connections made during the emit wait
     /// for the next one; a connection whose owner died is dropped.
+    ///
+    /// Emitting allocates nothing: callbacks run where they are stored. While an emit runs the
+    /// slot list never moves (new connections wait in `pending_`) and a cut connection keeps its
+    /// callback until the emit is over, so a callback may disconnect itself or anyone else.
     void emit(Args... args) {
         ++emitting_;
         const std::size_t count = slots_.size();
         for (std::size_t i = 0; i < count; ++i) {
-            if (!slots_[i].fn || !slots_[i].owner || !slots_[i].owner->node) continue;
-            Callback fn = slots_[i].once ? std::move(slots_[i].fn) : slots_[i].fn;
-            if (slots_[i].once) slots_[i].fn = nullptr;
-            fn(args...);
+            Slot& s = slots_[i];
+            if (!s.live() || !s.owner || !s.owner->node) continue;
+            if (s.once) s.cut = true;
+            s.fn(args...);
         }
         --emitting_;
-        if (emitting_ == 0) compact();
+        if (emitting_ == 0) _compact();
     }
 
     /// Live connections.
     std::size_t connection_count() const {
         std::size_t n = 0;
-        for (const auto& s : slots_)
-            if (s.fn && s.owner && s.owner->node) ++n;
+        for (const auto* list : {&slots_, &pending_})
+            for (const auto& s : *list)
+                if (s.live() && s.owner && s.owner->node) ++n;
         return n;
     }
 
@@ -87,11 +96,23 @@ private:
         std::string tag;
         Callback fn;
         bool once;
+        bool cut = false;
+        bool live() const { return fn && !cut; }
     };
-    void compact() {
-        std::erase_if(slots_, [](const Slot& s) { return !s.fn || !s.owner || !s.owner->node; });
+    void _add(Slot slot) { (emitting_ > 0 ? pending_ : slots_).push_back(std::move(slot)); }
+    void _cut(Slot& s) {
+        s.cut = true;
+        if (emitting_ == 0) s.fn = nullptr;  // outside an emit the captures can go at once
+    }
+    void _compact() {
+        std::erase_if(slots_, [](const Slot& s) { return !s.live() || !s.owner || !s.owner->node; });
+        if (pending_.empty()) return;
+        for (auto& s : pending_)
+            if (s.live()) slots_.push_back(std::move(s));
+        pending_.clear();
     }
     std::vector<Slot> slots_;
+    std::vector<Slot> pending_;  ///< connected during an emit; they join when it ends
     int emitting_ = 0;
 };
 

@@ -112,6 +112,10 @@ void Canvas::draw_texture_rect(const TextureRef& texture, const Rect2& dest,
     // An opaque picture drawn at full opacity covers what is under it: copied, not blended.
     const bool covers = !baked && vertex.a == 255 && texture->is_opaque();
     _begin(gpu, texture, covers ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (baked && !source && !flip_h && !flip_v) {
+        _push_banded_quads(*texture, dest, vertex);
+        return;  // baked pictures never brighten (their multiplier is at most 1)
+    }
     _push_quad(corners, u, v, vertex);
     // A multiplier above 1 brightens: the picture is added again, scaled by what is left over.
     double extra_r = c.r - 1.0, extra_g = c.g - 1.0, extra_b = c.b - 1.0;
@@ -123,6 +127,29 @@ void Canvas::draw_texture_rect(const TextureRef& texture, const Rect2& dest,
         extra_r -= 1.0;
         extra_g -= 1.0;
         extra_b -= 1.0;
+    }
+}
+
+void Canvas::_push_banded_quads(const Texture& texture, const Rect2& dest, SDL_Color vertex) {
+    // Band by band, leaving out each band's clear run: SDL would blend it to no effect.
+    const double tw = texture.width(), th = texture.height();
+    const double sx = dest.size.x / tw, sy = dest.size.y / th;
+    const auto push = [&](int x0, int x1, int y0, int y1) {
+        if (x1 <= x0) return;
+        const Vec2 a{dest.position.x + x0 * sx, dest.position.y + y0 * sy};
+        const Vec2 b{dest.position.x + x1 * sx, dest.position.y + y1 * sy};
+        const Vec2 corners[4] = {a, {b.x, a.y}, b, {a.x, b.y}};
+        const float u[2] = {static_cast<float>(x0 / tw), static_cast<float>(x1 / tw)};
+        const float v[2] = {static_cast<float>(y0 / th), static_cast<float>(y1 / th)};
+        _push_quad(corners, u, v, vertex);
+    };
+    for (const Texture::ClearBand& band : texture.clear_bands()) {
+        if (band.clear_x1 <= band.clear_x0) {
+            push(0, texture.width(), band.y0, band.y1);
+            continue;
+        }
+        push(0, band.clear_x0, band.y0, band.y1);
+        push(band.clear_x1, texture.width(), band.y0, band.y1);
     }
 }
 

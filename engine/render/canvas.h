@@ -83,6 +83,8 @@ private:
     void _begin(SDL_Texture* texture, const TextureRef& owner, SDL_BlendMode blend);
     SDL_Color _vertex_color(Color color) const;
     void _push_quad(const Vec2 corners[4], const float u[2], const float v[2], SDL_Color color);
+    /// A whole picture as quads per clear band (see Texture::clear_bands), skipping clear runs.
+    void _push_banded_quads(const Texture& texture, const Rect2& dest, SDL_Color color);
     void _apply_clip();
 
     Renderer& renderer_;

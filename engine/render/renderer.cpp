@@ -251,11 +251,18 @@ SDL_Texture* Renderer::faded_gpu_texture(const Texture& texture, std::uint8_t al
         // The opacity SDL's modulation would give, (a × alpha) / 255, written once per change.
         std::uint32_t scaled[256];
         for (std::uint32_t a = 0; a < 256; ++a) scaled[a] = (a * alpha / 255u) << 24;
-        for (int y = 0; y < texture.height_; ++y) {
-            const auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(texture.surface_->pixels) +
-                                                                   static_cast<std::ptrdiff_t>(y) * texture.surface_->pitch);
-            auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
-            for (int x = 0; x < texture.width_; ++x) dst[x] = (src[x] & 0x00FFFFFFu) | scaled[src[x] >> 24];
+        // A fully clear run stays clear at any opacity: written on the first bake only.
+        const bool first = texture.faded_alpha_ < 0 || !is_software();  // a GPU lock may not keep pixels
+        for (const Texture::ClearBand& band : texture.clear_bands()) {
+            const int skip0 = first ? 0 : band.clear_x0, skip1 = first ? 0 : band.clear_x1;
+            for (int y = band.y0; y < band.y1; ++y) {
+                const auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(texture.surface_->pixels) +
+                                                                       static_cast<std::ptrdiff_t>(y) * texture.surface_->pitch);
+                auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+                for (int x = 0; x < skip0; ++x) dst[x] = (src[x] & 0x00FFFFFFu) | scaled[src[x] >> 24];
+                for (int x = std::max(skip0, skip1); x < texture.width_; ++x)
+                    dst[x] = (src[x] & 0x00FFFFFFu) | scaled[src[x] >> 24];
+            }
         }
         SDL_UnlockTexture(texture.faded_gpu_);
         texture.faded_alpha_ = alpha;

@@ -1,5 +1,6 @@
 #include "engine/render/texture.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -103,6 +104,38 @@ bool Texture::is_opaque() const {
         opaque_ = opaque ? 1 : 0;
     }
     return opaque_ == 1;
+}
+
+const std::vector<Texture::ClearBand>& Texture::clear_bands() const {
+    if (!clear_bands_.empty() || !surface_ || width_ <= 0 || height_ <= 0) return clear_bands_;
+    std::vector<bool> inked(static_cast<std::size_t>(width_));
+    for (int y0 = 0; y0 < height_; y0 += CLEAR_BAND_ROWS) {
+        ClearBand band{y0, std::min(height_, y0 + CLEAR_BAND_ROWS), 0, 0};
+        std::fill(inked.begin(), inked.end(), false);
+        for (int y = band.y0; y < band.y1; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const std::uint8_t*>(surface_->pixels) +
+                                                            static_cast<std::ptrdiff_t>(y) * surface_->pitch);
+            for (int x = 0; x < width_; ++x)
+                if ((row[x] & 0xFF000000u) != 0) inked[static_cast<std::size_t>(x)] = true;
+        }
+        // The longest clear run; one shorter than an eighth of the width is not worth a split.
+        for (int x = 0; x < width_;) {
+            if (inked[static_cast<std::size_t>(x)]) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < width_ && !inked[static_cast<std::size_t>(end)]) ++end;
+            if (end - x > band.clear_x1 - band.clear_x0) {
+                band.clear_x0 = x;
+                band.clear_x1 = end;
+            }
+            x = end;
+        }
+        if (band.clear_x1 - band.clear_x0 < width_ / 8) band.clear_x0 = band.clear_x1 = 0;
+        clear_bands_.push_back(band);
+    }
+    return clear_bands_;
 }
 
 PixelImage Texture::pixels() const {

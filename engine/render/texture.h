@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include <SDL.h>
 
@@ -62,6 +63,18 @@ public:
     /// is drawn without blending, which gives the same pixels at a fraction of the cost.
     bool is_opaque() const;
 
+    /// Rows of the picture in bands, each with the run of columns that is fully transparent
+    /// across the whole band (empty when none is worth skipping). A screen-wide picture with a
+    /// clear middle, such as a vignette, is drawn and re-baked band by band around that run.
+    struct ClearBand {
+        int y0 = 0, y1 = 0;              ///< rows [y0, y1)
+        int clear_x0 = 0, clear_x1 = 0;  ///< clear columns [clear_x0, clear_x1)
+    };
+    /// Rows a band spans.
+    static constexpr int CLEAR_BAND_ROWS = 16;
+    /// The bands (looked at once, on the first ask); empty for a render target.
+    const std::vector<ClearBand>& clear_bands() const;
+
 private:
     friend class Renderer;
     Texture() = default;
@@ -73,6 +86,7 @@ private:
     mutable SDL_Texture* gpu_ = nullptr;
     mutable std::weak_ptr<void> gpu_owner_;
     mutable signed char opaque_ = -1;  ///< −1 not looked at yet, else 0 or 1
+    mutable std::vector<ClearBand> clear_bands_;  ///< see clear_bands(); empty until asked
     bool bakes_opacity_ = false;
     // The copy with the opacity baked in (see set_bakes_opacity), for `faded_owner_`'s renderer.
     mutable SDL_Texture* faded_gpu_ = nullptr;

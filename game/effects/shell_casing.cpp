@@ -1,10 +1,11 @@
 #include "game/effects/shell_casing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "engine/core/random.h"
-#include "engine/core/tween.h"
+#include "engine/core/easing.h"
 #include "game/systems/game_config.h"
 
 namespace skyrend {
@@ -31,7 +32,10 @@ void ShellCasing::setup(engine::Vec2 spawn_position, engine::Vec2 initial_veloci
 }
 
 void ShellCasing::_process(double dt) {
-    if (resting_) return;
+    if (resting_) {
+        _fade(dt);
+        return;
+    }
     velocity_.y += gravity_ * dt;
     set_position(position() + velocity_ * dt);
     set_rotation(rotation() + spin_ * dt);
@@ -44,6 +48,7 @@ void ShellCasing::_process(double dt) {
         return;
     }
     _settle();
+    _fade(dt);
 }
 
 void ShellCasing::_settle() {
@@ -51,11 +56,26 @@ void ShellCasing::_settle() {
     velocity_ = {};
     spin_ = 0.0;
     set_rotation(std::numbers::pi / 2.0 + engine::Rng::global().randf_range(-0.3, 0.3));
-    auto fade = create_tween();
-    fade->interval(std::max(0.0, rest_seconds_));
-    fade->value(1.0, 0.0, std::max(0.0, fade_seconds_),
-                [this](double alpha) { set_modulate(modulate().with_alpha(alpha)); });
-    fade->callback([this] { queue_free(); });
+    rest_clock_ = 0.0;
+    fading_ = false;
+}
+
+void ShellCasing::_fade(double dt) {
+    // Counted here rather than by a tween, so the many casings of a long burst allocate nothing
+    // when they settle. Time left over from the rest carries into the fade, and the last frame of
+    // the fade frees the casing, as a chained tween would.
+    rest_clock_ += dt;
+    if (!fading_) {
+        const double rest = std::max(0.0, rest_seconds_);
+        if (rest_clock_ < rest) return;
+        rest_clock_ = std::max(0.0, rest_clock_ - rest);
+        fading_ = true;
+    }
+    const double fade = std::max(0.0, fade_seconds_);
+    const bool ends = rest_clock_ >= fade;
+    const double progress = engine::ease(engine::Ease::linear, fade > 0.0 ? (ends ? 1.0 : rest_clock_ / fade) : 1.0);
+    set_modulate(modulate().with_alpha(1.0 + (0.0 - 1.0) * progress));
+    if (ends) queue_free();
 }
 
 }  // namespace skyrend

@@ -40,6 +40,8 @@ public:
 
 private:
     void _settle();
+    /// Lies at rest, then fades out and frees itself.
+    void _fade(double dt);
 
     engine::Vec2 velocity_;
     double spin_ = 0.0;
@@ -50,6 +52,8 @@ private:
     double bounce_damping_ = 0.4;
     double ground_friction_ = 0.65;
     bool resting_ = false;
+    bool fading_ = false;
+    double rest_clock_ = 0.0;  ///< seconds into the rest, then into the fade
 };
 
 }  // namespace skyrend

@@ -202,6 +202,33 @@ TEST(Signal, SameOwnerAndTagConnectsOnceAndEmitIsSafeAgainstChanges) {
     EXPECT_EQ(total, 1002);
 }
 
+// Callbacks run where they are stored: one that cuts itself, connects many more (growing the
+// list) or emits again must still find its own captures alive until it returns (ASan checks it).
+TEST(Signal, ACallbackOutlivesItsOwnDisconnectAndConnectsMadeWhileItRuns) {
+    SceneTree tree;
+    auto& owner = tree.root().create_child<Node>("Owner");
+    auto& other = tree.root().create_child<Node>("Other");
+    auto& third = tree.root().create_child<Node>("Third");
+    Signal<int> s;
+    std::vector<int> seen;
+    const std::string tag(64, 'x');  // a capture too big for std::function's inline room
+    s.connect(owner, [&, tag](int v) {
+        s.disconnect(owner);
+        for (int i = 0; i < 32; ++i) s.connect(other, [&seen](int w) { seen.push_back(w); });
+        seen.push_back(static_cast<int>(tag.size()) + v);  // the capture, after the cut
+    });
+    s.connect_once(third, [&, tag](int v) {
+        if (v == 1) s.emit(2);  // nested: this once-only connection does not run again
+        seen.push_back(static_cast<int>(tag.size()) * 10 + v);
+    });
+    s.emit(1);
+    EXPECT_EQ(seen, (std::vector<int>{65, 641}));
+    EXPECT_EQ(s.connection_count(), 32u);
+    seen.clear();
+    s.emit(3);
+    EXPECT_EQ(seen, std::vector<int>(32, 3));
+}
+
 TEST(Random, FixedSeedReproducesAndRangesAreInclusive) {
     Rng::set_global_seed(42);
     Rng a = Rng::fresh();

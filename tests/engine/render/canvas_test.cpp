@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -283,6 +284,50 @@ TEST_F(CanvasTest, ABakedOpacityLooksLikeTheModulatedOne) {
         }
         EXPECT_LE(worst, 2);
         EXPECT_NE(image.pixel(150 + 127, 127), image.pixel(150, 0)) << "the ramp shows";
+    }
+}
+
+// A baked picture with a clear middle (a vignette) is drawn band by band around it and re-baked
+// only where it has ink: the pixels match the same copy, baked by hand, drawn in one piece, at
+// one opacity and after it changes, with a background that shows through the middle.
+TEST_F(CanvasTest, AVignetteDrawnAroundItsClearMiddleLooksAsDrawnWhole) {
+    constexpr int W = 160, H = 96;
+    std::vector<std::uint8_t> rgba(W * H * 4);
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            std::uint8_t* p = &rgba[static_cast<std::size_t>((y * W + x) * 4)];
+            const double du = (x + 0.5) / W - 0.5, dv = (y + 0.5) / H - 0.5;
+            const double d = std::sqrt(2.0 * (du * du + dv * dv));
+            p[0] = 224;
+            p[1] = 42;
+            p[2] = 42;
+            p[3] = static_cast<std::uint8_t>(std::clamp((d - 0.5) * 2.0, 0.0, 1.0) * 255.0);
+        }
+    }
+    const TextureRef vignette = Texture::from_rgba(W, H, rgba);
+    ASSERT_NE(vignette, nullptr);
+    vignette->set_bakes_opacity(true);
+    ASSERT_TRUE(renderer->is_software());
+    bool skips = false;
+    for (const Texture::ClearBand& band : vignette->clear_bands()) skips = skips || band.clear_x1 > band.clear_x0;
+    EXPECT_TRUE(skips) << "the clear middle is found";
+    for (const double opacity : {0.3, 0.75, 0.3}) {
+        SCOPED_TRACE(opacity);
+        const std::uint8_t alpha = Color::to_byte(opacity);
+        std::vector<std::uint8_t> by_hand = rgba;
+        for (std::size_t i = 3; i < by_hand.size(); i += 4) by_hand[i] = static_cast<std::uint8_t>(by_hand[i] * alpha / 255u);
+        const TextureRef whole = Texture::from_rgba(W, H, by_hand);
+        ASSERT_NE(whole, nullptr);
+        renderer->clear(Color(0.2, 0.6, 0.9));
+        canvas->draw_rect({0, 40, 320, 16}, Color(0.9, 0.9, 0.1));  // something under the middle
+        canvas->draw_texture_rect(vignette, {0, 0, W, H}, std::nullopt, Color(1.0, 1.0, 1.0, opacity));
+        canvas->draw_texture_rect(whole, {W, 0, W, H});
+        const PixelImage image = frame();
+        int differing = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) differing += image.pixel(x, y) != image.pixel(W + x, y);
+        EXPECT_EQ(differing, 0);
+        EXPECT_NE(image.pixel(W / 2, H / 2), image.pixel(0, 0)) << "the middle shows what is under it";
     }
 }
 
