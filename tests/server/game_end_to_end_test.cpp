@@ -174,7 +174,8 @@ TEST_F(GameEndToEnd, AServerRequiringANewerBuildBlocksTheMainMenu) {
 
     auto newer = start_server(server_port, {"--min-supported-version", "9.0.0", "--latest-version", "9.0.0",
                                             "--download-url", "https://korvania-skyrend.example/#downloads"});
-    play(pack, "MainMenu", 120, "menu_blocked.png");
+    // Frames run faster than the network answers on a busy machine: give the answer time to come.
+    play(pack, "MainMenu", 360, "menu_blocked.png");
     const Picture normal(dir.file("menu_current.png")), blocked(dir.file("menu_blocked.png"));
     ASSERT_TRUE(normal.surface && blocked.surface) << IMG_GetError();
     // The blocking overlay dims the whole screen (ink at 0.62) around its centred panel.
@@ -200,7 +201,7 @@ TEST_F(GameEndToEnd, ARecordQueuedWhileTheServerWasDownIsSentWhenItReturns) {
 
     auto back = start_server(port);
     ASSERT_EQ(server_port, port);
-    play(pack, "MapMenu", 150);  // the map flushes the queue
+    play(pack, "MapMenu", 600);  // the map flushes the queue (frames run faster than the network answers)
     EXPECT_EQ(pending_queue(), Json::array());
     ScoreDatabase db(*parse_database_url("sqlite:" + dir.file("scores.db")));
     const auto rows = db.list_submissions({.player_name = PLAYER, .client_id = ""});
