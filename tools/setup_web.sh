@@ -27,17 +27,30 @@ PACKAGES=(
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 
-# apt-get source needs deb-src lines for Debian's own archive; add them in a file of their own.
+# apt-get source needs deb-src lines for Debian's own archive; add them in a file of their own,
+# for the same archive the machine already installs its packages from.
+debian_archive_uri() {
+  local suite=$1
+  # deb822 sources: the stanza of type deb whose suites name the release itself.
+  awk -v suite="$suite" '
+    FNR == 1 { if (deb && named && uri != "") { print uri; printed = 1; exit } deb = 0; named = 0; uri = "" }
+    /^[[:space:]]*$/ { if (deb && named && uri != "") { print uri; printed = 1; exit } deb = 0; named = 0; uri = ""; next }
+    /^Types:/ { for (i = 2; i <= NF; i++) if ($i == "deb") deb = 1 }
+    /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite) named = 1 }
+    /^URIs:/ { uri = $2 }
+    END { if (!printed && deb && named && uri != "") print uri }
+  ' /etc/apt/sources.list.d/*.sources 2>/dev/null
+  # one-line sources: "deb [options] URI suite components"
+  awk -v suite="$suite" '$1 == "deb" { for (i = 2; i < NF; i++) if ($i ~ /^[a-z+]+:\/\// && $(i + 1) == suite) { print $i; exit } }' \
+    /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null
+}
 if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  echo "Adding Debian's source archive to apt (/etc/apt/sources.list.d/skyrend-deb-src.sources)" >&2
   suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
-  $SUDO tee /etc/apt/sources.list.d/skyrend-deb-src.sources >/dev/null <<EOF
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $suite $suite-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+  uri="$(debian_archive_uri "$suite" | head -n 1)"
+  [ -n "$uri" ] || { echo "setup_web: apt's sources name no Debian archive for $suite" >&2; exit 1; }
+  echo "Adding Debian's source archive to apt (/etc/apt/sources.list.d/skyrend-deb-src.sources)" >&2
+  printf 'Types: deb-src\nURIs: %s\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$uri" "$suite" "$suite" | $SUDO tee /etc/apt/sources.list.d/skyrend-deb-src.sources >/dev/null
   $SUDO apt-get update >&2
 fi
 
