@@ -29,6 +29,7 @@ SUDO=""
 
 # apt-get source needs deb-src lines for Debian's own archive; add them in a file of their own,
 # for the same archive the machine already installs its packages from.
+# A missing file is no error here: awk's exit status would end the script under pipefail.
 debian_archive_uri() {
   local suite=$1
   # deb822 sources: the stanza of type deb whose suites name the release itself.
@@ -39,10 +40,10 @@ debian_archive_uri() {
     /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite) named = 1 }
     /^URIs:/ { uri = $2 }
     END { if (!printed && deb && named && uri != "") print uri }
-  ' /etc/apt/sources.list.d/*.sources 2>/dev/null
+  ' /etc/apt/sources.list.d/*.sources 2>/dev/null || true
   # one-line sources: "deb [options] URI suite components"
   awk -v suite="$suite" '$1 == "deb" { for (i = 2; i < NF; i++) if ($i ~ /^[a-z+]+:\/\// && $(i + 1) == suite) { print $i; exit } }' \
-    /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null
+    /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null || true
 }
 if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
