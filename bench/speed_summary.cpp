@@ -1,7 +1,9 @@
 // The game's speed figures in one run, each as a ratio measured against something in the same
 // run, printed as one table with its goals (what `make bench` ends with).
 //
-//   speed_summary [--game PATH] [--bare PATH] [--quick]
+//   speed_summary [--game PATH] [--bare PATH] [--quick] [--only SECTION]
+//
+// --only logic|allocations|draw|scaling|startup measures one section alone (for a profiler).
 //
 // Contents:
 //   [SECTION] counting allocator     operator new counted on the game thread while asked
@@ -93,6 +95,8 @@ struct Settings {
     std::string game = SKYREND_GAME_PATH;
     std::string bare = SKYREND_BARE_SDL_PATH;
     bool quick = false;  ///< shorter runs, for a look while working
+    std::string only;    ///< one section's name, or empty for all
+    bool wants(std::string_view section) const { return only.empty() || only == section; }
 };
 
 struct Row {
@@ -359,28 +363,44 @@ int main(int argc, char** argv) {
         if (arg == "--quick") settings.quick = true;
         else if (arg == "--game" && i + 1 < argc) settings.game = argv[++i];
         else if (arg == "--bare" && i + 1 < argc) settings.bare = argv[++i];
+        else if (arg == "--only" && i + 1 < argc) settings.only = argv[++i];
         else {
-            std::fprintf(stderr, "usage: speed_summary [--game PATH] [--bare PATH] [--quick]\n");
+            std::fprintf(stderr, "usage: speed_summary [--game PATH] [--bare PATH] [--quick] [--only SECTION]\n");
             return 2;
         }
     }
+    const std::string_view sections[] = {"logic", "allocations", "draw", "scaling", "startup"};
+    if (!settings.only.empty() && std::find(std::begin(sections), std::end(sections), settings.only) == std::end(sections)) {
+        std::fprintf(stderr, "speed_summary: no section called '%s'\n", settings.only.c_str());
+        return 2;
+    }
     std::vector<Row> rows;
-    std::fprintf(stderr, "speed_summary: logic...\n");
-    measure_logic(settings, rows);
-    std::fprintf(stderr, "speed_summary: allocations...\n");
-    measure_allocations(rows);
-    std::fprintf(stderr, "speed_summary: the draw...\n");
-    measure_draw(settings, rows);
-    std::fprintf(stderr, "speed_summary: scaling...\n");
-    measure_scaling(settings, rows);
-    std::fprintf(stderr, "speed_summary: start-up...\n");
-    measure_startup(settings, false, rows);
-    const char* display = std::getenv("DISPLAY");
-    if (display && *display) {
-        measure_startup(settings, true, rows);
-    } else {
-        std::fprintf(stderr, "speed_summary: no display (DISPLAY is not set): the windowed start-up is skipped\n");
-        rows.push_back({"start-up to first frame, windowed, vs bare SDL", "skipped: no display", "<= 1.5x", std::nullopt});
+    if (settings.wants("logic")) {
+        std::fprintf(stderr, "speed_summary: logic...\n");
+        measure_logic(settings, rows);
+    }
+    if (settings.wants("allocations")) {
+        std::fprintf(stderr, "speed_summary: allocations...\n");
+        measure_allocations(rows);
+    }
+    if (settings.wants("draw")) {
+        std::fprintf(stderr, "speed_summary: the draw...\n");
+        measure_draw(settings, rows);
+    }
+    if (settings.wants("scaling")) {
+        std::fprintf(stderr, "speed_summary: scaling...\n");
+        measure_scaling(settings, rows);
+    }
+    if (settings.wants("startup")) {
+        std::fprintf(stderr, "speed_summary: start-up...\n");
+        measure_startup(settings, false, rows);
+        const char* display = std::getenv("DISPLAY");
+        if (display && *display) {
+            measure_startup(settings, true, rows);
+        } else {
+            std::fprintf(stderr, "speed_summary: no display (DISPLAY is not set): the windowed start-up is skipped\n");
+            rows.push_back({"start-up to first frame, windowed, vs bare SDL", "skipped: no display", "<= 1.5x", std::nullopt});
+        }
     }
     print_table(rows);
     return 0;
