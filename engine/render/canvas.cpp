@@ -31,7 +31,7 @@ Canvas::~Canvas() {
 }
 
 void Canvas::_begin(SDL_Texture* texture, const TextureRef& owner, SDL_BlendMode blend) {
-    if (texture == batch_texture_ && blend == batch_blend_) return;
+    if (!direct_run_ && texture == batch_texture_ && blend == batch_blend_) return;
     flush();
     batch_texture_ = texture;
     batch_owner_ = owner;
@@ -48,7 +48,11 @@ void Canvas::flush() {
             SDL_SetTextureBlendMode(batch_texture_, SDL_BLENDMODE_BLEND);
         }
         ++draw_calls_;
+    } else if (direct_run_) {
+        ++draw_calls_;
     }
+    direct_run_ = false;
+    direct_texture_ = nullptr;
     vertices_.clear();
     indices_.clear();
     batch_texture_ = nullptr;
@@ -85,6 +89,10 @@ void Canvas::draw_texture(const TextureRef& texture, Vec2 position, Color color)
 void Canvas::draw_texture_rect(const TextureRef& texture, const Rect2& dest,
                                std::optional<Rect2> source, Color color, bool flip_h, bool flip_v) {
     if (!texture || texture->width() <= 0 || texture->height() <= 0) return;
+    if (const soft::Target* target = renderer_.direct_target(); target && !texture->is_render_target()) {
+        _draw_texture_direct(*target, *texture, dest, source, color * modulate_, flip_h, flip_v);
+        return;
+    }
     SDL_Texture* gpu = renderer_.gpu_texture(*texture);
     if (!gpu) return;
     const Rect2 src = source.value_or(Rect2{{0.0, 0.0}, texture->size()});
@@ -128,6 +136,136 @@ void Canvas::draw_texture_rect(const TextureRef& texture, const Rect2& dest,
         extra_g -= 1.0;
         extra_b -= 1.0;
     }
+}
+
+void Canvas::_begin_direct(const Texture* texture, soft::Blend blend) {
+    if (direct_run_ && texture == direct_texture_ && blend == direct_blend_) return;
+    flush();
+    renderer_.run_sdl_queue();  // what SDL still holds lies under what is drawn now
+    direct_run_ = true;
+    direct_texture_ = texture;
+    direct_blend_ = blend;
+}
+
+void Canvas::_draw_texture_direct(const soft::Target& target, const Texture& texture, const Rect2& dest,
+                                  const std::optional<Rect2>& source, Color c, bool flip_h, bool flip_v) {
+    if (c.a <= 0.0) return;
+    const SDL_Color vertex = to_sdl(c);
+    const soft::Tint tint{vertex.r, vertex.g, vertex.b, vertex.a};
+    const Rect2 src = source.value_or(Rect2{{0.0, 0.0}, texture.size()});
+    // An opaque picture drawn at full opacity covers what is under it: copied, not blended.
+    const soft::Blend blend = vertex.a == 255 && texture.is_opaque() ? soft::Blend::none : soft::Blend::blend;
+    _begin_direct(&texture, blend);
+    if (texture.bakes_opacity() && vertex.a < 255 && !source && !flip_h && !flip_v) {
+        // Band by band, leaving out each band's clear run: blending it would change nothing.
+        const double sx = dest.size.x / texture.width(), sy = dest.size.y / texture.height();
+        const auto part = [&](int x0, int x1, int y0, int y1) {
+            if (x1 <= x0) return;
+            const Rect2 piece{{dest.position.x + x0 * sx, dest.position.y + y0 * sy}, {(x1 - x0) * sx, (y1 - y0) * sy}};
+            _blit_direct(target, texture, piece, Rect2(x0, y0, x1 - x0, y1 - y0), false, false, blend, tint);
+        };
+        for (const Texture::ClearBand& band : texture.clear_bands()) {
+            if (band.clear_x1 <= band.clear_x0) {
+                part(0, texture.width(), band.y0, band.y1);
+                continue;
+            }
+            part(0, band.clear_x0, band.y0, band.y1);
+            part(band.clear_x1, texture.width(), band.y0, band.y1);
+        }
+    } else {
+        _blit_direct(target, texture, dest, src, flip_h, flip_v, blend, tint);
+    }
+    // A multiplier above 1 brightens: the picture is added again, scaled by what is left over.
+    double extra_r = c.r - 1.0, extra_g = c.g - 1.0, extra_b = c.b - 1.0;
+    while (extra_r > 0.0 || extra_g > 0.0 || extra_b > 0.0) {
+        const SDL_Color add = to_sdl(Color{std::clamp(extra_r, 0.0, 1.0), std::clamp(extra_g, 0.0, 1.0),
+                                           std::clamp(extra_b, 0.0, 1.0), c.a});
+        _begin_direct(&texture, soft::Blend::add);
+        _blit_direct(target, texture, dest, src, flip_h, flip_v, soft::Blend::add, {add.r, add.g, add.b, add.a});
+        extra_r -= 1.0;
+        extra_g -= 1.0;
+        extra_b -= 1.0;
+    }
+}
+
+void Canvas::_blit_direct(const soft::Target& target, const Texture& texture, const Rect2& dest, const Rect2& source,
+                          bool flip_h, bool flip_v, soft::Blend blend, soft::Tint tint) {
+    soft::IntRect clip{0, 0, target.width, target.height};
+    if (!clips_.empty()) {
+        const SDL_Rect& c = clips_.back();
+        clip = {c.x, c.y, c.w, c.h};
+        if (clip.w <= 0 || clip.h <= 0) return;
+    }
+    // The source in whole pixels, rounded as SDL rounds a quad's texture coordinates.
+    const float tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
+    const float u0 = static_cast<float>(source.position.x / texture.width());
+    const float v0 = static_cast<float>(source.position.y / texture.height());
+    const float u1 = static_cast<float>((source.position.x + source.size.x) / texture.width());
+    const float v1 = static_cast<float>((source.position.y + source.size.y) / texture.height());
+    soft::IntRect src{static_cast<int>(u0 * tw), static_cast<int>(v0 * th), 0, 0};
+    src.w = static_cast<int>(u1 * tw - static_cast<float>(src.x));
+    src.h = static_cast<int>(v1 * th - static_cast<float>(src.y));
+    if (src.w <= 0 || src.h <= 0) return;
+    soft::Source pixels = texture.software_source();
+
+    if (transform_.x.y == 0.0 && transform_.y.x == 0.0) {
+        // Upright (mirrored or not): a rectangle of whole pixels, placed as SDL places a copy.
+        const SDL_FPoint a = to_point(transform_.xform(dest.position));
+        const SDL_FPoint b = to_point(transform_.xform(dest.position + dest.size));
+        const float left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+        const float right = std::max(a.x, b.x), bottom = std::max(a.y, b.y);
+        if (!(left > -1e7f && top > -1e7f && right < 1e7f && bottom < 1e7f)) return;  // off any screen, or NaN
+        const soft::IntRect to{static_cast<int>(left), static_cast<int>(top), static_cast<int>(std::max(a.x, b.x) - left),
+                               static_cast<int>(std::max(a.y, b.y) - top)};
+        if (to.w <= 0 || to.h <= 0) return;
+        const bool mirror_x = (b.x < a.x) != flip_h, mirror_y = (b.y < a.y) != flip_v;
+        const bool covers_screen = blend == soft::Blend::none && tint.plain() && to.x <= 0 && to.y <= 0 &&
+                                   to.x + to.w >= target.width && to.y + to.h >= target.height && clip.x <= 0 &&
+                                   clip.y <= 0 && clip.x + clip.w >= target.width && clip.y + clip.h >= target.height;
+        renderer_.settle_clear(covers_screen);
+        if (src.w != to.w || src.h != to.h) {
+            // Drawn larger or smaller than itself: a big picture drawn at the same size frame
+            // after frame is scaled once and then copied.
+            if (const std::vector<std::uint32_t>* scaled = texture.scaled_copy(src, to.w, to.h)) {
+                pixels = {scaled->data(), to.w, to.w, to.h};
+                src = {0, 0, to.w, to.h};
+            }
+        }
+        soft::draw_rect(target, clip, pixels, src, to, mirror_x, mirror_y, blend, tint);
+        return;
+    }
+    // Turned: every covered pixel looks up its source through the inverse transform.
+    renderer_.settle_clear(false);
+    if (std::abs(transform_.determinant()) < 1e-12 || dest.size.x == 0.0 || dest.size.y == 0.0) return;
+    const Transform2D inverse = transform_.affine_inverse();
+    double kx = src.w / dest.size.x, ky = src.h / dest.size.y;
+    double ox = src.x - dest.position.x * kx, oy = src.y - dest.position.y * ky;
+    if (flip_h) {
+        kx = -kx;
+        ox = src.x + src.w + dest.position.x * (src.w / dest.size.x);
+    }
+    if (flip_v) {
+        ky = -ky;
+        oy = src.y + src.h + dest.position.y * (src.h / dest.size.y);
+    }
+    const double to_source[6] = {kx * inverse.x.x, ky * inverse.x.y, kx * inverse.y.x,
+                                 ky * inverse.y.y, kx * inverse.origin.x + ox, ky * inverse.origin.y + oy};
+    const Vec2 p = dest.position, s = dest.size;
+    const Vec2 corners[4] = {p, {p.x + s.x, p.y}, p + s, {p.x, p.y + s.y}};
+    double min_x = 1e18, min_y = 1e18, max_x = -1e18, max_y = -1e18;
+    for (const Vec2 corner : corners) {
+        const Vec2 q = transform_.xform(corner);
+        min_x = std::min(min_x, q.x);
+        min_y = std::min(min_y, q.y);
+        max_x = std::max(max_x, q.x);
+        max_y = std::max(max_y, q.y);
+    }
+    // Beyond any screen, or not a number: nothing to visit.
+    if (!(min_x > -1e7 && min_y > -1e7 && max_x < 1e7 && max_y < 1e7)) return;
+    const soft::IntRect bounds{static_cast<int>(std::floor(min_x)), static_cast<int>(std::floor(min_y)),
+                               static_cast<int>(std::ceil(max_x) - std::floor(min_x)),
+                               static_cast<int>(std::ceil(max_y) - std::floor(min_y))};
+    soft::draw_affine(target, clip, pixels, src, to_source, bounds, blend, tint);
 }
 
 void Canvas::_push_banded_quads(const Texture& texture, const Rect2& dest, SDL_Color vertex) {

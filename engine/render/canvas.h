@@ -76,11 +76,19 @@ public:
 
     /// Sends everything gathered so far to the renderer.
     void flush();
-    /// SDL_RenderGeometry calls made by this canvas so far.
+    /// SDL_RenderGeometry calls made by this canvas so far, and runs of the same picture drawn
+    /// straight into the offscreen surface's pixels.
     std::size_t draw_calls() const { return draw_calls_; }
 
 private:
     void _begin(SDL_Texture* texture, const TextureRef& owner, SDL_BlendMode blend);
+    // Drawing straight into the offscreen surface's pixels (see Renderer::direct_target): runs of
+    // the same picture and blend count as one call, as a batch would.
+    void _begin_direct(const Texture* texture, soft::Blend blend);
+    void _draw_texture_direct(const soft::Target& target, const Texture& texture, const Rect2& dest,
+                              const std::optional<Rect2>& source, Color color, bool flip_h, bool flip_v);
+    void _blit_direct(const soft::Target& target, const Texture& texture, const Rect2& dest, const Rect2& source,
+                      bool flip_h, bool flip_v, soft::Blend blend, soft::Tint tint);
     SDL_Color _vertex_color(Color color) const;
     void _push_quad(const Vec2 corners[4], const float u[2], const float v[2], SDL_Color color);
     /// A whole picture as quads per clear band (see Texture::clear_bands), skipping clear runs.
@@ -98,6 +106,9 @@ private:
     SDL_Texture* batch_texture_ = nullptr;
     TextureRef batch_owner_;  ///< keeps the batch's texture alive until it is flushed
     SDL_BlendMode batch_blend_ = SDL_BLENDMODE_BLEND;
+    bool direct_run_ = false;             ///< a run of direct drawing is open
+    const Texture* direct_texture_ = nullptr;
+    soft::Blend direct_blend_ = soft::Blend::blend;
     std::size_t draw_calls_ = 0;
 };
 

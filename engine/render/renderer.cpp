@@ -68,6 +68,7 @@ std::unique_ptr<Renderer> Renderer::create_offscreen(int width, int height) {
         return nullptr;
     }
     auto renderer = std::unique_ptr<Renderer>(new Renderer());
+    renderer->direct_ = {static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, width, height};
     renderer->surface_ = std::move(surface);
     renderer->renderer_ = std::move(sdl_renderer);
     renderer->width_ = width;
@@ -81,6 +82,7 @@ std::unique_ptr<Renderer> Renderer::create_offscreen_scaled(int output_width, in
     if (!renderer) return nullptr;
     renderer->width_ = LOGICAL_WIDTH;
     renderer->height_ = LOGICAL_HEIGHT;
+    if (output_width != LOGICAL_WIDTH || output_height != LOGICAL_HEIGHT) renderer->direct_ = {};  // SDL scales
     SDL_RenderSetLogicalSize(renderer->sdl(), LOGICAL_WIDTH, LOGICAL_HEIGHT);
     return renderer;
 }
@@ -112,8 +114,23 @@ Renderer::~Renderer() {
     life_token_.reset();
 }
 
+void Renderer::settle_clear(bool covered) const {
+    if (!pending_clear_) return;
+    const std::uint32_t argb = *pending_clear_;
+    pending_clear_.reset();
+    if (!covered) soft::fill(direct_, {0, 0, direct_.width, direct_.height}, argb);
+}
+
 void Renderer::clear(Color color) {
     _flush_own_canvas();
+    if (direct_.pixels && !current_target_) {
+        // Owed until the first drawing: a frame that starts with an opaque full-screen picture
+        // (a battle's background) never pays for it.
+        SDL_RenderFlush(renderer_.get());
+        pending_clear_ = (std::uint32_t{Color::to_byte(color.a)} << 24) | (std::uint32_t{Color::to_byte(color.r)} << 16) |
+                         (std::uint32_t{Color::to_byte(color.g)} << 8) | Color::to_byte(color.b);
+        return;
+    }
     SDL_SetRenderDrawColor(sdl(), Color::to_byte(color.r), Color::to_byte(color.g),
                            Color::to_byte(color.b), Color::to_byte(color.a));
     // Clearing replaces the pixels, whatever the blend mode.

@@ -22,6 +22,7 @@
 #include "engine/math/vec2.h"
 #include "engine/render/pixel_image.h"
 #include "engine/render/sdl_handles.h"
+#include "engine/render/software_blit.h"
 #include "engine/render/texture.h"
 
 namespace engine {
@@ -99,8 +100,22 @@ public:
     /// The renderer's own canvas, kept from frame to frame (the draw pass uses it).
     Canvas& canvas();
 
-    /// The SDL renderer, for code that draws with SDL directly. Owned by this object.
-    SDL_Renderer* sdl() const { return renderer_.get(); }
+    /// The SDL renderer, for code that draws with SDL directly (a clear still owed is done
+    /// first, so SDL draws over it). Owned by this object.
+    SDL_Renderer* sdl() const {
+        settle_clear(false);
+        return renderer_.get();
+    }
+
+    /// The pixels drawing can go to directly, without SDL: the offscreen surface when it shows
+    /// the logical picture unscaled and no render target is set; null otherwise. Call
+    /// run_sdl_queue first, so what SDL still has queued lies under what comes next.
+    const soft::Target* direct_target() const { return direct_.pixels && !current_target_ ? &direct_ : nullptr; }
+    /// Draws what SDL has queued now (a clear still owed stays owed).
+    void run_sdl_queue() { SDL_RenderFlush(renderer_.get()); }
+    /// A clear asked for on the direct target is owed until the first drawing: done now, or
+    /// dropped when `covered` says that drawing replaces every pixel anyway.
+    void settle_clear(bool covered) const;
     /// The texture's uploaded copy for this renderer, created on first use; null on failure.
     SDL_Texture* gpu_texture(const Texture& texture);
     /// A copy of the texture with its opacity multiplied by `alpha` / 255 baked into the pixels,
@@ -121,6 +136,8 @@ private:
     int height_ = 0;
     bool software_ = false;
     TextureRef current_target_;
+    soft::Target direct_;                                     ///< the surface's pixels, when offscreen
+    mutable std::optional<std::uint32_t> pending_clear_;      ///< ARGB, see settle_clear
 };
 
 }  // namespace engine

@@ -70,6 +70,30 @@ Texture::~Texture() {
     if (faded_gpu_ && !faded_owner_.expired()) SDL_DestroyTexture(faded_gpu_);
 }
 
+soft::Source Texture::software_source() const {
+    if (!surface_) return {};
+    return {static_cast<const std::uint32_t*>(surface_->pixels), surface_->pitch / 4, width_, height_};
+}
+
+const std::vector<std::uint32_t>* Texture::scaled_copy(soft::IntRect source, int width, int height) const {
+    if (!surface_ || width <= 0 || height <= 0 || static_cast<long long>(width) * height < SCALED_COPY_MIN_PIXELS)
+        return nullptr;
+    const bool same = source.x == scaled_source_.x && source.y == scaled_source_.y && source.w == scaled_source_.w &&
+                      source.h == scaled_source_.h && width == scaled_width_ && height == scaled_height_;
+    if (!same) {
+        // A new size: remembered, and drawn scaled this once (a size that changes every frame,
+        // as in a tween, never pays for a copy).
+        scaled_.clear();
+        scaled_.shrink_to_fit();
+        scaled_source_ = source;
+        scaled_width_ = width;
+        scaled_height_ = height;
+        return nullptr;
+    }
+    if (scaled_.empty()) soft::scale_into(scaled_, width, height, software_source(), source);
+    return &scaled_;
+}
+
 TextureRef Texture::copy_region(int x, int y, int w, int h) const {
     if (!surface_) return nullptr;
     SDL_Rect wanted{x, y, w, h};

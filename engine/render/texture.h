@@ -18,6 +18,7 @@
 #include "engine/math/vec2.h"
 #include "engine/render/pixel_image.h"
 #include "engine/render/sdl_handles.h"
+#include "engine/render/software_blit.h"
 
 namespace engine {
 
@@ -75,6 +76,15 @@ public:
     /// The bands (looked at once, on the first ask); empty for a render target.
     const std::vector<ClearBand>& clear_bands() const;
 
+    /// The pixels for drawing in software; no pixels for a render target.
+    soft::Source software_source() const;
+    /// `source` scaled to width × height, kept while the same size is asked for frame after
+    /// frame (a picture drawn larger than itself, such as a battle's background): the first ask
+    /// of a size gives null (the caller scales as it draws), the next makes and keeps the copy.
+    /// Only pictures of at least SCALED_COPY_MIN_PIXELS get one.
+    const std::vector<std::uint32_t>* scaled_copy(soft::IntRect source, int width, int height) const;
+    static constexpr int SCALED_COPY_MIN_PIXELS = 128 * 128;
+
 private:
     friend class Renderer;
     Texture() = default;
@@ -92,6 +102,10 @@ private:
     mutable SDL_Texture* faded_gpu_ = nullptr;
     mutable std::weak_ptr<void> faded_owner_;
     mutable int faded_alpha_ = -1;
+    // The copy scaled_copy gives, and the request it answers.
+    mutable std::vector<std::uint32_t> scaled_;
+    mutable soft::IntRect scaled_source_;
+    mutable int scaled_width_ = 0, scaled_height_ = 0;
 };
 
 /// Widest and tallest picture loaded from a file, in pixels; a larger one does not load.

@@ -1,0 +1,292 @@
+#include "engine/render/software_blit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SKYREND_SOFT_AVX2 1
+#endif
+
+namespace engine::soft {
+
+namespace {
+
+// Exact for every product of two bytes: floor(x / 255) and x / 255 rounded to nearest.
+inline std::uint32_t div255_floor(std::uint32_t x) { return (x + 1 + ((x + 1) >> 8)) >> 8; }
+inline std::uint32_t div255_round(std::uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+struct Channels {
+    std::uint32_t b, g, r, a;
+};
+
+inline Channels split(std::uint32_t p) { return {p & 255u, (p >> 8) & 255u, (p >> 16) & 255u, p >> 24}; }
+inline std::uint32_t join(std::uint32_t b, std::uint32_t g, std::uint32_t r, std::uint32_t a) {
+    return b | (g << 8) | (r << 16) | (a << 24);
+}
+
+inline Channels tinted(std::uint32_t p, Tint t) {
+    const Channels c = split(p);
+    return {div255_floor(c.b * t.b), div255_floor(c.g * t.g), div255_floor(c.r * t.r), div255_floor(c.a * t.a)};
+}
+
+// One pixel of SDL_BLENDMODE_BLEND: colour = s·a + d·(1 − a), alpha = a + d_a·(1 − a). The vector
+// loop below computes the very same numbers, so a pixel does not depend on where a run starts.
+inline std::uint32_t blend_pixel(std::uint32_t s, std::uint32_t d, Tint t, bool plain) {
+    const Channels c = plain ? split(s) : tinted(s, t);
+    if (c.a == 0) return d;
+    if (c.a == 255) return join(c.b, c.g, c.r, 255);
+    const Channels under = split(d);
+    const std::uint32_t ia = 255 - c.a;
+    return join(div255_round(c.b * c.a + under.b * ia), div255_round(c.g * c.a + under.g * ia),
+                div255_round(c.r * c.a + under.r * ia), div255_round(255 * c.a + under.a * ia));
+}
+
+void blend_row(std::uint32_t* d, const std::uint32_t* s, int n, Tint t) {
+    const bool plain = t.plain();
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i c255 = _mm_set1_epi16(255);
+    const __m128i c128 = _mm_set1_epi16(128);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i colour_lanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i alpha_full = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    const __m128i mod = _mm_set_epi16(t.a, t.r, t.g, t.b, t.a, t.r, t.g, t.b);
+    const __m128i alpha_bits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const auto half = [&](__m128i s16, __m128i d16) {
+        if (!plain) {
+            __m128i x = _mm_add_epi16(_mm_mullo_epi16(s16, mod), one);
+            s16 = _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        }
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xFF), 0xFF);
+        s16 = _mm_or_si128(_mm_and_si128(s16, colour_lanes), alpha_full);
+        __m128i x = _mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a)));
+        x = _mm_add_epi16(x, c128);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i sa = _mm_and_si128(sp, alpha_bits);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero)) == 0xFFFF) continue;  // all four clear
+        if (plain && _mm_movemask_epi8(_mm_cmpeq_epi32(sa, alpha_bits)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sp);
+            continue;
+        }
+        const __m128i dp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i lo = half(_mm_unpacklo_epi8(sp, zero), _mm_unpacklo_epi8(dp, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(sp, zero), _mm_unpackhi_epi8(dp, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) d[i] = blend_pixel(s[i], d[i], t, plain);
+}
+
+#if defined(SKYREND_SOFT_AVX2)
+// With AVX2, pictures whose colour is not tinted blend eight pixels at a time through byte
+// multiply-adds: the opacity goes to 7 bits (w = a / 2 of 127), so a pixel lands within 1.5 of
+// 255 of the exact blend, fully clear and fully opaque pixels exactly. The same sum serves the
+// pixels left over at a run's end, so a pixel never depends on where its run starts.
+inline std::uint32_t blend_pixel_7bit(std::uint32_t s, std::uint32_t d, std::uint32_t a) {
+    const std::uint32_t w = a >> 1;
+    if (w == 0) return d;
+    const auto mix = [&](int shift, std::uint32_t top) {
+        const std::uint32_t x = ((d >> shift) & 255u) * (127 - w) + top * w + 63;
+        return ((x * 516u) >> 16) << shift;
+    };
+    return mix(0, s & 255u) | mix(8, (s >> 8) & 255u) | mix(16, (s >> 16) & 255u) | mix(24, 255u);
+}
+
+__attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* d, const std::uint32_t* s, int n,
+                                                    std::uint8_t opacity) {
+    const __m256i alpha_bits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i c1 = _mm256_set1_epi16(1), c63 = _mm256_set1_epi16(63), c516 = _mm256_set1_epi16(516);
+    const __m256i c127 = _mm256_set1_epi32(127);
+    const __m256i tint = _mm256_set1_epi32(opacity);
+    // Each pixel's weight pair (127 − w, w) copied to its four channels, for the low and the
+    // high pair of pixels of each 128-bit lane.
+    const __m256i spread_lo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,
+                                               0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+    const __m256i spread_hi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
+                                               8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    const bool tinted = opacity != 255;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i sa = _mm256_and_si256(sp, alpha_bits);
+        if (_mm256_testz_si256(sa, sa)) continue;  // all eight clear
+        if (!tinted && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alpha_bits)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sp);
+            continue;
+        }
+        __m256i a = _mm256_srli_epi32(sp, 24);
+        if (tinted) {  // floor(a · opacity / 255), exactly
+            const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(a, tint), c1);
+            a = _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+        }
+        const __m256i w = _mm256_srli_epi32(a, 1);
+        if (_mm256_testz_si256(w, w)) continue;
+        const __m256i pair = _mm256_or_si256(_mm256_sub_epi32(c127, w), _mm256_slli_epi32(w, 8));
+        const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i top = _mm256_or_si256(sp, alpha_bits);  // the result's alpha: a + d_a·(1 − a)
+        const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(dp, top), _mm256_shuffle_epi8(pair, spread_lo));
+        const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(dp, top), _mm256_shuffle_epi8(pair, spread_hi));
+        const __m256i out_lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, c63), c516);
+        const __m256i out_hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, c63), c516);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(out_lo, out_hi));
+    }
+    for (; i < n; ++i) {
+        const std::uint32_t a = div255_floor((s[i] >> 24) * opacity);
+        d[i] = blend_pixel_7bit(s[i], d[i], a);
+    }
+}
+
+const bool t_has_avx2 = __builtin_cpu_supports("avx2");
+#endif
+
+void copy_row(std::uint32_t* d, const std::uint32_t* s, int n, Tint t) {
+    if (t.plain()) {
+        std::memcpy(d, s, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const Channels c = tinted(s[i], t);
+        d[i] = join(c.b, c.g, c.r, c.a);
+    }
+}
+
+void add_row(std::uint32_t* d, const std::uint32_t* s, int n, Tint t) {
+    for (int i = 0; i < n; ++i) {
+        const Channels c = tinted(s[i], t);
+        if (c.a == 0) continue;
+        const Channels under = split(d[i]);
+        d[i] = join(std::min(255u, under.b + div255_floor(c.b * c.a)), std::min(255u, under.g + div255_floor(c.g * c.a)),
+                    std::min(255u, under.r + div255_floor(c.r * c.a)), under.a);
+    }
+}
+
+void run_row(Blend blend, std::uint32_t* d, const std::uint32_t* s, int n, Tint t) {
+    switch (blend) {
+        case Blend::none: copy_row(d, s, n, t); break;
+        case Blend::blend:
+#if defined(SKYREND_SOFT_AVX2)
+            if (t_has_avx2 && (t.r & t.g & t.b) == 255) {
+                blend_row_avx2(d, s, n, t.a);
+                break;
+            }
+#endif
+            blend_row(d, s, n, t);
+            break;
+        case Blend::add: add_row(d, s, n, t); break;
+    }
+}
+
+IntRect intersect(IntRect a, IntRect b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+/// Source column (or row) for each of `count` destination pixels from `first` on, as SDL's
+/// nearest scaling picks it: a 16.16 step from half a step in.
+void sample_indices(std::vector<int>& out, int first, int count, int source_start, int source_size, int dest_size,
+                    bool flip, int limit) {
+    out.resize(static_cast<std::size_t>(count));
+    const std::uint64_t step = (static_cast<std::uint64_t>(source_size) << 16) / static_cast<std::uint64_t>(dest_size);
+    for (int k = 0; k < count; ++k) {
+        const int i = first + k;
+        const int j = flip ? dest_size - 1 - i : i;
+        const auto at = static_cast<int>((step / 2 + static_cast<std::uint64_t>(j) * step) >> 16);
+        out[static_cast<std::size_t>(k)] = std::clamp(source_start + at, 0, limit - 1);
+    }
+}
+
+thread_local std::vector<int> t_columns;
+thread_local std::vector<int> t_rows;
+thread_local std::vector<std::uint32_t> t_row;
+
+}  // namespace
+
+void draw_rect(const Target& target, IntRect clip, const Source& source, IntRect source_rect, IntRect dest,
+               bool flip_h, bool flip_v, Blend blend, Tint tint) {
+    if (!target.pixels || !source.pixels || source_rect.w <= 0 || source_rect.h <= 0 || dest.w <= 0 || dest.h <= 0)
+        return;
+    const IntRect area = intersect(intersect(dest, clip), {0, 0, target.width, target.height});
+    if (area.w <= 0 || area.h <= 0) return;
+    // A 1:1 copy reads its rows straight from the source; anything else gathers its row first.
+    const bool straight = source_rect.w == dest.w && !flip_h && source_rect.x >= 0 &&
+                          source_rect.x + source_rect.w <= source.width;
+    if (!straight) {
+        sample_indices(t_columns, area.x - dest.x, area.w, source_rect.x, source_rect.w, dest.w, flip_h, source.width);
+        t_row.resize(static_cast<std::size_t>(area.w));
+    }
+    sample_indices(t_rows, area.y - dest.y, area.h, source_rect.y, source_rect.h, dest.h, flip_v, source.height);
+    for (int k = 0; k < area.h; ++k) {
+        const std::uint32_t* source_row =
+            source.pixels + static_cast<std::ptrdiff_t>(t_rows[static_cast<std::size_t>(k)]) * source.pitch;
+        std::uint32_t* row = target.pixels + static_cast<std::ptrdiff_t>(area.y + k) * target.pitch + area.x;
+        const std::uint32_t* from = source_row + source_rect.x + (area.x - dest.x);
+        if (!straight) {
+            for (int i = 0; i < area.w; ++i) t_row[static_cast<std::size_t>(i)] = source_row[t_columns[static_cast<std::size_t>(i)]];
+            from = t_row.data();
+        }
+        run_row(blend, row, from, area.w, tint);
+    }
+}
+
+void draw_affine(const Target& target, IntRect clip, const Source& source, IntRect source_rect,
+                 const double to_source[6], IntRect bounds, Blend blend, Tint tint) {
+    if (!target.pixels || !source.pixels) return;
+    source_rect = intersect(source_rect, {0, 0, source.width, source.height});
+    if (source_rect.w <= 0 || source_rect.h <= 0) return;
+    const IntRect area = intersect(intersect(bounds, clip), {0, 0, target.width, target.height});
+    if (area.w <= 0 || area.h <= 0) return;
+    const double u0 = source_rect.x, v0 = source_rect.y;
+    const double u1 = source_rect.x + source_rect.w, v1 = source_rect.y + source_rect.h;
+    t_row.resize(static_cast<std::size_t>(area.w));
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        // Walk the row; the run of pixels inside the picture is gathered, then drawn as one.
+        const double cy = y + 0.5, cx = area.x + 0.5;
+        double u = to_source[0] * cx + to_source[2] * cy + to_source[4];
+        double v = to_source[1] * cx + to_source[3] * cy + to_source[5];
+        std::uint32_t* row = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch;
+        int run_start = -1;
+        for (int x = area.x; x <= area.x + area.w; ++x) {
+            const bool inside = x < area.x + area.w && u >= u0 && u < u1 && v >= v0 && v < v1;
+            if (inside) {
+                if (run_start < 0) run_start = x;
+                const int iu = std::min(static_cast<int>(u), source_rect.x + source_rect.w - 1);
+                const int iv = std::min(static_cast<int>(v), source_rect.y + source_rect.h - 1);
+                t_row[static_cast<std::size_t>(x - run_start)] = source.pixels[static_cast<std::ptrdiff_t>(iv) * source.pitch + iu];
+            } else if (run_start >= 0) {
+                run_row(blend, row + run_start, t_row.data(), x - run_start, tint);
+                run_start = -1;
+            }
+            u += to_source[0];
+            v += to_source[1];
+        }
+    }
+}
+
+void fill(const Target& target, IntRect rect, std::uint32_t argb) {
+    if (!target.pixels) return;
+    const IntRect area = intersect(rect, {0, 0, target.width, target.height});
+    for (int y = area.y; y < area.y + area.h; ++y)
+        std::fill_n(target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + area.x, area.w, argb);
+}
+
+void scale_into(std::vector<std::uint32_t>& out, int width, int height, const Source& source, IntRect source_rect) {
+    out.assign(static_cast<std::size_t>(std::max(0, width)) * static_cast<std::size_t>(std::max(0, height)), 0u);
+    if (out.empty() || !source.pixels) return;
+    const Target into{out.data(), width, width, height};
+    draw_rect(into, {0, 0, width, height}, source, source_rect, {0, 0, width, height}, false, false, Blend::none, Tint{});
+}
+
+}  // namespace engine::soft

@@ -1,0 +1,64 @@
+#pragma once
+// Drawing pictures straight into ARGB8888 pixels in memory: what the offscreen renderer does
+// instead of going through SDL's software renderer, whose general blitters blend a pixel several
+// times slower and scale anything that reaches past the screen's edge through a temporary
+// picture made anew each time. Nearest-neighbour sampling as SDL's (16.16 steps from a half
+// step), the same blend equations as SDL's (SDL_BLENDMODE_NONE, _BLEND and _ADD with colour and
+// alpha modulation), so a picture looks as it did.
+//
+//   soft::Target screen{pixels, pitch_in_pixels, 1280, 720};
+//   soft::draw_rect(screen, clip, picture, {0, 0, 64, 32}, {100, 40, 128, 64}, false, false,
+//                   soft::Blend::blend, soft::Tint{255, 255, 255, 128});
+#include <cstdint>
+#include <vector>
+
+namespace engine::soft {
+
+/// Pixels to draw into, row by row; `pitch` counts pixels, not bytes.
+struct Target {
+    std::uint32_t* pixels = nullptr;
+    int pitch = 0;
+    int width = 0;
+    int height = 0;
+};
+
+/// Pixels to draw from (ARGB8888, straight alpha).
+struct Source {
+    const std::uint32_t* pixels = nullptr;
+    int pitch = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct IntRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+/// How a source pixel meets the one under it (SDL's blend modes of the same names).
+enum class Blend : std::uint8_t { none, blend, add };
+
+/// A colour and opacity multiplier, 255 = unchanged.
+struct Tint {
+    std::uint8_t r = 255, g = 255, b = 255, a = 255;
+    bool plain() const { return (r & g & b & a) == 255; }
+};
+
+/// `source_rect` of `source` drawn over `dest` (scaled when the sizes differ, mirrored by the
+/// flips), only inside `clip`; both rectangles in whole pixels.
+void draw_rect(const Target& target, IntRect clip, const Source& source, IntRect source_rect, IntRect dest,
+               bool flip_h, bool flip_v, Blend blend, Tint tint);
+
+/// A turned or sheared picture: the pixel whose centre is (x + 0.5, y + 0.5) in the target takes
+/// the source pixel under `to_source` (x' = m[0]·x + m[2]·y + m[4], y' = m[1]·x + m[3]·y + m[5],
+/// in source pixels) when that falls inside `source_rect`. Only pixels inside `bounds` ∩ `clip`
+/// are visited.
+void draw_affine(const Target& target, IntRect clip, const Source& source, IntRect source_rect,
+                 const double to_source[6], IntRect bounds, Blend blend, Tint tint);
+
+/// Every pixel of `rect` ∩ the target set to `argb`.
+void fill(const Target& target, IntRect rect, std::uint32_t argb);
+
+/// `source_rect` scaled to `width` × `height` as draw_rect samples it, into `out` (resized).
+void scale_into(std::vector<std::uint32_t>& out, int width, int height, const Source& source, IntRect source_rect);
+
+}  // namespace engine::soft
