@@ -156,25 +156,7 @@ void Canvas::_draw_texture_direct(const soft::Target& target, const Texture& tex
     // An opaque picture drawn at full opacity covers what is under it: copied, not blended.
     const soft::Blend blend = vertex.a == 255 && texture.is_opaque() ? soft::Blend::none : soft::Blend::blend;
     _begin_direct(&texture, blend);
-    if (texture.bakes_opacity() && vertex.a < 255 && !source && !flip_h && !flip_v) {
-        // Band by band, leaving out each band's clear run: blending it would change nothing.
-        const double sx = dest.size.x / texture.width(), sy = dest.size.y / texture.height();
-        const auto part = [&](int x0, int x1, int y0, int y1) {
-            if (x1 <= x0) return;
-            const Rect2 piece{{dest.position.x + x0 * sx, dest.position.y + y0 * sy}, {(x1 - x0) * sx, (y1 - y0) * sy}};
-            _blit_direct(target, texture, piece, Rect2(x0, y0, x1 - x0, y1 - y0), false, false, blend, tint);
-        };
-        for (const Texture::ClearBand& band : texture.clear_bands()) {
-            if (band.clear_x1 <= band.clear_x0) {
-                part(0, texture.width(), band.y0, band.y1);
-                continue;
-            }
-            part(0, band.clear_x0, band.y0, band.y1);
-            part(band.clear_x1, texture.width(), band.y0, band.y1);
-        }
-    } else {
-        _blit_direct(target, texture, dest, src, flip_h, flip_v, blend, tint);
-    }
+    _blit_direct(target, texture, dest, src, flip_h, flip_v, blend, tint);
     // A multiplier above 1 brightens: the picture is added again, scaled by what is left over.
     double extra_r = c.r - 1.0, extra_g = c.g - 1.0, extra_b = c.b - 1.0;
     while (extra_r > 0.0 || extra_g > 0.0 || extra_b > 0.0) {
@@ -227,7 +209,7 @@ void Canvas::_blit_direct(const soft::Target& target, const Texture& texture, co
             // Drawn larger or smaller than itself: a big picture drawn at the same size frame
             // after frame is scaled once and then copied.
             if (const std::vector<std::uint32_t>* scaled = texture.scaled_copy(src, to.w, to.h)) {
-                pixels = {scaled->data(), to.w, to.w, to.h};
+                pixels = {scaled->data(), to.w, to.w, to.h, nullptr};
                 src = {0, 0, to.w, to.h};
             }
         }

@@ -1,8 +1,13 @@
 #include "engine/render/software_blit.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -212,7 +217,177 @@ thread_local std::vector<int> t_columns;
 thread_local std::vector<int> t_rows;
 thread_local std::vector<std::uint32_t> t_row;
 
+/// A draw_rect worked out once, then drawn row by row (on one thread or several).
+struct RectPlan {
+    const Target* target;
+    const Source* source;
+    IntRect area, source_rect, dest;
+    bool straight;       ///< 1:1 columns: rows are read straight from the source
+    const int* columns;  ///< source column per area column, when not straight
+    const int* rows;     ///< source row per area row
+    Blend blend;
+    Tint tint;
+};
+
+void draw_plan_rows(void* context, int first, int end) {
+    const RectPlan& p = *static_cast<const RectPlan*>(context);
+    const IntRect& area = p.area;
+    if (!p.straight) t_row.resize(static_cast<std::size_t>(area.w));
+    for (int k = first; k < end; ++k) {
+        const int source_y = p.rows[k];
+        const std::uint32_t* source_row = p.source->pixels + static_cast<std::ptrdiff_t>(source_y) * p.source->pitch;
+        std::uint32_t* row = p.target->pixels + static_cast<std::ptrdiff_t>(area.y + k) * p.target->pitch + area.x;
+        if (!p.straight) {
+            for (int i = 0; i < area.w; ++i) t_row[static_cast<std::size_t>(i)] = source_row[p.columns[i]];
+            run_row(p.blend, row, t_row.data(), area.w, p.tint);
+            continue;
+        }
+        const std::uint32_t* from = source_row + p.source_rect.x + (area.x - p.dest.x);
+        if (p.source->clear_rows && p.blend != Blend::none) {
+            // Around the row's clear run, which would blend to no change.
+            const ClearSpan span = p.source->clear_rows[source_y];
+            const int clear0 = std::clamp(p.dest.x + span.x0 - p.source_rect.x - area.x, 0, area.w);
+            const int clear1 = std::clamp(p.dest.x + span.x1 - p.source_rect.x - area.x, clear0, area.w);
+            if (clear1 > clear0) {
+                run_row(p.blend, row, from, clear0, p.tint);
+                run_row(p.blend, row + clear1, from + clear1, area.w - clear1, p.tint);
+                continue;
+            }
+        }
+        run_row(p.blend, row, from, area.w, p.tint);
+    }
+}
+
+/// Pictures of at least this many pixels are shared out among the workers.
+constexpr long long PARALLEL_MIN_PIXELS = 96 * 1024;
+
+// A few threads that take parts of a big draw. After a part they watch for the next one for a
+// short while before they sleep, so the big draws of one frame do not each wait for a wake-up.
+class RowWorkers {
+public:
+    RowWorkers() {
+#if !defined(__EMSCRIPTEN__)
+        const unsigned cores = std::thread::hardware_concurrency();
+        const int count = cores > 1 ? static_cast<int>(std::min(3u, cores - 1)) : 0;
+        try {
+            for (int i = 0; i < count; ++i) threads_.emplace_back([this] { _loop(); });
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started serve.
+        }
+#endif
+    }
+    ~RowWorkers() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+            generation_.fetch_add(1, std::memory_order_release);
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+    RowWorkers(const RowWorkers&) = delete;
+    RowWorkers& operator=(const RowWorkers&) = delete;
+
+    int count() const { return static_cast<int>(threads_.size()); }
+
+    void run(int rows, void (*job)(void*, int, int), void* context) {
+        std::unique_lock<std::mutex> busy(run_mutex_, std::try_to_lock);
+        if (!busy || threads_.empty() || rows < 2) {
+            job(context, 0, rows);
+            return;
+        }
+        // Parts are taken by whoever is free, this thread too: a worker that the system has not
+        // scheduled yet only means this thread draws more of it.
+        const int parts = std::min(rows, PARTS);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = {job, context, rows, parts};
+            next_part_.store(0, std::memory_order_relaxed);
+            done_parts_.store(0, std::memory_order_relaxed);
+            generation_.fetch_add(1, std::memory_order_release);
+        }
+        wake_.notify_all();
+        _take_parts(job_);
+        while (done_parts_.load(std::memory_order_acquire) < parts) _pause();
+    }
+
+private:
+    static constexpr int PARTS = 12;
+
+    struct Job {
+        void (*fn)(void*, int, int) = nullptr;
+        void* context = nullptr;
+        int rows = 0;
+        int parts = 0;
+    };
+
+    static int _part_start(const Job& job, int part) {
+        return static_cast<int>(static_cast<long long>(job.rows) * part / job.parts);
+    }
+    void _take_parts(const Job& job) {
+        for (int part = next_part_.fetch_add(1, std::memory_order_relaxed); part < job.parts;
+             part = next_part_.fetch_add(1, std::memory_order_relaxed)) {
+            job.fn(job.context, _part_start(job, part), _part_start(job, part + 1));
+            done_parts_.fetch_add(1, std::memory_order_release);
+        }
+    }
+    static void _pause() {
+#if defined(__SSE2__)
+        _mm_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+
+    void _loop() {
+        std::uint64_t seen = 0;
+        for (;;) {
+            // Watch for a while (a frame's next big draw comes soon), then sleep.
+            const auto watch_until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+            int spins = 0;
+            while (generation_.load(std::memory_order_acquire) == seen) {
+                _pause();
+                if (++spins % 256 == 0 && std::chrono::steady_clock::now() > watch_until) {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    wake_.wait(lock, [&] { return generation_.load(std::memory_order_acquire) != seen; });
+                    break;
+                }
+            }
+            Job job;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                seen = generation_.load(std::memory_order_acquire);
+                if (stop_) return;
+                job = job_;
+            }
+            _take_parts(job);
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex run_mutex_;  ///< one big draw at a time; another thread's draws run alone
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::atomic<std::uint64_t> generation_{0};
+    std::atomic<int> next_part_{0};
+    std::atomic<int> done_parts_{0};
+    Job job_;
+    bool stop_ = false;
+};
+
+RowWorkers& row_workers() {
+    static RowWorkers workers;
+    return workers;
+}
+
 }  // namespace
+
+void parallel_rows(int rows, void (*job)(void*, int, int), void* context) {
+    if (rows <= 0) return;
+    row_workers().run(rows, job, context);
+}
+
+int worker_count() { return row_workers().count(); }
 
 void draw_rect(const Target& target, IntRect clip, const Source& source, IntRect source_rect, IntRect dest,
                bool flip_h, bool flip_v, Blend blend, Tint tint) {
@@ -223,21 +398,14 @@ void draw_rect(const Target& target, IntRect clip, const Source& source, IntRect
     // A 1:1 copy reads its rows straight from the source; anything else gathers its row first.
     const bool straight = source_rect.w == dest.w && !flip_h && source_rect.x >= 0 &&
                           source_rect.x + source_rect.w <= source.width;
-    if (!straight) {
+    if (!straight)
         sample_indices(t_columns, area.x - dest.x, area.w, source_rect.x, source_rect.w, dest.w, flip_h, source.width);
-        t_row.resize(static_cast<std::size_t>(area.w));
-    }
     sample_indices(t_rows, area.y - dest.y, area.h, source_rect.y, source_rect.h, dest.h, flip_v, source.height);
-    for (int k = 0; k < area.h; ++k) {
-        const std::uint32_t* source_row =
-            source.pixels + static_cast<std::ptrdiff_t>(t_rows[static_cast<std::size_t>(k)]) * source.pitch;
-        std::uint32_t* row = target.pixels + static_cast<std::ptrdiff_t>(area.y + k) * target.pitch + area.x;
-        const std::uint32_t* from = source_row + source_rect.x + (area.x - dest.x);
-        if (!straight) {
-            for (int i = 0; i < area.w; ++i) t_row[static_cast<std::size_t>(i)] = source_row[t_columns[static_cast<std::size_t>(i)]];
-            from = t_row.data();
-        }
-        run_row(blend, row, from, area.w, tint);
+    RectPlan plan{&target, &source, area, source_rect, dest, straight, t_columns.data(), t_rows.data(), blend, tint};
+    if (static_cast<long long>(area.w) * area.h >= PARALLEL_MIN_PIXELS) {
+        parallel_rows(area.h, draw_plan_rows, &plan);
+    } else {
+        draw_plan_rows(&plan, 0, area.h);
     }
 }
 

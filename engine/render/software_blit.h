@@ -22,12 +22,20 @@ struct Target {
     int height = 0;
 };
 
+/// Columns [x0, x1) of one source row that are fully transparent.
+struct ClearSpan {
+    int x0 = 0, x1 = 0;
+};
+
 /// Pixels to draw from (ARGB8888, straight alpha).
 struct Source {
     const std::uint32_t* pixels = nullptr;
     int pitch = 0;
     int width = 0;
     int height = 0;
+    /// Optional, one per row: a clear run that a blend drawn at the picture's own width skips
+    /// (a vignette's clear middle).
+    const ClearSpan* clear_rows = nullptr;
 };
 
 struct IntRect {
@@ -44,7 +52,8 @@ struct Tint {
 };
 
 /// `source_rect` of `source` drawn over `dest` (scaled when the sizes differ, mirrored by the
-/// flips), only inside `clip`; both rectangles in whole pixels.
+/// flips), only inside `clip`; both rectangles in whole pixels. A big one is shared out by rows
+/// among a few worker threads (see parallel_rows).
 void draw_rect(const Target& target, IntRect clip, const Source& source, IntRect source_rect, IntRect dest,
                bool flip_h, bool flip_v, Blend blend, Tint tint);
 
@@ -60,5 +69,13 @@ void fill(const Target& target, IntRect rect, std::uint32_t argb);
 
 /// `source_rect` scaled to `width` × `height` as draw_rect samples it, into `out` (resized).
 void scale_into(std::vector<std::uint32_t>& out, int width, int height, const Source& source, IntRect source_rect);
+
+/// Runs `job(context, first_row, end_row)` over [0, rows) in parts, one on the calling thread
+/// and the others on worker threads (none where threads are not available), and returns when
+/// all are done. Rows must not depend on each other.
+void parallel_rows(int rows, void (*job)(void* context, int first_row, int end_row), void* context);
+
+/// Worker threads parallel_rows uses (0 where there are none).
+int worker_count();
 
 }  // namespace engine::soft

@@ -72,7 +72,27 @@ Texture::~Texture() {
 
 soft::Source Texture::software_source() const {
     if (!surface_) return {};
-    return {static_cast<const std::uint32_t*>(surface_->pixels), surface_->pitch / 4, width_, height_};
+    soft::Source source{static_cast<const std::uint32_t*>(surface_->pixels), surface_->pitch / 4, width_, height_};
+    if (!bakes_opacity_) return source;
+    if (clear_rows_.empty()) {
+        clear_rows_.resize(static_cast<std::size_t>(height_));
+        for (int y = 0; y < height_; ++y) {
+            const std::uint32_t* row = source.pixels + static_cast<std::ptrdiff_t>(y) * source.pitch;
+            soft::ClearSpan& best = clear_rows_[static_cast<std::size_t>(y)];
+            for (int x = 0; x < width_;) {
+                if (row[x] >> 24) {
+                    ++x;
+                    continue;
+                }
+                int end = x;
+                while (end < width_ && (row[end] >> 24) == 0) ++end;
+                if (end - x > best.x1 - best.x0) best = {x, end};
+                x = end;
+            }
+        }
+    }
+    source.clear_rows = clear_rows_.data();
+    return source;
 }
 
 const std::vector<std::uint32_t>* Texture::scaled_copy(soft::IntRect source, int width, int height) const {

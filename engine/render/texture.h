@@ -76,7 +76,8 @@ public:
     /// The bands (looked at once, on the first ask); empty for a render target.
     const std::vector<ClearBand>& clear_bands() const;
 
-    /// The pixels for drawing in software; no pixels for a render target.
+    /// The pixels for drawing in software; no pixels for a render target. A picture that bakes
+    /// its opacity (a vignette) comes with each row's clear run, which drawing skips.
     soft::Source software_source() const;
     /// `source` scaled to width × height, kept while the same size is asked for frame after
     /// frame (a picture drawn larger than itself, such as a battle's background): the first ask
@@ -97,6 +98,7 @@ private:
     mutable std::weak_ptr<void> gpu_owner_;
     mutable signed char opaque_ = -1;  ///< −1 not looked at yet, else 0 or 1
     mutable std::vector<ClearBand> clear_bands_;  ///< see clear_bands(); empty until asked
+    mutable std::vector<soft::ClearSpan> clear_rows_;  ///< each row's longest clear run; empty until asked
     bool bakes_opacity_ = false;
     // The copy with the opacity baked in (see set_bakes_opacity), for `faded_owner_`'s renderer.
     mutable SDL_Texture* faded_gpu_ = nullptr;

@@ -333,6 +333,143 @@ TEST_F(CanvasTest, AVignetteDrawnAroundItsClearMiddleLooksAsDrawnWhole) {
 
 // Textures are found again by the path the game asked with; a changed pack folder must not hand
 // back the picture of the old one.
+// The offscreen screen is drawn into directly; a render target goes through SDL. The same scene
+// drawn both ways looks the same: a background reaching past every edge, mirrored, faded,
+// brightened and clipped sprites, text (pixels within SDL's rounding). A turned picture lands
+// on the same pixels but along its edges, each part in its place: SDL's triangles sample a
+// turned picture up to a texel off its centres, the direct drawing at them.
+TEST_F(CanvasTest, DrawingStraightIntoTheScreenLooksAsSdlDrawsTheSameScene) {
+    constexpr int W = 320, H = 240;
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(W) * H * 4);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            std::uint8_t* p = &rgba[static_cast<std::size_t>((y * W + x) * 4)];
+            p[0] = static_cast<std::uint8_t>(x * 3);
+            p[1] = static_cast<std::uint8_t>(y * 5);
+            p[2] = static_cast<std::uint8_t>((x ^ y) * 7);
+            p[3] = 255;
+        }
+    const TextureRef backdrop = Texture::from_rgba(W, H, rgba);
+    const TextureRef sheet = load_texture(FIXTURES + "quad_sheet.png");
+    ASSERT_NE(backdrop, nullptr);
+    ASSERT_NE(sheet, nullptr);
+    const auto upright_scene = [&] {
+        canvas->set_transform(Transform2D::make({-8, -6}, 0.0, {1.05, 1.05}));
+        canvas->draw_texture(backdrop);
+        canvas->set_transform(Transform2D::make({60, 60}, 0.0, {-1.5, 1.5}));
+        canvas->draw_texture_rect(sheet, {-16, -16, 32, 32}, Rect2{0, 0, 8, 4}, Color(1, 1, 1, 0.6));
+        canvas->set_transform(Transform2D::make({250, 60}, 0.0, {1, 1}));
+        canvas->draw_texture_rect(sheet, {0, 0, 40, 40}, Rect2{4, 0, 4, 4}, Color(1.6, 1.2, 0.5, 0.8));
+        canvas->set_transform(Transform2D());
+        canvas->push_clip({200, 150, 30, 30});
+        canvas->draw_texture_rect(sheet, {190, 140, 60, 60}, Rect2{0, 0, 8, 4}, Color(1, 1, 1, 0.9), true);
+        canvas->pop_clip();
+        canvas->draw_text("SCORE 1,694", {20, 200}, TextStyle{.size = 16, .color = Color(1, 1, 0.6), .outline_size = 2});
+    };
+    const auto turned_scene = [&] {
+        canvas->set_transform(Transform2D::make({160, 120}, 0.5, {2, 2}));
+        canvas->draw_texture_rect(sheet, {-16, -16, 32, 32}, Rect2{0, 0, 4, 4});
+        canvas->set_transform(Transform2D());
+    };
+    const TextureRef target = renderer->create_render_target(W, H);
+    ASSERT_NE(target, nullptr);
+    const auto both_ways = [&](const auto& scene) {
+        renderer->clear(Color(0.1, 0.2, 0.3));
+        scene();
+        const PixelImage direct = frame();
+        renderer->begin_target(target);
+        renderer->clear(Color(0.1, 0.2, 0.3));
+        scene();
+        canvas->flush();
+        const auto through_sdl = renderer->read_pixels();
+        renderer->end_target();
+        EXPECT_TRUE(through_sdl.has_value());
+        return std::make_pair(direct, through_sdl.value_or(PixelImage{}));
+    };
+    const auto difference = [](Rgba8 a, Rgba8 b) {
+        return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+    };
+
+    const auto [upright, upright_sdl] = both_ways(upright_scene);
+    ASSERT_EQ(upright.width, upright_sdl.width);
+    long total = 0, far_off = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int d = difference(upright.pixel(x, y), upright_sdl.pixel(x, y));
+            total += d;
+            far_off += d > 3;
+        }
+    EXPECT_LT(static_cast<double>(total) / (W * H), 0.2);
+    EXPECT_EQ(far_off, 0);
+    EXPECT_NE(upright.pixel(270, 80), upright.pixel(270, 110)) << "the scene was drawn";
+
+    const auto [turned, turned_sdl] = both_ways(turned_scene);
+    const Rgba8 backdrop_colour = turned.pixel(2, 2);
+    long covered = 0, covered_by_one = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const bool a = turned.pixel(x, y) != backdrop_colour, b = turned_sdl.pixel(x, y) != backdrop_colour;
+            covered += a;
+            covered_by_one += a != b;
+        }
+    EXPECT_GT(covered, 3000);
+    EXPECT_LT(covered_by_one, covered / 20);
+    // Each quarter's middle: the sheet's red, blue, green and white, turned by half a radian.
+    const Vec2 centre{160, 120};
+    const Transform2D turn = Transform2D::make(centre, 0.5, {2, 2});
+    const struct {
+        Vec2 local;
+        Rgba8 colour;
+    } quarters[] = {{{-8, -8}, RED}, {{8, -8}, BLUE}, {{-8, 8}, GREEN}, {{8, 8}, WHITE}};
+    for (const auto& q : quarters) {
+        const Vec2 at = turn.xform(q.local);
+        const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+        EXPECT_EQ(turned.pixel(x, y), q.colour) << x << "," << y;
+        EXPECT_EQ(turned_sdl.pixel(x, y), q.colour) << x << "," << y;
+    }
+}
+
+// A clear is owed until the first drawing: kept under a picture that covers part of the screen,
+// under SDL's own drawing, and when nothing is drawn at all; an opaque picture over the whole
+// screen replaces it. A big picture drawn at the same scaled size frame after frame (scaled as it
+// draws, then from a kept copy) gives the same pixels every frame.
+TEST_F(CanvasTest, AClearOwedUntilTheFirstDrawingIsNeverLostAndAScaledPictureStaysTheSame) {
+    std::vector<std::uint8_t> solid(200 * 150 * 4);
+    for (std::size_t i = 0; i < solid.size(); i += 4) {
+        solid[i] = static_cast<std::uint8_t>(i / 4 % 200);
+        solid[i + 1] = static_cast<std::uint8_t>(i / 800 % 150);
+        solid[i + 2] = 40;
+        solid[i + 3] = 255;
+    }
+    const TextureRef picture = Texture::from_rgba(200, 150, solid);
+    ASSERT_NE(picture, nullptr);
+
+    renderer->clear(Color(0, 0, 1));
+    EXPECT_EQ(frame().pixel(5, 5), BLUE) << "nothing drawn";
+    renderer->clear(Color(0, 0, 1));
+    canvas->draw_texture_rect(picture, {100, 100, 50, 50});
+    PixelImage image = frame();
+    EXPECT_EQ(image.pixel(5, 5), BLUE) << "beside a small picture";
+    EXPECT_NE(image.pixel(120, 120), BLUE);
+    renderer->clear(Color(0, 0, 1));
+    canvas->draw_polygon(std::vector<Vec2>{{0, 0}, {40, 0}, {0, 40}}, Color(1, 0, 0));
+    image = frame();
+    EXPECT_EQ(image.pixel(5, 5), RED);
+    EXPECT_EQ(image.pixel(300, 200), BLUE) << "under SDL's drawing";
+
+    std::vector<PixelImage> frames;
+    for (int i = 0; i < 3; ++i) {
+        renderer->clear(Color(0, 0, 1));
+        canvas->set_transform(Transform2D::make({-10, -7}, 0.0, {1.7, 1.7}));
+        canvas->draw_texture(picture);
+        canvas->set_transform(Transform2D());
+        frames.push_back(frame());
+    }
+    EXPECT_EQ(frames[0].count_differing(BLUE), static_cast<std::size_t>(320 * 240)) << "covered: no blue left";
+    EXPECT_TRUE(frames[1].rgba == frames[0].rgba);
+    EXPECT_TRUE(frames[2].rgba == frames[0].rgba);
+}
+
 TEST(TextureCache, AGamePathFollowsThePackFolder) {
     const auto root = std::filesystem::temp_directory_path() / ("skyrend-texture-cache-" + std::to_string(::getpid()));
     for (const int width : {2, 3}) {

@@ -1,0 +1,194 @@
+// Drawing pictures straight into pixels in memory: blend accuracy, nearest scaling as SDL picks
+// its pixels, turned pictures, skipped clear runs, and big draws shared among worker threads.
+#include "engine/render/software_blit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace engine::soft {
+namespace {
+
+std::uint32_t argb(int a, int r, int g, int b) {
+    return (static_cast<std::uint32_t>(a) << 24) | (static_cast<std::uint32_t>(r) << 16) |
+           (static_cast<std::uint32_t>(g) << 8) | static_cast<std::uint32_t>(b);
+}
+int channel(std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 255u); }
+
+struct Picture {
+    int width, height;
+    std::vector<std::uint32_t> pixels;
+    Picture(int w, int h, std::uint32_t fill) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, fill) {}
+    Target target() { return {pixels.data(), width, width, height}; }
+    Source source() const { return {pixels.data(), width, width, height, nullptr}; }
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// A picture with every kind of pixel: clear, opaque and part-transparent, colours all over.
+Picture varied_picture(int w, int h) {
+    Picture p(w, h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int a = (x * 37 + y * 11) % 5 == 0 ? 0 : (x * 7 + y * 13) % 4 == 0 ? 255 : (x * 29 + y * 3) % 256;
+            p.pixels[static_cast<std::size_t>(y) * w + x] = argb(a, (x * 5) % 256, (y * 9) % 256, (x + y) % 256);
+        }
+    return p;
+}
+
+// Every opacity over several backgrounds, with and without an opacity multiplier, in one long
+// row: each pixel within 2 of 255 of the exact blend, and the same whichever place in the row it
+// has (the wide loop and the pixels left at a run's end compute the same sums).
+TEST(SoftwareBlit, BlendsLandNearTheExactBlendWhereverAPixelSitsInItsRow) {
+    const std::uint32_t unders[] = {argb(255, 0, 0, 0), argb(255, 255, 255, 255), argb(255, 51, 102, 153),
+                                    argb(255, 200, 30, 90)};
+    for (const std::uint8_t opacity : {std::uint8_t{255}, std::uint8_t{128}, std::uint8_t{46}, std::uint8_t{1}}) {
+        for (const std::uint32_t under : unders) {
+            SCOPED_TRACE(testing::Message() << "opacity " << int{opacity} << " under " << std::hex << under);
+            Picture source(256, 1, 0);
+            for (int a = 0; a < 256; ++a) source.pixels[static_cast<std::size_t>(a)] = argb(a, 224, 42, (a * 3) % 256);
+            Picture row(256, 1, under);
+            draw_rect(row.target(), {0, 0, 256, 1}, source.source(), {0, 0, 256, 1}, {0, 0, 256, 1}, false, false,
+                      Blend::blend, Tint{255, 255, 255, opacity});
+            int worst = 0;
+            for (int a = 0; a < 256; ++a) {
+                const double alpha = std::floor(a * opacity / 255.0) / 255.0;
+                const std::uint32_t s = source.at(a, 0), got = row.at(a, 0);
+                for (const int shift : {0, 8, 16}) {
+                    const double exact = channel(s, shift) * alpha + channel(under, shift) * (1.0 - alpha);
+                    worst = std::max(worst, static_cast<int>(std::ceil(std::abs(channel(got, shift) - exact) - 1e-9)));
+                }
+                EXPECT_EQ(channel(got, 24), 255) << "an opaque screen stays opaque";
+                // The same pixel drawn alone, as the last of a short run.
+                Picture one(3, 1, under);
+                const Source single{&source.pixels[static_cast<std::size_t>(a)], 1, 1, 1, nullptr};
+                draw_rect(one.target(), {0, 0, 3, 1}, single, {0, 0, 1, 1}, {2, 0, 1, 1}, false, false, Blend::blend,
+                          Tint{255, 255, 255, opacity});
+                EXPECT_EQ(one.at(2, 0), got) << "alpha " << a;
+            }
+            EXPECT_LE(worst, 2);
+            EXPECT_EQ(row.at(0, 0), under) << "a clear pixel changes nothing";
+            if (opacity == 255) {
+                EXPECT_EQ(row.at(255, 0), source.at(255, 0)) << "an opaque pixel replaces";
+            }
+        }
+    }
+}
+
+// A colour multiplier darkens as SDL's does (channel × tint / 255); copying and adding too.
+TEST(SoftwareBlit, TintsCopiesAndAddsFollowSdlsEquations) {
+    Picture source(1, 1, argb(200, 100, 200, 250));
+    Picture blended(1, 1, argb(255, 0, 0, 0));
+    draw_rect(blended.target(), {0, 0, 1, 1}, source.source(), {0, 0, 1, 1}, {0, 0, 1, 1}, false, false, Blend::blend,
+              Tint{128, 255, 0, 255});
+    EXPECT_NEAR(channel(blended.at(0, 0), 16), 100 * 128 / 255 * 200 / 255.0, 1.0);
+    EXPECT_NEAR(channel(blended.at(0, 0), 8), 200 * 200 / 255.0, 1.0);
+    EXPECT_EQ(channel(blended.at(0, 0), 0), 0);
+
+    Picture copied(1, 1, argb(255, 9, 9, 9));
+    draw_rect(copied.target(), {0, 0, 1, 1}, source.source(), {0, 0, 1, 1}, {0, 0, 1, 1}, false, false, Blend::none,
+              Tint{255, 255, 255, 255});
+    EXPECT_EQ(copied.at(0, 0), source.at(0, 0)) << "copied as it is, alpha too";
+
+    Picture added(1, 1, argb(255, 100, 100, 100));
+    draw_rect(added.target(), {0, 0, 1, 1}, source.source(), {0, 0, 1, 1}, {0, 0, 1, 1}, false, false, Blend::add,
+              Tint{});
+    EXPECT_EQ(added.at(0, 0), argb(255, 100 + 100 * 200 / 255, 255, 255)) << "green and blue clamped at 255";
+}
+
+// Scaled by SDL's nearest rule: destination pixel i takes source pixel (step / 2 + i · step) >> 16
+// with step = (source << 16) / destination; a flip mirrors the result, and a destination that
+// reaches past the target's edge keeps the same sampling as if it did not.
+TEST(SoftwareBlit, ScalingPicksThePixelsSdlPicksAndFlipsMirrorThem) {
+    Picture source(3, 1, 0);
+    for (int x = 0; x < 3; ++x) source.pixels[static_cast<std::size_t>(x)] = argb(255, x, 0, 0);
+    const auto drawn = [&](int dest_x, bool flip) {
+        Picture out(7, 1, argb(255, 99, 0, 0));
+        draw_rect(out.target(), {0, 0, 7, 1}, source.source(), {0, 0, 3, 1}, {dest_x, 0, 7, 1}, flip, false,
+                  Blend::none, Tint{});
+        std::vector<int> picked;
+        for (int x = 0; x < 7; ++x) picked.push_back(channel(out.at(x, 0), 16));
+        return picked;
+    };
+    const std::uint32_t step = (3u << 16) / 7u;
+    std::vector<int> expected;
+    for (std::uint32_t i = 0; i < 7; ++i) expected.push_back(static_cast<int>((step / 2 + i * step) >> 16));
+    EXPECT_EQ(drawn(0, false), expected);
+    std::vector<int> mirrored(expected.rbegin(), expected.rend());
+    EXPECT_EQ(drawn(0, true), mirrored);
+    std::vector<int> shifted(expected.begin() + 2, expected.end());
+    shifted.insert(shifted.end(), {99, 99});
+    EXPECT_EQ(drawn(-2, false), shifted);
+}
+
+// Turned a quarter: the pixel whose centre is (x + 0.5, y + 0.5) shows the source pixel the
+// inverse transform sends it to; pixels beyond the picture are left alone.
+TEST(SoftwareBlit, ATurnedPictureShowsThePixelsItsInverseTransformFinds) {
+    Picture source(4, 2, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) source.pixels[static_cast<std::size_t>(y * 4 + x)] = argb(255, x, y, 7);
+    // Screen (sx, sy) ← source (sy, 1 − sx + 1) … a quarter turn with the picture at x ∈ [0, 2), y ∈ [0, 4).
+    const double to_source[6] = {0.0, -1.0, 1.0, 0.0, 0.0, 2.0};
+    Picture out(6, 6, argb(255, 50, 50, 50));
+    draw_affine(out.target(), {0, 0, 6, 6}, source.source(), {0, 0, 4, 2}, to_source, {0, 0, 6, 6}, Blend::none, Tint{});
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const double u = y + 0.5, v = 2.0 - (x + 0.5);
+            const bool inside = u >= 0 && u < 4 && v >= 0 && v < 2;
+            const std::uint32_t want = inside ? source.at(static_cast<int>(u), static_cast<int>(v)) : argb(255, 50, 50, 50);
+            EXPECT_EQ(out.at(x, y), want) << x << "," << y;
+        }
+}
+
+// The clear run of each row is skipped, to the same pixels; a big draw shared out among the
+// workers gives the pixels the same draw gives in pieces too small to share.
+TEST(SoftwareBlit, SkippingClearRunsAndSharingRowsChangeNoPixel) {
+    constexpr int W = 640, H = 320;
+    Picture source = varied_picture(W, H);
+    std::vector<ClearSpan> spans(H);
+    for (int y = 0; y < H; ++y) {
+        spans[static_cast<std::size_t>(y)] = {W / 4 + y % 50, 3 * W / 4 - y % 30};
+        for (int x = spans[static_cast<std::size_t>(y)].x0; x < spans[static_cast<std::size_t>(y)].x1; ++x)
+            source.pixels[static_cast<std::size_t>(y) * W + x] = 0;
+    }
+    Source with_spans = source.source();
+    with_spans.clear_rows = spans.data();
+    const Picture under = varied_picture(W + 40, H + 20);
+    for (const std::uint8_t opacity : {std::uint8_t{255}, std::uint8_t{90}}) {
+        Picture whole = under, pieces = under;
+        draw_rect(whole.target(), {0, 0, W + 40, H + 20}, with_spans, {0, 0, W, H}, {13, 7, W, H}, false, false,
+                  Blend::blend, Tint{255, 255, 255, opacity});
+        for (int y = 0; y < H; y += 16)
+            draw_rect(pieces.target(), {0, 0, W + 40, H + 20}, source.source(), {0, y, W, std::min(16, H - y)},
+                      {13, 7 + y, W, std::min(16, H - y)}, false, false, Blend::blend, Tint{255, 255, 255, opacity});
+        EXPECT_EQ(whole.pixels, pieces.pixels) << "opacity " << int{opacity};
+    }
+    Picture scaled_whole = under, scaled_pieces = under;
+    draw_rect(scaled_whole.target(), {0, 0, W + 40, H + 20}, source.source(), {0, 0, W, H}, {-5, -3, W + 50, H + 26},
+              true, false, Blend::blend, Tint{});
+    for (int y = 0; y < H + 20; y += 8)
+        draw_rect(scaled_pieces.target(), {0, y, W + 40, 8}, source.source(), {0, 0, W, H}, {-5, -3, W + 50, H + 26},
+                  true, false, Blend::blend, Tint{});
+    EXPECT_EQ(scaled_whole.pixels, scaled_pieces.pixels) << "scaled, mirrored and clipped";
+}
+
+TEST(SoftwareBlit, FillStaysInsideTheTargetAndScaledCopiesMatchTheScaledDraw) {
+    Picture out(8, 4, argb(255, 1, 2, 3));
+    fill(out.target(), {-3, 2, 5, 9}, argb(255, 9, 9, 9));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(out.at(x, y), x < 2 && y >= 2 ? argb(255, 9, 9, 9) : argb(255, 1, 2, 3)) << x << "," << y;
+
+    const Picture source = varied_picture(33, 17);
+    std::vector<std::uint32_t> copy;
+    scale_into(copy, 50, 21, source.source(), {2, 1, 30, 15});
+    Picture drawn(50, 21, 0);
+    draw_rect(drawn.target(), {0, 0, 50, 21}, source.source(), {2, 1, 30, 15}, {0, 0, 50, 21}, false, false,
+              Blend::none, Tint{});
+    EXPECT_EQ(copy, drawn.pixels);
+}
+
+}  // namespace
+}  // namespace engine::soft
