@@ -105,6 +105,15 @@ protected:
         return server;
     }
 
+    // A port where nothing listens now: a server started only to find one, then gone.
+    int free_port() {
+        auto first = start_server(0);
+        const int port = server_port;
+        first->signal(SIGTERM);
+        first->wait();
+        return port;
+    }
+
     // Runs the game headless on a scene; its exit code.
     int play(const std::string& pack, const std::string& scene, int frames, const std::string& screenshot = "",
              bool fire = false) {
@@ -189,13 +198,7 @@ TEST_F(GameEndToEnd, AServerRequiringANewerBuildBlocksTheMainMenu) {
 }
 
 TEST_F(GameEndToEnd, ARecordQueuedWhileTheServerWasDownIsSentWhenItReturns) {
-    int port = 0;
-    {
-        auto first = start_server(0);  // only to find a free port, then gone
-        port = server_port;
-        first->signal(SIGTERM);
-        first->wait();
-    }
+    const int port = free_port();
     const std::string pack = make_pack(port);
     play(pack, "Main", 750, "", /*fire=*/true);
     const Json queued = pending_queue();
@@ -213,13 +216,7 @@ TEST_F(GameEndToEnd, ARecordQueuedWhileTheServerWasDownIsSentWhenItReturns) {
 }
 
 TEST_F(GameEndToEnd, ARefusedRecordIsSetAsideAndTheRecordsBehindItAreSent) {
-    int port = 0;
-    {
-        auto first = start_server(0);  // only to find a free port, then gone
-        port = server_port;
-        first->signal(SIGTERM);
-        first->wait();
-    }
+    const int port = free_port();
     const std::string pack = make_pack(port);
     // Three battles won offline; the middle one's name is longer than the service takes.
     const Json good_first = valid_record("1767000000-42-zelenka_fields-1767000100-1", 1200, 1, PLAYER);
