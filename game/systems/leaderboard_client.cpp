@@ -410,7 +410,8 @@ void LeaderboardClient::_set_aside_refused_record(const std::string& reason) {
         if (!read || read->damaged) engine::note_damaged_file(REFUSED_SCORES_PATH);
         if (read) kept = std::move(read->elements);
     }
-    // A record already there (a copy from a run stopped between the two saves) is not added twice.
+    // A record already there (sent again by a client that read the queue before this one set the
+    // record aside) is not added twice.
     const bool known = std::any_of(kept.begin(), kept.end(), [this](const nlohmann::json& entry) {
         const auto record = entry.is_object() ? entry.find("record") : entry.end();
         return record != entry.end() && is_sendable_record(*record) && submission_id_of(*record) == _active_submission_id;
