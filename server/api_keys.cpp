@@ -1,6 +1,6 @@
 #include "server/api_keys.h"
 
-#include "server/ini_text.h"
+#include "server/plain_text.h"
 
 namespace skyrend::server {
 

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "server/ini_text.h"
+#include "server/plain_text.h"
 
 namespace skyrend::server {
 

@@ -9,7 +9,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "server/ini_text.h"
+#include "engine/ini/ini_text.h"
+#include "server/plain_text.h"
 #include "server/sql_connection.h"
 
 namespace skyrend::server {
@@ -89,6 +90,42 @@ bool parse_bool(const std::string& text, bool& out) {
     return false;
 }
 
+// The value of `[section] key` as text (a number or a boolean as it is written back); nothing
+// when absent.
+std::optional<std::string> setting_text(const engine::IniFile& file, std::string_view section, std::string_view key) {
+    const engine::IniValue* value = file.find(section, key);
+    if (value == nullptr) return std::nullopt;
+    return engine::ini_to_text(*value);
+}
+
+// `[section] key` as a whole number; `fallback` when absent, and `error` set when it is none.
+std::int64_t whole_number(const engine::IniFile& file, std::string_view section, std::string_view key,
+                          std::int64_t fallback, std::string& error) {
+    const auto text = setting_text(file, section, key);
+    if (!text) return fallback;
+    const auto number = parse_integer(*text);
+    if (!number) {
+        error = "[" + std::string(section) + "] " + std::string(key) + " must be a whole number, not '" + *text + "'";
+    }
+    return number.value_or(fallback);
+}
+
+// A file read by the engine's INI reader; nothing, with `error` naming the path (and the line),
+// when it cannot be read or does not parse.
+std::optional<engine::IniFile> read_ini(const std::string& path, engine::IniValues values, std::string& error) {
+    std::string text;
+    if (!read_whole_file(path, text)) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+    engine::IniParseResult parsed = engine::parse_ini(text, values);
+    if (!parsed) {
+        error = path + ": line " + std::to_string(parsed.error.line) + ": " + parsed.error.message;
+        return std::nullopt;
+    }
+    return std::move(parsed.file);
+}
+
 bool is_dotted_version(const std::string& text) {
     if (text.empty() || text.front() == '.' || text.back() == '.') return false;
     for (const char c : text) {
@@ -105,14 +142,15 @@ bool is_dotted_version(const std::string& text) {
 
 std::optional<PackCampaign> read_pack_campaign(const std::string& pack_dir, std::string& error) {
     const std::string path = (std::filesystem::path(pack_dir) / "game.ini").string();
-    const IniParse parsed = load_ini_file(path);
-    if (!parsed) {
-        error = "the pack's " + parsed.error;
+    // Typed, as the game reads it: a value the game could not read is one the service does not take.
+    std::string read_error;
+    const std::optional<engine::IniFile> ini = read_ini(path, engine::IniValues::typed, read_error);
+    if (!ini) {
+        error = "the pack's " + read_error;
         return std::nullopt;
     }
-    const IniDocument& ini = parsed.value;
     PackCampaign campaign;
-    const std::int64_t count = ini.integer("campaign", "location_count", error).value_or(1);
+    const std::int64_t count = whole_number(*ini, "campaign", "location_count", 1, error);
     if (!error.empty()) return std::nullopt;
     if (count < 1 || count > 1000) {
         error = path + ": [campaign] location_count must be from 1 to 1000";
@@ -120,12 +158,12 @@ std::optional<PackCampaign> read_pack_campaign(const std::string& pack_dir, std:
     }
     for (std::int64_t n = 1; n <= count; ++n) {
         const std::string section = "location_" + std::to_string(n);
-        std::string id(trim_blanks(ini.text(section, "id").value_or("")));
+        std::string id(trim_blanks(setting_text(*ini, section, "id").value_or("")));
         if (id.empty()) id = section;  // the game's default id, "location_%d"
         campaign.level_ids.push_back(std::move(id));
     }
-    campaign.game_version = ini.text("game", "game_version").value_or("");
-    campaign.campaign_data_version = std::max<std::int64_t>(1, ini.integer("game", "campaign_data_version", error).value_or(1));
+    campaign.game_version = setting_text(*ini, "game", "game_version").value_or("");
+    campaign.campaign_data_version = std::max<std::int64_t>(1, whole_number(*ini, "game", "campaign_data_version", 1, error));
     if (!error.empty()) return std::nullopt;
     return campaign;
 }
@@ -183,7 +221,7 @@ std::string server_usage() {
 namespace {
 
 struct CommandLine {
-    IniDocument flags;
+    engine::IniFile flags;  ///< every value a text
     std::string config_path;
 };
 
@@ -211,7 +249,7 @@ void read_command_line(const std::vector<std::string>& args, CommandLine& line, 
         } else if (a == "--client-id") {
             value(load.client_id);
         } else if (a == "--trust-forwarded-for") {
-            line.flags.set("server", "trust_forwarded_for", "true");
+            line.flags.set("server", "trust_forwarded_for", std::string("true"));
         } else if (a == "--api-key" || a == "--key" || a == "--keys") {
             load.errors.push_back(a + ": keys never go on the command line (they would show in the process list); "
                                       "use --keys-file PATH or SKYREND_SERVER_KEYS");
@@ -240,17 +278,21 @@ void read_command_line(const std::vector<std::string>& args, CommandLine& line, 
     }
 }
 
-// server.ini, with relative paths taken from its folder; unknown keys are warned about, and a key
-// written into the file is refused.
-void read_config_file(const std::string& path, IniDocument& merged, ConfigLoad& load) {
-    const IniParse parsed = load_ini_file(path);
-    if (!parsed) {
-        load.errors.push_back(parsed.error);
+// server.ini, every value a text, with relative paths taken from its folder; unknown keys are
+// warned about, and a key written into the file is refused.
+void read_config_file(const std::string& path, engine::IniFile& merged, ConfigLoad& load) {
+    std::string error;
+    const std::optional<engine::IniFile> file = read_ini(path, engine::IniValues::texts, error);
+    if (!file) {
+        load.errors.push_back(error);
         return;
     }
     const std::filesystem::path base = std::filesystem::absolute(path).parent_path();
     for (const char* section : {"server", "campaign", "version", "limits"}) {
-        for (const auto& [key, value] : parsed.value.section(section)) {
+        const engine::IniSection* found = file->section(section);
+        if (found == nullptr) continue;
+        for (const auto& [key, stored] : found->entries()) {
+            const std::string value = engine::ini_to_text(stored);
             if (key == "api_key" || key == "api_keys" || key == "keys" || key == "key") {
                 load.errors.push_back(path + ": [" + section + "] " + key +
                                       ": keys do not go in server.ini; name a keys_file instead");
@@ -304,15 +346,15 @@ ConfigLoad load_server_config(const std::vector<std::string>& args, const char* 
     read_command_line(args, line, load);
     if (load.command == ServerCommand::help) return load;
 
-    IniDocument merged;
+    engine::IniFile merged;  // every value a text
     if (!line.config_path.empty()) read_config_file(line.config_path, merged, load);
     for (const Setting& s : SETTINGS) {
-        if (auto v = line.flags.text(s.section, s.key)) merged.set(s.section, s.key, *v);
+        if (auto v = setting_text(line.flags, s.section, s.key)) merged.set(s.section, s.key, std::move(*v));
     }
 
     ServerConfig& c = load.config;
     auto& errors = load.errors;
-    const auto text = [&](const char* section, const char* key) { return merged.text(section, key); };
+    const auto text = [&](const char* section, const char* key) { return setting_text(merged, section, key); };
     const auto integer = [&](const char* section, const char* key, std::int64_t low, std::int64_t high,
                              auto& out) {
         const auto v = text(section, key);

@@ -32,6 +32,9 @@ namespace {
 constexpr std::string_view LEADERBOARD_FILE = "leaderboard.php";
 constexpr std::string_view SUBMIT_FILE = "submit-score.php";
 constexpr std::string_view SAVE_WARNING = "Could not save pending leaderboard scores.";
+constexpr std::string_view REFUSED_SAVE_WARNING = "Could not save refused leaderboard scores.";
+// The service's error text is shown in the log only; a longer one is cut.
+constexpr std::size_t MAX_REASON_BYTES = 200;
 
 bool is_blank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
@@ -100,6 +103,28 @@ std::optional<nlohmann::json> accepted_service_answer(engine::HttpResultKind kin
     const auto ok = parsed->find("ok");
     if (ok == parsed->end() || !ok->is_boolean() || !ok->get<bool>()) return std::nullopt;
     return parsed;
+}
+
+std::optional<std::string> permanent_refusal(engine::HttpResultKind kind, int status, std::string_view body) {
+    // Only a refusal of the record itself: the same bytes would be refused again. Anything that
+    // can pass later (the key, the rate, the server, the network) is not one.
+    if (kind != engine::HttpResultKind::success || (status != 400 && status != 413 && status != 422))
+        return std::nullopt;
+    // A proxy's or a portal's page with the same status says nothing about the record.
+    auto parsed = engine::parse_json(body);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const auto ok = parsed->find("ok");
+    if (ok == parsed->end() || !ok->is_boolean() || ok->get<bool>()) return std::nullopt;
+    std::string reason = "HTTP " + std::to_string(status);
+    const auto error = parsed->find("error");
+    if (error != parsed->end() && error->is_string()) {
+        std::string text = error->get<std::string>();
+        if (text.size() > MAX_REASON_BYTES) text = engine::replace_invalid_utf8(text.substr(0, MAX_REASON_BYTES)) + "...";
+        for (char& c : text)
+            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+        if (!text.empty()) reason += ": " + text;
+    }
+    return reason;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -192,6 +217,7 @@ void LeaderboardClient::free_when_done(LeaderboardJob job) {
     switch (job) {
         case LeaderboardJob::submit:
             score_submitted.connect(*this, "free_when_done", done);
+            score_refused.connect(*this, "free_when_done", done);
             score_submit_failed.connect(*this, "free_when_done", done);
             break;
         case LeaderboardJob::flush:
@@ -311,20 +337,29 @@ void LeaderboardClient::flush_pending_scores() {
 
 void LeaderboardClient::_on_submit_completed(engine::HttpResultKind kind, int status, const std::string& body) {
     _flush_in_progress = false;
-    if (!accepted_service_answer(kind, status, body)) {
+    if (accepted_service_answer(kind, status, body)) {
+        const auto sent = std::find_if(_pending_scores.begin(), _pending_scores.end(),
+                                       [this](const nlohmann::json& r) { return submission_id_of(r) == _active_submission_id; });
+        if (sent != _pending_scores.end()) _pending_scores.erase(sent);
+        _save_pending_scores();
         _active_submission_id.clear();
-        score_submit_failed.emit();  // the record stays first in the queue
+        score_submitted.emit();
+        _continue_flush();
         return;
     }
-
-    const auto sent = std::find_if(_pending_scores.begin(), _pending_scores.end(), [this](const nlohmann::json& r) {
-        return submission_id_of(r) == _active_submission_id;
-    });
-    if (sent != _pending_scores.end()) _pending_scores.erase(sent);
-    _save_pending_scores();
+    if (const auto reason = permanent_refusal(kind, status, body)) {
+        // Sending it again would be refused again, and every record behind it would wait forever.
+        _set_aside_refused_record(*reason);
+        _active_submission_id.clear();
+        score_refused.emit();
+        _continue_flush();
+        return;
+    }
     _active_submission_id.clear();
-    score_submitted.emit();
+    score_submit_failed.emit();  // the record stays first in the queue
+}
 
+void LeaderboardClient::_continue_flush() {
     if (_pending_scores.empty()) {
         pending_queue_flushed.emit();
     } else if (!is_queued_for_deletion()) {
@@ -361,6 +396,38 @@ void LeaderboardClient::_load_pending_scores() {
         if (is_sendable_record(record)) _pending_scores.push_back(std::move(record));
         else engine::note_damaged_file(PENDING_SCORES_PATH);
     }
+}
+
+void LeaderboardClient::_set_aside_refused_record(const std::string& reason) {
+    const auto refused = std::find_if(_pending_scores.begin(), _pending_scores.end(),
+                                      [this](const nlohmann::json& r) { return submission_id_of(r) == _active_submission_id; });
+    if (refused == _pending_scores.end()) return;
+
+    // The refused file as it stands, read as forgivingly as the queue (and kept aside if damaged).
+    std::vector<nlohmann::json> kept;
+    if (const auto text = engine::read_text_file(REFUSED_SCORES_PATH)) {
+        auto read = engine::read_json_array_elements(*text);
+        if (!read || read->damaged) engine::note_damaged_file(REFUSED_SCORES_PATH);
+        if (read) kept = std::move(read->elements);
+    }
+    // A record already there (sent again by a client that read the queue before this one set the
+    // record aside) is not added twice.
+    const bool known = std::any_of(kept.begin(), kept.end(), [this](const nlohmann::json& entry) {
+        const auto record = entry.is_object() ? entry.find("record") : entry.end();
+        return record != entry.end() && is_sendable_record(*record) && submission_id_of(*record) == _active_submission_id;
+    });
+    if (!known) {
+        kept.push_back({{"refused_at", engine::format_date_time(engine::local_date_time())},
+                        {"reason", reason},
+                        {"record", std::move(*refused)}});
+    }
+    _pending_scores.erase(refused);
+    engine::log_warning("The leaderboard refused a queued score (" + reason + "); it was moved to " +
+                        std::string(REFUSED_SCORES_PATH) + ".");
+    // Both files land together or neither does: the record is always in exactly one of them.
+    engine::SaveGroup both;
+    engine::queue_json_save(REFUSED_SCORES_PATH, nlohmann::json(std::move(kept)), std::string(REFUSED_SAVE_WARNING));
+    _save_pending_scores();
 }
 
 void LeaderboardClient::_save_pending_scores() const {

@@ -1,7 +1,10 @@
 #pragma once
 // The online leaderboard: fetching the table of best scores, and sending each won battle's
 // score through an offline queue on disk (save://pending_scores.json), oldest first, one
-// request at a time. Also the device's identity (save://client_id.cfg: the client id and the
+// request at a time. A record the service refuses for good (a malformed or out-of-range record:
+// HTTP 400, 413 or 422 with the service's own answer) is moved out of the queue, so the records
+// behind it still go, into save://refused_scores.json beside it, where it can be mended by hand.
+// Also the device's identity (save://client_id.cfg: the client id and the
 // campaign data version this device last agreed to) and its platform name, which need no client.
 //
 // A client is a short-lived node: a screen creates one as its child for one job, listens to
@@ -44,9 +47,16 @@ namespace skyrend {
 [[nodiscard]] std::optional<nlohmann::json> accepted_service_answer(engine::HttpResultKind kind, int status,
                                                                     std::string_view body);
 
+/// Why the service refused a submission for good: a status of 400, 413 or 422 whose body is the
+/// service's own answer (a JSON object with `ok: false`), as "HTTP <status>: <its error text>".
+/// Nothing for every other answer: server errors, 401, 403, 429, a proxy's page, network failures
+/// and time-outs leave the record queued for a later flush.
+[[nodiscard]] std::optional<std::string> permanent_refusal(engine::HttpResultKind kind, int status,
+                                                           std::string_view body);
+
 /// The one job a client is made for; decides which events end it (see `free_when_done`).
 enum class LeaderboardJob {
-    submit,  ///< queue a score: ends on score_submitted or score_submit_failed (the battle)
+    submit,  ///< queue a score: ends on score_submitted, score_refused or score_submit_failed (the battle)
     flush,   ///< send the queue: ends on pending_queue_flushed or score_submit_failed (menus, map)
     fetch,   ///< read the table: ends on leaderboard_loaded or leaderboard_failed (map)
 };
@@ -58,6 +68,9 @@ public:
     static constexpr std::string_view CLIENT_ID_KEY = "id";
     static constexpr std::string_view CLIENT_CAMPAIGN_DATA_VERSION_KEY = "campaign_data_version";
     static constexpr std::string_view PENDING_SCORES_PATH = "save://pending_scores.json";
+    /// Records the service refused for good, oldest first: a JSON array of
+    /// {"refused_at", "reason", "record"}, where "record" is the queue element as it was sent.
+    static constexpr std::string_view REFUSED_SCORES_PATH = "save://refused_scores.json";
     /// The value of `[leaderboard] api_key` that marks a key never filled in; counts as empty.
     static constexpr std::string_view API_KEY_PLACEHOLDER = "PUT_YOUR_SERVER_KEY_HERE_NOW";
     /// Whole-request limit of every fetch and submission, seconds.
@@ -109,7 +122,9 @@ public:
 
     /// Sends the queued records one at a time, oldest first, until the queue is empty (then
     /// pending_queue_flushed) or one is not accepted (score_submit_failed, the record stays first).
-    /// Does nothing while a submission of this client is in flight.
+    /// A record refused for good (see `permanent_refusal`) moves to REFUSED_SCORES_PATH with a
+    /// warning (score_refused), and the chain goes on. Does nothing while a submission of this
+    /// client is in flight.
     void flush_pending_scores();
 
     /// Makes this client remove itself (at the end of the frame) on the events that end `job`.
@@ -131,7 +146,11 @@ public:
     engine::Signal<> leaderboard_failed;
     /// One queued record was accepted and removed from the queue.
     engine::Signal<> score_submitted;
-    /// Sending stopped: disabled, or a submission was not started or not accepted.
+    /// The oldest queued record was refused for good and moved out of the queue, to the
+    /// refused-scores file.
+    engine::Signal<> score_refused;
+    /// Sending stopped: disabled, or a submission was not started or not accepted (and may be
+    /// accepted later: it stays first in the queue).
     engine::Signal<> score_submit_failed;
     /// The queue is empty.
     engine::Signal<> pending_queue_flushed;
@@ -143,6 +162,8 @@ private:
     engine::HttpRequest& _request_node(engine::WeakRef<engine::HttpRequest>& slot, const char* name);
     void _on_leaderboard_completed(engine::HttpResultKind kind, int status, const std::string& body);
     void _on_submit_completed(engine::HttpResultKind kind, int status, const std::string& body);
+    void _set_aside_refused_record(const std::string& reason);
+    void _continue_flush();
     void _load_pending_scores();
     void _save_pending_scores() const;
 

@@ -1,5 +1,6 @@
-// The INI reader and writer (game.ini and every save file): any bytes give a file or an error,
-// and whatever reads writes back to a text that reads back the same.
+// The INI reader and writer (game.ini, every save file, the service's server.ini): any bytes give
+// a file or an error, and whatever reads writes back to a text that reads back the same; read as
+// texts (server.ini), what reads writes back to a text that reads the same typed too.
 // fuzz-link: engine_files
 // fuzz-options: -max_len=4096
 #include <cstdint>
@@ -8,8 +9,23 @@
 
 #include "engine/files/ini.h"
 
+namespace {
+
+void check_texts(std::string_view text) {
+    const auto parsed = engine::parse_ini(text, engine::IniValues::texts);
+    if (!parsed) return;
+    const std::string written = engine::format_ini(*parsed.file);
+    for (const engine::IniValues values : {engine::IniValues::texts, engine::IniValues::typed}) {
+        const auto again = engine::parse_ini(written, values);
+        if (!again || engine::format_ini(*again.file) != written) std::abort();
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    check_texts(text);
     const auto parsed = engine::parse_ini(text);
     if (!parsed) return 0;
     for (const auto& section : parsed.file->sections()) {

@@ -2,14 +2,16 @@
 // whose [leaderboard] points at a skyrend-server on 127.0.0.1, wins a short battle, and the
 // record reaches the server; the map then shows it in its online panel; a server that requires
 // a newer build blocks the main menu; a record queued while the server was down is sent once
-// it is back.
+// it is back; a record the server refuses for good is set aside and the ones behind it are sent.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <regex>
 
+#include "server/sql_connection.h"
 #include "tests/server/server_test_support.h"
 #include "tests/support/short_battle_pack.h"
 
@@ -103,6 +105,15 @@ protected:
         return server;
     }
 
+    // A port where nothing listens now: a server started only to find one, then gone.
+    int free_port() {
+        auto first = start_server(0);
+        const int port = server_port;
+        first->signal(SIGTERM);
+        first->wait();
+        return port;
+    }
+
     // Runs the game headless on a scene; its exit code.
     int play(const std::string& pack, const std::string& scene, int frames, const std::string& screenshot = "",
              bool fire = false) {
@@ -119,6 +130,7 @@ protected:
     }
 
     Json pending_queue() { return Json::parse(read_file(dir.file("save/pending_scores.json")), nullptr, false); }
+    Json refused_scores() { return Json::parse(read_file(dir.file("save/refused_scores.json")), nullptr, false); }
 
     Json table() {
         httplib::Client client("127.0.0.1", server_port);
@@ -186,13 +198,7 @@ TEST_F(GameEndToEnd, AServerRequiringANewerBuildBlocksTheMainMenu) {
 }
 
 TEST_F(GameEndToEnd, ARecordQueuedWhileTheServerWasDownIsSentWhenItReturns) {
-    int port = 0;
-    {
-        auto first = start_server(0);  // only to find a free port, then gone
-        port = server_port;
-        first->signal(SIGTERM);
-        first->wait();
-    }
+    const int port = free_port();
     const std::string pack = make_pack(port);
     play(pack, "Main", 750, "", /*fire=*/true);
     const Json queued = pending_queue();
@@ -207,6 +213,50 @@ TEST_F(GameEndToEnd, ARecordQueuedWhileTheServerWasDownIsSentWhenItReturns) {
     const auto rows = db.list_submissions({.player_name = PLAYER, .client_id = ""});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].submission_id, submission_id);
+}
+
+TEST_F(GameEndToEnd, ARefusedRecordIsSetAsideAndTheRecordsBehindItAreSent) {
+    const int port = free_port();
+    const std::string pack = make_pack(port);
+    // Three battles won offline; the middle one's name is longer than the service takes.
+    const Json good_first = valid_record("1767000000-42-zelenka_fields-1767000100-1", 1200, 1, PLAYER);
+    const Json refused = valid_record("1767000000-42-brodno_crossing-1767000200-2", 900, 2, std::string(97, 'N'));
+    const Json good_last = valid_record("1767000000-42-vrana_forest-1767000300-3", 1500, 3, PLAYER);
+    const Json queue = Json::array({good_first, refused, good_last});
+    write_file(dir.file("save/pending_scores.json"), queue.dump());
+
+    // The connection fails, then the service answers 503 (its database lost its table): every
+    // record stays queued as it was, and nothing is set aside.
+    play(pack, "MapMenu", 150);
+    EXPECT_EQ(pending_queue(), queue);
+    auto server = start_server(port);
+    ASSERT_EQ(server_port, port);
+    const auto db_url = *parse_database_url("sqlite:" + dir.file("scores.db"));
+    open_sql_connection(db_url)->execute("ALTER TABLE submissions RENAME TO submissions_away");
+    play(pack, "MapMenu", 600);
+    EXPECT_EQ(pending_queue(), queue);
+    EXPECT_FALSE(fs::exists(dir.file("save/refused_scores.json")));
+    EXPECT_NE(read_file(dir.file("access.log")).find("POST /submit-score.php 503"), std::string::npos);
+
+    // The database back: one flush sends the first, sets the refused one aside and sends the last.
+    open_sql_connection(db_url)->execute("ALTER TABLE submissions_away RENAME TO submissions");
+    play(pack, "MapMenu", 600);
+    EXPECT_EQ(pending_queue(), Json::array());
+    ScoreDatabase db(db_url);
+    std::vector<std::string> stored;
+    for (const auto& row : db.list_submissions({.player_name = PLAYER, .client_id = ""})) stored.push_back(row.submission_id);
+    std::vector<std::string> sent = {good_first["submission_id"], good_last["submission_id"]};
+    std::sort(stored.begin(), stored.end());
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(stored, sent);
+    EXPECT_TRUE(db.list_submissions({.player_name = refused["player_name"], .client_id = ""}).empty());
+
+    const Json aside = refused_scores();
+    ASSERT_TRUE(aside.is_array() && aside.size() == 1u) << aside.dump();
+    EXPECT_EQ(aside[0]["record"], refused) << "kept exactly as it was queued";
+    const std::string reason = aside[0].value("reason", "");
+    EXPECT_TRUE(reason.starts_with("HTTP 400: player_name")) << reason;
+    EXPECT_NE(read_file(dir.file("access.log")).find("POST /submit-score.php 400"), std::string::npos);
 }
 
 }  // namespace

@@ -49,6 +49,63 @@ TEST_F(ConfigTest, FileSettingsWithPathsFromItsFolderAndThePacksCampaign) {
     EXPECT_FALSE(c.keys.accepts("# one key a line"));
 }
 
+TEST_F(ConfigTest, TheShippedExampleReadsAsItsCommentsSay) {
+    // Values written bare, as an operator writes them: addresses, URLs with a "#", comments.
+    const std::string example = SKYREND_SOURCE_PACK_DIR "/../server/server.example.ini";
+    const ConfigLoad l = load({"--config", example}, "k");
+    for (const auto& e : l.errors) EXPECT_EQ(e.find("server.example.ini"), std::string::npos) << e;
+    EXPECT_TRUE(l.warnings.empty()) << l.warnings.front();
+    const ServerConfig& c = l.config;
+    EXPECT_EQ(c.listen_host, "127.0.0.1");
+    EXPECT_EQ(c.listen_port, 8080);
+    EXPECT_EQ(c.database, "sqlite:/var/lib/skyrend/scores.db");
+    EXPECT_EQ(c.keys_file, "/etc/skyrend/keys");
+    EXPECT_EQ(c.pack_dir, "/usr/share/skyrend/pack");
+    EXPECT_EQ(c.allowed_origin, "https://play.korvania-skyrend.example");
+    EXPECT_EQ(c.threads, 16);
+    EXPECT_TRUE(c.trust_forwarded_for);
+    EXPECT_EQ(c.rules.max_score, 100000000);
+    EXPECT_EQ(c.version.min_supported_version, "0.1.0");
+    EXPECT_EQ(c.version.download_url, "https://korvania-skyrend.example/#downloads");
+    EXPECT_DOUBLE_EQ(c.client_limit.rate_per_second, 1.0);
+    EXPECT_DOUBLE_EQ(c.client_limit.burst, 20.0);
+    EXPECT_DOUBLE_EQ(c.address_limit.rate_per_second, 5.0);
+    EXPECT_DOUBLE_EQ(c.address_limit.burst, 60.0);
+}
+
+TEST_F(ConfigTest, AFileThatDoesNotReadIsNamedWithItsLine) {
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"server.ini", "[server]\nlisten = 127.0.0.1:8080\n[limits\n", "server.ini: line 3: "},
+        {"server.ini", "listen = 127.0.0.1:8080\n", "server.ini: line 1: "},  // outside any section
+        {"server.ini", "[version]\ndownload_url = \"https://x.example/\n", "server.ini: line 2: "},
+        {"pack/game.ini", "[campaign]\nlocation_count = 3\n[location_1]\nid = zelenka_fields\n",
+         "pack/game.ini: line 4: "},  // the game takes no bare text either
+        {"pack/game.ini", "[campaign]\nlocation_count = many\n", "pack/game.ini: line 2: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetUp();
+        write_file(dir.file(c.file), c.text);
+        const ConfigLoad l = load({"--config", dir.file("server.ini")}, "k");
+        ASSERT_FALSE(l.errors.empty());
+        bool named = false;
+        for (const auto& e : l.errors) named |= e.find(dir.file(c.expected)) != std::string::npos;
+        EXPECT_TRUE(named) << l.errors.front();
+    }
+    // The pack's numbers are read as the game reads them; a text where a number belongs is named.
+    SetUp();
+    write_file(dir.file("pack/game.ini"), "[campaign]\nlocation_count = \"many\"\n");
+    const ConfigLoad l = load({"--config", dir.file("server.ini")}, "k");
+    ASSERT_FALSE(l.errors.empty());
+    EXPECT_NE(l.errors.front().find("[campaign] location_count must be a whole number, not 'many'"), std::string::npos)
+        << l.errors.front();
+}
+
 TEST_F(ConfigTest, FlagsWinOverTheFile) {
     const ConfigLoad l = load({"--config", dir.file("server.ini"), "--listen", "127.0.0.1:0", "--database",
                                "postgresql://skyrend@127.0.0.1:5433/scores", "--latest-version", "0.5.0",

@@ -1,7 +1,8 @@
 #include "game/systems/leaderboard_client.h"
 
 // Contents: a fake leaderboard service on 127.0.0.1 · the fixture · submitting and the queue ·
-// answers the client refuses · fetching · identity and settings.
+// answers the client refuses · records the service refuses for good · fetching · identity and
+// settings.
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,7 @@ protected:
         });
         client.leaderboard_failed.connect(*scene_, [&events] { events.order.push_back("failed"); });
         client.score_submitted.connect(*scene_, [&events] { events.order.push_back("submitted"); });
+        client.score_refused.connect(*scene_, [&events] { events.order.push_back("refused"); });
         client.score_submit_failed.connect(*scene_, [&events] { events.order.push_back("submit_failed"); });
         client.pending_queue_flushed.connect(*scene_, [&events] { events.order.push_back("flushed"); });
         return client;
@@ -228,6 +230,11 @@ protected:
         std::vector<std::string> ids;
         for (const auto& record : queue_file()) ids.push_back(record.value("submission_id", "?"));
         return ids;
+    }
+    /// The refused-scores file as JSON; null when it is missing or unreadable.
+    json refused_file() const {
+        auto parsed = engine::parse_json(read_save("refused_scores.json"));
+        return parsed ? *parsed : json();
     }
 
     /// Queues `count` scores at location 1 while the service cannot be reached, each by its own
@@ -637,6 +644,140 @@ TEST_F(LeaderboardTest, AFetchSucceedsOnlyWithAnOkObject) {
     ASSERT_TRUE(step_until([&] { return !events.order.empty(); }));
     EXPECT_EQ(events.order, std::vector<std::string>{"failed"});
     service.release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records the service refuses for good
+// ---------------------------------------------------------------------------------------------
+
+/// The service's own refusal of a record, as it words it.
+Answer refusal(int status, const std::string& error) {
+    return {.status = status, .body = json{{"ok", false}, {"error", error}}.dump()};
+}
+
+TEST_F(LeaderboardTest, ARecordRefusedForGoodIsSetAsideAndTheRestAreSent) {
+    FakeService service;
+    const auto ids = queue_offline(3);
+    const json refused_record = queue_file()[1];
+    configure(true, service.base_url());
+    service.answer_submissions({Answer{}, refusal(400, "player_name: longer than 96 characters"), Answer{}});
+
+    Events events;
+    auto& client = make_client(events);
+    // At each step both files on disk are whole, and the record is in exactly one of them.
+    std::vector<std::pair<std::size_t, std::size_t>> files;
+    const auto note_files = [&] {
+        files.emplace_back(queue_file().size(), refused_file().is_array() ? refused_file().size() : 0);
+    };
+    client.score_submitted.connect(*scene_, note_files);
+    client.score_refused.connect(*scene_, note_files);
+    client.flush_pending_scores();
+    ASSERT_TRUE(step_until([&] { return events.count("flushed") > 0; }));
+    EXPECT_EQ(events.order, (std::vector<std::string>{"submitted", "refused", "submitted", "flushed"}));
+    EXPECT_EQ(files, (std::vector<std::pair<std::size_t, std::size_t>>{{2, 0}, {1, 1}, {0, 1}}));
+    EXPECT_EQ(service.submitted_ids(), ids);
+    EXPECT_EQ(queue_file(), json::array());
+
+    const json aside = refused_file();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(aside[0]["record"], refused_record) << "kept exactly as it was queued";
+    EXPECT_EQ(aside[0]["reason"], "HTTP 400: player_name: longer than 96 characters");
+    EXPECT_TRUE(has_shape(aside[0].value("refused_at", ""), "9999-99-99 99:99:99")) << aside[0];
+    EXPECT_EQ(log.count_containing("The leaderboard refused a queued score (HTTP 400: player_name"), 1u);
+
+    // A later refusal joins the earlier one in the file; the battle's client ends on it.
+    service.answer_submissions({refusal(422, "")});
+    Events battle_events;
+    auto& battle_client = make_client(battle_events);
+    battle_client.free_when_done(LeaderboardJob::submit);
+    const auto alive = battle_client.weak_ref<LeaderboardClient>();
+    battle_client.queue_location_score(1, 300, 300);
+    ASSERT_TRUE(step_until([&] { return alive.expired(); }));
+    EXPECT_EQ(battle_events.order, (std::vector<std::string>{"refused", "flushed"}));
+    ASSERT_EQ(refused_file().size(), 2u);
+    EXPECT_EQ(refused_file()[0]["record"], refused_record);
+    EXPECT_EQ(refused_file()[1]["reason"], "HTTP 422");
+    EXPECT_EQ(queue_file(), json::array());
+}
+
+TEST_F(LeaderboardTest, OnlyTheServicesOwnRefusalOfTheRecordSetsItAside) {
+    FakeService service;
+    struct Case {
+        const char* why;
+        Answer answer;
+        bool for_good;
+    };
+    const Case cases[] = {
+        {"400, the record is malformed", refusal(400, "score: must be a whole number"), true},
+        {"413, the record is too large", refusal(413, "body: larger than 65536 bytes"), true},
+        {"422, the record is out of range", refusal(422, "level_number: out of range"), true},
+        {"401, the key", refusal(401, "X-API-Key: missing or not accepted"), false},
+        {"403, forbidden", refusal(403, "forbidden"), false},
+        {"404, a wrong address", refusal(404, "no such endpoint"), false},
+        {"429, too many", refusal(429, "too many submissions; try again later"), false},
+        {"500, a server error", refusal(500, "internal error"), false},
+        {"503, the database is down", refusal(503, "the scores database is unavailable"), false},
+        {"400 from a proxy, not the service", {.status = 400, .body = "<html>Bad Request</html>"}, false},
+        {"400 without ok false", {.status = 400, .body = R"({"error":"bad"})"}, false},
+        {"400 with ok true", {.status = 400, .body = R"({"ok":true})"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(skyrend::permanent_refusal(engine::HttpResultKind::success, c.answer.status, c.answer.body).has_value(),
+                  c.for_good);
+        if (c.for_good) continue;
+        // Sent for real: the record stays first and nothing is set aside.
+        const auto ids = queue_offline(2);
+        configure(true, service.base_url());
+        service.answer_submissions({c.answer});
+        Events events;
+        auto& client = make_client(events);
+        client.flush_pending_scores();
+        ASSERT_TRUE(step_until([&] { return !events.order.empty(); }));
+        step_frames(3);
+        EXPECT_EQ(events.order, std::vector<std::string>{"submit_failed"});
+        EXPECT_EQ(queued_ids(), ids);
+        EXPECT_FALSE(save_exists("refused_scores.json"));
+        client.queue_free();
+        step_frames(1);
+        write_save("pending_scores.json", "[]");
+    }
+    const std::string refused_body = refusal(400, "score: bad").body;
+    EXPECT_FALSE(skyrend::permanent_refusal(engine::HttpResultKind::cannot_connect, 400, refused_body));
+    EXPECT_FALSE(skyrend::permanent_refusal(engine::HttpResultKind::timeout, 400, refused_body));
+
+    // A dropped connection: every record stays, in order.
+    const auto ids = queue_offline(3);
+    EXPECT_FALSE(save_exists("refused_scores.json"));
+    EXPECT_EQ(queued_ids(), ids);
+
+    // The service's error text goes into the log on one line and cut to a sensible length.
+    const auto long_reason = skyrend::permanent_refusal(engine::HttpResultKind::success, 400,
+                                                        refusal(400, "a\nb" + std::string(5000, 'x')).body);
+    ASSERT_TRUE(long_reason);
+    EXPECT_LT(long_reason->size(), 300u);
+    EXPECT_EQ(long_reason->find('\n'), std::string::npos);
+}
+
+TEST_F(LeaderboardTest, ADamagedRefusedScoresFileIsKeptAsideAndTheRefusedRecordStillLands) {
+    FakeService service;
+    const auto ids = queue_offline(1);
+    configure(true, service.base_url());
+    write_save("refused_scores.json", R"([{"reason":"HTTP 400","record":{"submission_id":"old"}}, {"reas)");
+    service.answer_submissions({refusal(400, "stats: too many entries")});
+    Events events;
+    auto& client = make_client(events);
+    client.flush_pending_scores();
+    ASSERT_TRUE(step_until([&] { return events.count("flushed") > 0; }));
+    engine::wait_for_saves();
+    const json aside = refused_file();
+    ASSERT_EQ(aside.size(), 2u) << aside.dump();
+    EXPECT_EQ(aside[0]["record"]["submission_id"], "old");
+    EXPECT_EQ(aside[1]["record"]["submission_id"], ids[0]);
+    bool kept_aside = false;
+    for (const auto& entry : std::filesystem::directory_iterator(save_dir()))
+        kept_aside |= entry.path().filename().string().starts_with("refused_scores.json.damaged-");
+    EXPECT_TRUE(kept_aside);
 }
 
 // ---------------------------------------------------------------------------------------------
