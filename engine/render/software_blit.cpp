@@ -153,6 +153,38 @@ __attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* d, const std:
     }
 }
 
+// The same blend for a picture of one colour, its opacity read from a byte a pixel.
+__attribute__((target("avx2"))) void overlay_row_avx2(std::uint32_t* d, const std::uint8_t* alpha, int n,
+                                                      std::uint32_t colour, std::uint8_t opacity) {
+    const __m256i c1 = _mm256_set1_epi16(1), c63 = _mm256_set1_epi16(63), c516 = _mm256_set1_epi16(516);
+    const __m256i c127 = _mm256_set1_epi32(127);
+    const __m256i tint = _mm256_set1_epi32(opacity);
+    const __m256i top = _mm256_set1_epi32(static_cast<int>(colour | 0xFF000000u));
+    const __m256i spread_lo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,
+                                               0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+    const __m256i spread_hi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
+                                               8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha + i)));
+        if (_mm256_testz_si256(a, a)) continue;
+        if (opacity != 255) {
+            const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(a, tint), c1);
+            a = _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+        }
+        const __m256i w = _mm256_srli_epi32(a, 1);
+        if (_mm256_testz_si256(w, w)) continue;
+        const __m256i pair = _mm256_or_si256(_mm256_sub_epi32(c127, w), _mm256_slli_epi32(w, 8));
+        const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(dp, top), _mm256_shuffle_epi8(pair, spread_lo));
+        const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(dp, top), _mm256_shuffle_epi8(pair, spread_hi));
+        const __m256i out_lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, c63), c516);
+        const __m256i out_hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, c63), c516);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(out_lo, out_hi));
+    }
+    for (; i < n; ++i) d[i] = blend_pixel_7bit(colour, d[i], div255_floor(std::uint32_t{alpha[i]} * opacity));
+}
+
 const bool t_has_avx2 = __builtin_cpu_supports("avx2");
 #endif
 
@@ -243,6 +275,22 @@ void draw_plan_rows(void* context, int first, int end) {
             continue;
         }
         const std::uint32_t* from = source_row + p.source_rect.x + (area.x - p.dest.x);
+#if defined(SKYREND_SOFT_AVX2)
+        if (p.source->alpha && p.blend == Blend::blend && t_has_avx2 && (p.tint.r & p.tint.g & p.tint.b) == 255) {
+            // One colour in many opacities: the opacity bytes alone, around the clear run.
+            const std::uint8_t* alpha = p.source->alpha + static_cast<std::ptrdiff_t>(source_y) * p.source->width +
+                                        p.source_rect.x + (area.x - p.dest.x);
+            int clear0 = area.w, clear1 = area.w;
+            if (p.source->clear_rows) {
+                const ClearSpan span = p.source->clear_rows[source_y];
+                clear0 = std::clamp(p.dest.x + span.x0 - p.source_rect.x - area.x, 0, area.w);
+                clear1 = std::clamp(p.dest.x + span.x1 - p.source_rect.x - area.x, clear0, area.w);
+            }
+            overlay_row_avx2(row, alpha, clear0, p.source->colour, p.tint.a);
+            overlay_row_avx2(row + clear1, alpha + clear1, area.w - clear1, p.source->colour, p.tint.a);
+            continue;
+        }
+#endif
         if (p.source->clear_rows && p.blend != Blend::none) {
             // Around the row's clear run, which would blend to no change.
             const ClearSpan span = p.source->clear_rows[source_y];
@@ -268,9 +316,9 @@ public:
     RowWorkers() {
 #if !defined(__EMSCRIPTEN__)
         const unsigned cores = std::thread::hardware_concurrency();
-        const int count = cores > 1 ? static_cast<int>(std::min(3u, cores - 1)) : 0;
+        const int count = cores > 1 ? static_cast<int>(std::min(5u, cores - 1)) : 0;
         try {
-            for (int i = 0; i < count; ++i) threads_.emplace_back([this] { _loop(); });
+            for (int i = 0; i < count; ++i) threads_.emplace_back([this, i] { _loop(i + 1); });
         } catch (const std::system_error&) {
             // No more threads to be had: the ones started serve.
         }
@@ -299,20 +347,28 @@ public:
         // Parts are taken by whoever is free, this thread too: a worker that the system has not
         // scheduled yet only means this thread draws more of it.
         const int parts = std::min(rows, PARTS);
+        const Job next{job, context, rows, parts};
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            job_ = {job, context, rows, parts};
-            next_part_.store(0, std::memory_order_relaxed);
+            std::unique_lock<std::mutex> lock(mutex_);
+            // A worker that woke for the last draw after it was done may still be looking at its
+            // parts: the marks are cleared only once it has left, so it never takes a new one.
+            while (active_.load(std::memory_order_acquire) > 0) {
+                lock.unlock();
+                _pause();
+                lock.lock();
+            }
+            job_ = next;
+            for (int part = 0; part < parts; ++part) claimed_[part].store(false, std::memory_order_relaxed);
             done_parts_.store(0, std::memory_order_relaxed);
             generation_.fetch_add(1, std::memory_order_release);
         }
         wake_.notify_all();
-        _take_parts(job_);
+        _take_parts(next, 0);
         while (done_parts_.load(std::memory_order_acquire) < parts) _pause();
     }
 
 private:
-    static constexpr int PARTS = 12;
+    static constexpr int PARTS = 24;
 
     struct Job {
         void (*fn)(void*, int, int) = nullptr;
@@ -324,12 +380,17 @@ private:
     static int _part_start(const Job& job, int part) {
         return static_cast<int>(static_cast<long long>(job.rows) * part / job.parts);
     }
-    void _take_parts(const Job& job) {
-        for (int part = next_part_.fetch_add(1, std::memory_order_relaxed); part < job.parts;
-             part = next_part_.fetch_add(1, std::memory_order_relaxed)) {
+    // Each thread first draws the parts that are its own (the same rows every time, so what one
+    // draw leaves in that core's cache the next one finds), then any part nobody has taken yet.
+    void _take_parts(const Job& job, int thread) {
+        const int threads = count() + 1;
+        const auto take = [&](int part) {
+            if (claimed_[part].exchange(true, std::memory_order_relaxed)) return;
             job.fn(job.context, _part_start(job, part), _part_start(job, part + 1));
             done_parts_.fetch_add(1, std::memory_order_release);
-        }
+        };
+        for (int part = thread; part < job.parts; part += threads) take(part);
+        for (int part = 0; part < job.parts; ++part) take(part);
     }
     static void _pause() {
 #if defined(__SSE2__)
@@ -339,11 +400,11 @@ private:
 #endif
     }
 
-    void _loop() {
+    void _loop(int thread) {
         std::uint64_t seen = 0;
         for (;;) {
             // Watch for a while (a frame's next big draw comes soon), then sleep.
-            const auto watch_until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+            const auto watch_until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
             int spins = 0;
             while (generation_.load(std::memory_order_acquire) == seen) {
                 _pause();
@@ -359,8 +420,10 @@ private:
                 seen = generation_.load(std::memory_order_acquire);
                 if (stop_) return;
                 job = job_;
+                active_.fetch_add(1, std::memory_order_relaxed);
             }
-            _take_parts(job);
+            _take_parts(job, thread);
+            active_.fetch_sub(1, std::memory_order_release);
         }
     }
 
@@ -369,8 +432,9 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::atomic<std::uint64_t> generation_{0};
-    std::atomic<int> next_part_{0};
+    std::atomic<bool> claimed_[PARTS] = {};
     std::atomic<int> done_parts_{0};
+    std::atomic<int> active_{0};  ///< workers between reading a job and leaving its parts
     Job job_;
     bool stop_ = false;
 };
@@ -418,28 +482,41 @@ void draw_affine(const Target& target, IntRect clip, const Source& source, IntRe
     if (area.w <= 0 || area.h <= 0) return;
     const double u0 = source_rect.x, v0 = source_rect.y;
     const double u1 = source_rect.x + source_rect.w, v1 = source_rect.y + source_rect.h;
+    const int last_u = source_rect.x + source_rect.w - 1, last_v = source_rect.y + source_rect.h - 1;
+    const double du = to_source[0], dv = to_source[1];
     t_row.resize(static_cast<std::size_t>(area.w));
-    for (int y = area.y; y < area.y + area.h; ++y) {
-        // Walk the row; the run of pixels inside the picture is gathered, then drawn as one.
-        const double cy = y + 0.5, cx = area.x + 0.5;
-        double u = to_source[0] * cx + to_source[2] * cy + to_source[4];
-        double v = to_source[1] * cx + to_source[3] * cy + to_source[5];
-        std::uint32_t* row = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch;
-        int run_start = -1;
-        for (int x = area.x; x <= area.x + area.w; ++x) {
-            const bool inside = x < area.x + area.w && u >= u0 && u < u1 && v >= v0 && v < v1;
-            if (inside) {
-                if (run_start < 0) run_start = x;
-                const int iu = std::min(static_cast<int>(u), source_rect.x + source_rect.w - 1);
-                const int iv = std::min(static_cast<int>(v), source_rect.y + source_rect.h - 1);
-                t_row[static_cast<std::size_t>(x - run_start)] = source.pixels[static_cast<std::ptrdiff_t>(iv) * source.pitch + iu];
-            } else if (run_start >= 0) {
-                run_row(blend, row + run_start, t_row.data(), x - run_start, tint);
-                run_start = -1;
-            }
-            u += to_source[0];
-            v += to_source[1];
+    // The steps k along a row (from its first pixel) whose coordinate start + step·k lies in
+    // [low, high): [first, end), clipped to the row.
+    const auto steps_inside = [&](double start, double step, double low, double high, int& first, int& end) {
+        if (step == 0.0) {
+            if (!(start >= low && start < high)) end = first;
+            return;
         }
+        double a = (low - start) / step, b = (high - start) / step;
+        if (step < 0.0) std::swap(a, b);
+        // k > a (or ≥ for a rising coordinate) and k < b; a pixel right on an edge may land
+        // either side, and its source pixel is clamped into the picture below.
+        first = std::max(first, static_cast<int>(std::ceil(std::max(a, -1e9))));
+        end = std::min(end, static_cast<int>(std::ceil(std::min(b, 1e9))));
+    };
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        const double cy = y + 0.5, cx = area.x + 0.5;
+        const double u_start = to_source[0] * cx + to_source[2] * cy + to_source[4];
+        const double v_start = to_source[1] * cx + to_source[3] * cy + to_source[5];
+        int first = 0, end = area.w;
+        steps_inside(u_start, du, u0, u1, first, end);
+        steps_inside(v_start, dv, v0, v1, first, end);
+        if (end <= first) continue;
+        double u = u_start + du * first, v = v_start + dv * first;
+        for (int k = first; k < end; ++k) {
+            const int iu = std::clamp(static_cast<int>(u), source_rect.x, last_u);
+            const int iv = std::clamp(static_cast<int>(v), source_rect.y, last_v);
+            t_row[static_cast<std::size_t>(k - first)] = source.pixels[static_cast<std::ptrdiff_t>(iv) * source.pitch + iu];
+            u += du;
+            v += dv;
+        }
+        run_row(blend, target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + area.x + first, t_row.data(),
+                end - first, tint);
     }
 }
 

@@ -36,6 +36,11 @@ struct Source {
     /// Optional, one per row: a clear run that a blend drawn at the picture's own width skips
     /// (a vignette's clear middle).
     const ClearSpan* clear_rows = nullptr;
+    /// Optional, for a picture of one colour (`colour`, RGB) in many opacities: its alpha alone,
+    /// row by row at `width` bytes a row. A blend at the picture's own width reads these bytes
+    /// instead of whole pixels.
+    const std::uint8_t* alpha = nullptr;
+    std::uint32_t colour = 0;
 };
 
 struct IntRect {

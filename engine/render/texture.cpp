@@ -92,6 +92,32 @@ soft::Source Texture::software_source() const {
         }
     }
     source.clear_rows = clear_rows_.data();
+    if (is_one_colour_ < 0) {
+        is_one_colour_ = 1;
+        bool seen = false;
+        alpha_plane_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+        for (int y = 0; y < height_ && is_one_colour_; ++y) {
+            const std::uint32_t* row = source.pixels + static_cast<std::ptrdiff_t>(y) * source.pitch;
+            for (int x = 0; x < width_; ++x) {
+                alpha_plane_[static_cast<std::size_t>(y) * width_ + x] = static_cast<std::uint8_t>(row[x] >> 24);
+                if ((row[x] >> 24) == 0) continue;
+                if (!seen) one_colour_ = row[x] & 0x00FFFFFFu;
+                seen = true;
+                if ((row[x] & 0x00FFFFFFu) != one_colour_) {
+                    is_one_colour_ = 0;
+                    break;
+                }
+            }
+        }
+        if (!is_one_colour_) {
+            alpha_plane_.clear();
+            alpha_plane_.shrink_to_fit();
+        }
+    }
+    if (is_one_colour_) {
+        source.alpha = alpha_plane_.data();
+        source.colour = one_colour_;
+    }
     return source;
 }
 

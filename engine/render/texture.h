@@ -77,7 +77,8 @@ public:
     const std::vector<ClearBand>& clear_bands() const;
 
     /// The pixels for drawing in software; no pixels for a render target. A picture that bakes
-    /// its opacity (a vignette) comes with each row's clear run, which drawing skips.
+    /// its opacity (a vignette) comes with each row's clear run, which drawing skips, and, when
+    /// it is all one colour, with its opacities alone.
     soft::Source software_source() const;
     /// `source` scaled to width × height, kept while the same size is asked for frame after
     /// frame (a picture drawn larger than itself, such as a battle's background): the first ask
@@ -99,6 +100,9 @@ private:
     mutable signed char opaque_ = -1;  ///< −1 not looked at yet, else 0 or 1
     mutable std::vector<ClearBand> clear_bands_;  ///< see clear_bands(); empty until asked
     mutable std::vector<soft::ClearSpan> clear_rows_;  ///< each row's longest clear run; empty until asked
+    mutable std::vector<std::uint8_t> alpha_plane_;     ///< the opacities of a one-colour picture
+    mutable std::uint32_t one_colour_ = 0;              ///< that colour (RGB)
+    mutable signed char is_one_colour_ = -1;            ///< −1 not looked at yet
     bool bakes_opacity_ = false;
     // The copy with the opacity baked in (see set_bakes_opacity), for `faded_owner_`'s renderer.
     mutable SDL_Texture* faded_gpu_ = nullptr;

@@ -3,6 +3,7 @@
 #include "engine/render/software_blit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -172,6 +173,27 @@ TEST(SoftwareBlit, SkippingClearRunsAndSharingRowsChangeNoPixel) {
         draw_rect(scaled_pieces.target(), {0, y, W + 40, 8}, source.source(), {0, 0, W, H}, {-5, -3, W + 50, H + 26},
                   true, false, Blend::blend, Tint{});
     EXPECT_EQ(scaled_whole.pixels, scaled_pieces.pixels) << "scaled, mirrored and clipped";
+}
+
+// Thousands of shared draws back to back, of every height: each row is drawn once per draw and
+// never by a worker still busy with the draw before (which would write through a stale plan).
+TEST(SoftwareBlit, EveryRowOfASharedDrawIsDrawnOnceEvenWhenDrawsFollowEachOtherClosely) {
+    struct Counts {
+        std::vector<std::atomic<int>> rows;
+        explicit Counts(int n) : rows(static_cast<std::size_t>(n)) {}
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const int rows = 1 + round % 97;
+        Counts counts(rows);
+        parallel_rows(
+            rows,
+            [](void* context, int first, int end) {
+                auto& c = *static_cast<Counts*>(context);
+                for (int r = first; r < end; ++r) c.rows[static_cast<std::size_t>(r)].fetch_add(1);
+            },
+            &counts);
+        for (int r = 0; r < rows; ++r) ASSERT_EQ(counts.rows[static_cast<std::size_t>(r)].load(), 1) << "round " << round << " row " << r;
+    }
 }
 
 TEST(SoftwareBlit, FillStaysInsideTheTargetAndScaledCopiesMatchTheScaledDraw) {
