@@ -127,6 +127,7 @@ void Renderer::clear(Color color) {
         // Owed until the first drawing: a frame that starts with an opaque full-screen picture
         // (a battle's background) never pays for it.
         SDL_RenderFlush(renderer_.get());
+        soft::wake_workers();  // a frame starts: its big draws come soon
         pending_clear_ = (std::uint32_t{Color::to_byte(color.a)} << 24) | (std::uint32_t{Color::to_byte(color.r)} << 16) |
                          (std::uint32_t{Color::to_byte(color.g)} << 8) | Color::to_byte(color.b);
         return;

@@ -249,12 +249,38 @@ thread_local std::vector<int> t_columns;
 thread_local std::vector<int> t_rows;
 thread_local std::vector<std::uint32_t> t_row;
 
+/// `out[i] = from[n − 1 − i]`: a mirrored row.
+void reverse_row_plain(std::uint32_t* out, const std::uint32_t* from, int n) {
+    for (int i = 0; i < n; ++i) out[i] = from[n - 1 - i];
+}
+#if defined(SKYREND_SOFT_AVX2)
+__attribute__((target("avx2"))) void reverse_row_avx2(std::uint32_t* out, const std::uint32_t* from, int n) {
+    const __m256i backwards = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + n - 8 - i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permutevar8x32_epi32(v, backwards));
+    }
+    for (; i < n; ++i) out[i] = from[n - 1 - i];
+}
+#endif
+void reverse_row(std::uint32_t* out, const std::uint32_t* from, int n) {
+#if defined(SKYREND_SOFT_AVX2)
+    if (t_has_avx2) {
+        reverse_row_avx2(out, from, n);
+        return;
+    }
+#endif
+    reverse_row_plain(out, from, n);
+}
+
 /// A draw_rect worked out once, then drawn row by row (on one thread or several).
 struct RectPlan {
     const Target* target;
     const Source* source;
     IntRect area, source_rect, dest;
     bool straight;       ///< 1:1 columns: rows are read straight from the source
+    bool reversed;       ///< 1:1 columns mirrored: rows are read backwards
     const int* columns;  ///< source column per area column, when not straight
     const int* rows;     ///< source row per area row
     Blend blend;
@@ -264,11 +290,18 @@ struct RectPlan {
 void draw_plan_rows(void* context, int first, int end) {
     const RectPlan& p = *static_cast<const RectPlan*>(context);
     const IntRect& area = p.area;
-    if (!p.straight) t_row.resize(static_cast<std::size_t>(area.w));
+    if (!p.straight || p.reversed) t_row.resize(static_cast<std::size_t>(area.w));
     for (int k = first; k < end; ++k) {
         const int source_y = p.rows[k];
         const std::uint32_t* source_row = p.source->pixels + static_cast<std::ptrdiff_t>(source_y) * p.source->pitch;
         std::uint32_t* row = p.target->pixels + static_cast<std::ptrdiff_t>(area.y + k) * p.target->pitch + area.x;
+        if (p.reversed) {
+            // The last column drawn reads from here, the first from `area.w − 1` further on.
+            const std::uint32_t* back = source_row + p.source_rect.x + (p.dest.x + p.dest.w - (area.x + area.w));
+            reverse_row(t_row.data(), back, area.w);
+            run_row(p.blend, row, t_row.data(), area.w, p.tint);
+            continue;
+        }
         if (!p.straight) {
             for (int i = 0; i < area.w; ++i) t_row[static_cast<std::size_t>(i)] = source_row[p.columns[i]];
             run_row(p.blend, row, t_row.data(), area.w, p.tint);
@@ -306,6 +339,9 @@ void draw_plan_rows(void* context, int first, int end) {
     }
 }
 
+/// A turned frame of a sheet up to this size is copied out before it is drawn.
+constexpr long long COMPACT_FRAME_PIXELS = 128 * 128;
+
 /// Pictures of at least this many pixels are shared out among the workers.
 constexpr long long PARALLEL_MIN_PIXELS = 96 * 1024;
 
@@ -338,6 +374,21 @@ public:
 
     int count() const { return static_cast<int>(threads_.size()); }
 
+    /// Wakes the workers without a draw for them, so they are watching when the first big draw
+    /// of a frame comes instead of waking for it.
+    void wake() {
+        if (threads_.empty()) return;
+        std::unique_lock<std::mutex> busy(run_mutex_, std::try_to_lock);
+        if (!busy) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (active_.load(std::memory_order_acquire) > 0) return;  // some are up already
+            job_ = Job{};
+            generation_.fetch_add(1, std::memory_order_release);
+        }
+        wake_.notify_all();
+    }
+
     void run(int rows, void (*job)(void*, int, int), void* context) {
         std::unique_lock<std::mutex> busy(run_mutex_, std::try_to_lock);
         if (!busy || threads_.empty() || rows < 2) {
@@ -368,7 +419,7 @@ public:
     }
 
 private:
-    static constexpr int PARTS = 24;
+    static constexpr int PARTS = 30;
 
     struct Job {
         void (*fn)(void*, int, int) = nullptr;
@@ -404,7 +455,7 @@ private:
         std::uint64_t seen = 0;
         for (;;) {
             // Watch for a while (a frame's next big draw comes soon), then sleep.
-            const auto watch_until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
+            const auto watch_until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
             int spins = 0;
             while (generation_.load(std::memory_order_acquire) == seen) {
                 _pause();
@@ -439,6 +490,66 @@ private:
     bool stop_ = false;
 };
 
+/// The source pixels along one row of a turned picture, in 16.16 fixed point, clamped into the
+/// picture's rectangle.
+struct TurnedRow {
+    const std::uint32_t* pixels;
+    int pitch;
+    int first_u, last_u, first_v, last_v;
+
+    void gather_plain(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t step_u,
+                      std::int64_t step_v) const {
+        for (int k = 0; k < n; ++k) {
+            const int iu = std::clamp(static_cast<int>(u >> 16), first_u, last_u);
+            const int iv = std::clamp(static_cast<int>(v >> 16), first_v, last_v);
+            out[k] = pixels[static_cast<std::ptrdiff_t>(iv) * pitch + iu];
+            u += step_u;
+            v += step_v;
+        }
+    }
+#if defined(SKYREND_SOFT_AVX2)
+    // Eight pixels a step, fetched with one gather. The coordinates stay within 32 bits: a
+    // picture is at most 8192 pixels a side and the row's span keeps them near it.
+    __attribute__((target("avx2"))) void gather_avx2(std::uint32_t* out, int n, std::int64_t u, std::int64_t v,
+                                                     std::int64_t step_u, std::int64_t step_v) const {
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        __m256i us = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)),
+                                      _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(step_u))));
+        __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)),
+                                      _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(step_v))));
+        const __m256i step8_u = _mm256_set1_epi32(static_cast<int>(step_u * 8)), step8_v = _mm256_set1_epi32(static_cast<int>(step_v * 8));
+        const __m256i lo_u = _mm256_set1_epi32(first_u), hi_u = _mm256_set1_epi32(last_u);
+        const __m256i lo_v = _mm256_set1_epi32(first_v), hi_v = _mm256_set1_epi32(last_v);
+        const __m256i row_pitch = _mm256_set1_epi32(pitch);
+        int k = 0;
+        for (; k + 8 <= n; k += 8) {
+            const __m256i iu = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(us, 16), lo_u), hi_u);
+            const __m256i iv = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vs, 16), lo_v), hi_v);
+            const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iv, row_pitch), iu);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                                _mm256_i32gather_epi32(reinterpret_cast<const int*>(pixels), at, 4));
+            us = _mm256_add_epi32(us, step8_u);
+            vs = _mm256_add_epi32(vs, step8_v);
+        }
+        gather_plain(out + k, n - k, u + step_u * k, v + step_v * k, step_u, step_v);
+    }
+#endif
+    void gather(std::uint32_t* out, int n, std::int64_t u, std::int64_t v, std::int64_t step_u,
+                std::int64_t step_v) const {
+#if defined(SKYREND_SOFT_AVX2)
+        // 32-bit lanes: only when every coordinate of the row fits (always, for real pictures).
+        const std::int64_t reach_u = step_u * n, reach_v = step_v * n;
+        const auto fits = [](std::int64_t x) { return x > -(std::int64_t{1} << 30) && x < (std::int64_t{1} << 30); };
+        if (t_has_avx2 && fits(u) && fits(v) && fits(u + reach_u) && fits(v + reach_v) && fits(step_u * 8) &&
+            fits(step_v * 8)) {
+            gather_avx2(out, n, u, v, step_u, step_v);
+            return;
+        }
+#endif
+        gather_plain(out, n, u, v, step_u, step_v);
+    }
+};
+
 RowWorkers& row_workers() {
     static RowWorkers workers;
     return workers;
@@ -453,6 +564,8 @@ void parallel_rows(int rows, void (*job)(void*, int, int), void* context) {
 
 int worker_count() { return row_workers().count(); }
 
+void wake_workers() { row_workers().wake(); }
+
 void draw_rect(const Target& target, IntRect clip, const Source& source, IntRect source_rect, IntRect dest,
                bool flip_h, bool flip_v, Blend blend, Tint tint) {
     if (!target.pixels || !source.pixels || source_rect.w <= 0 || source_rect.h <= 0 || dest.w <= 0 || dest.h <= 0)
@@ -460,12 +573,12 @@ void draw_rect(const Target& target, IntRect clip, const Source& source, IntRect
     const IntRect area = intersect(intersect(dest, clip), {0, 0, target.width, target.height});
     if (area.w <= 0 || area.h <= 0) return;
     // A 1:1 copy reads its rows straight from the source; anything else gathers its row first.
-    const bool straight = source_rect.w == dest.w && !flip_h && source_rect.x >= 0 &&
-                          source_rect.x + source_rect.w <= source.width;
-    if (!straight)
+    const bool one_to_one = source_rect.w == dest.w && source_rect.x >= 0 && source_rect.x + source_rect.w <= source.width;
+    const bool straight = one_to_one && !flip_h, reversed = one_to_one && flip_h;
+    if (!straight && !reversed)
         sample_indices(t_columns, area.x - dest.x, area.w, source_rect.x, source_rect.w, dest.w, flip_h, source.width);
     sample_indices(t_rows, area.y - dest.y, area.h, source_rect.y, source_rect.h, dest.h, flip_v, source.height);
-    RectPlan plan{&target, &source, area, source_rect, dest, straight, t_columns.data(), t_rows.data(), blend, tint};
+    RectPlan plan{&target, &source, area, source_rect, dest, straight, reversed, t_columns.data(), t_rows.data(), blend, tint};
     if (static_cast<long long>(area.w) * area.h >= PARALLEL_MIN_PIXELS) {
         parallel_rows(area.h, draw_plan_rows, &plan);
     } else {
@@ -473,13 +586,31 @@ void draw_rect(const Target& target, IntRect clip, const Source& source, IntRect
     }
 }
 
-void draw_affine(const Target& target, IntRect clip, const Source& source, IntRect source_rect,
+void draw_affine(const Target& target, IntRect clip, const Source& picture, IntRect source_rect,
                  const double to_source[6], IntRect bounds, Blend blend, Tint tint) {
+    Source source = picture;
     if (!target.pixels || !source.pixels) return;
     source_rect = intersect(source_rect, {0, 0, source.width, source.height});
     if (source_rect.w <= 0 || source_rect.h <= 0) return;
     const IntRect area = intersect(intersect(bounds, clip), {0, 0, target.width, target.height});
     if (area.w <= 0 || area.h <= 0) return;
+    // A frame of a wide sheet is copied out first: walking a turned picture down the sheet's long
+    // rows would find few of them in the cache.
+    thread_local std::vector<std::uint32_t> t_frame;
+    const double shift_u = source_rect.x, shift_v = source_rect.y;
+    double to_frame[6] = {to_source[0], to_source[1], to_source[2], to_source[3], to_source[4], to_source[5]};
+    if (source.pitch != source_rect.w && static_cast<long long>(source_rect.w) * source_rect.h <= COMPACT_FRAME_PIXELS) {
+        t_frame.resize(static_cast<std::size_t>(source_rect.w) * static_cast<std::size_t>(source_rect.h));
+        for (int y = 0; y < source_rect.h; ++y)
+            std::memcpy(t_frame.data() + static_cast<std::size_t>(y) * source_rect.w,
+                        source.pixels + static_cast<std::ptrdiff_t>(source_rect.y + y) * source.pitch + source_rect.x,
+                        static_cast<std::size_t>(source_rect.w) * sizeof(std::uint32_t));
+        source = {t_frame.data(), source_rect.w, source_rect.w, source_rect.h, nullptr};
+        source_rect = {0, 0, source_rect.w, source_rect.h};
+        to_frame[4] -= shift_u;
+        to_frame[5] -= shift_v;
+        to_source = to_frame;
+    }
     const double u0 = source_rect.x, v0 = source_rect.y;
     const double u1 = source_rect.x + source_rect.w, v1 = source_rect.y + source_rect.h;
     const int last_u = source_rect.x + source_rect.w - 1, last_v = source_rect.y + source_rect.h - 1;
@@ -487,34 +618,35 @@ void draw_affine(const Target& target, IntRect clip, const Source& source, IntRe
     t_row.resize(static_cast<std::size_t>(area.w));
     // The steps k along a row (from its first pixel) whose coordinate start + step·k lies in
     // [low, high): [first, end), clipped to the row.
-    const auto steps_inside = [&](double start, double step, double low, double high, int& first, int& end) {
+    const double per_u = du != 0.0 ? 1.0 / du : 0.0, per_v = dv != 0.0 ? 1.0 / dv : 0.0;
+    const auto steps_inside = [&](double start, double step, double per_step, double low, double high, int& first,
+                                  int& end) {
         if (step == 0.0) {
             if (!(start >= low && start < high)) end = first;
             return;
         }
-        double a = (low - start) / step, b = (high - start) / step;
+        double a = (low - start) * per_step, b = (high - start) * per_step;
         if (step < 0.0) std::swap(a, b);
         // k > a (or ≥ for a rising coordinate) and k < b; a pixel right on an edge may land
         // either side, and its source pixel is clamped into the picture below.
         first = std::max(first, static_cast<int>(std::ceil(std::max(a, -1e9))));
         end = std::min(end, static_cast<int>(std::ceil(std::min(b, 1e9))));
     };
+    const auto fixed_16_16 = [](double x) { return static_cast<std::int64_t>(std::floor(x * 65536.0 + 0.5)); };
+    const std::int64_t step_u = fixed_16_16(du), step_v = fixed_16_16(dv);
+    const TurnedRow walk{source.pixels, source.pitch, source_rect.x, last_u, source_rect.y, last_v};
     for (int y = area.y; y < area.y + area.h; ++y) {
         const double cy = y + 0.5, cx = area.x + 0.5;
         const double u_start = to_source[0] * cx + to_source[2] * cy + to_source[4];
         const double v_start = to_source[1] * cx + to_source[3] * cy + to_source[5];
         int first = 0, end = area.w;
-        steps_inside(u_start, du, u0, u1, first, end);
-        steps_inside(v_start, dv, v0, v1, first, end);
+        steps_inside(u_start, du, per_u, u0, u1, first, end);
+        steps_inside(v_start, dv, per_v, v0, v1, first, end);
         if (end <= first) continue;
-        double u = u_start + du * first, v = v_start + dv * first;
-        for (int k = first; k < end; ++k) {
-            const int iu = std::clamp(static_cast<int>(u), source_rect.x, last_u);
-            const int iv = std::clamp(static_cast<int>(v), source_rect.y, last_v);
-            t_row[static_cast<std::size_t>(k - first)] = source.pixels[static_cast<std::ptrdiff_t>(iv) * source.pitch + iu];
-            u += du;
-            v += dv;
-        }
+        // In 16.16 fixed point along the row (the span keeps it inside the picture; the clamp
+        // catches a pixel that rounding puts just past an edge).
+        const std::int64_t u = fixed_16_16(u_start + du * first), v = fixed_16_16(v_start + dv * first);
+        walk.gather(t_row.data(), end - first, u, v, step_u, step_v);
         run_row(blend, target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + area.x + first, t_row.data(),
                 end - first, tint);
     }

@@ -83,4 +83,7 @@ void parallel_rows(int rows, void (*job)(void* context, int first_row, int end_r
 /// Worker threads parallel_rows uses (0 where there are none).
 int worker_count();
 
+/// Gets the workers ready for a frame's big draws (a frame about to be drawn calls it).
+void wake_workers();
+
 }  // namespace engine::soft

@@ -122,6 +122,20 @@ TEST(SoftwareBlit, ScalingPicksThePixelsSdlPicksAndFlipsMirrorThem) {
     std::vector<int> shifted(expected.begin() + 2, expected.end());
     shifted.insert(shifted.end(), {99, 99});
     EXPECT_EQ(drawn(-2, false), shifted);
+
+    // At its own size a flip reads each row backwards, clipped on either side.
+    const Picture wide = varied_picture(37, 3);
+    for (const int x : {-5, 0, 9}) {
+        Picture out(40, 3, argb(255, 1, 1, 1));
+        draw_rect(out.target(), {0, 0, 40, 3}, wide.source(), {0, 0, 37, 3}, {x, 0, 37, 3}, true, false, Blend::none,
+                  Tint{});
+        for (int y = 0; y < 3; ++y)
+            for (int px = 0; px < 40; ++px) {
+                const int i = px - x;
+                const std::uint32_t want = i >= 0 && i < 37 ? wide.at(36 - i, y) : argb(255, 1, 1, 1);
+                ASSERT_EQ(out.at(px, y), want) << "at " << x << ": " << px << "," << y;
+            }
+    }
 }
 
 // Turned a quarter: the pixel whose centre is (x + 0.5, y + 0.5) shows the source pixel the
