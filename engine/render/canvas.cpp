@@ -199,9 +199,10 @@ void Canvas::_blit_direct(const soft::Target& target, const Texture& texture, co
         if (!(left > -1e7f && top > -1e7f && right < 1e7f && bottom < 1e7f)) return;  // off any screen, or NaN
         // The size from the scale alone, not from where the corners fall: a picture moving by
         // fractions of a pixel (a shaking battlefield) keeps its size, and its scaled copy.
-        const soft::IntRect to{static_cast<int>(left), static_cast<int>(top),
-                               static_cast<int>(static_cast<float>(std::abs(dest.size.x * transform_.x.x))),
-                               static_cast<int>(static_cast<float>(std::abs(dest.size.y * transform_.y.y)))};
+        const double width = std::abs(dest.size.x * transform_.x.x), height = std::abs(dest.size.y * transform_.y.y);
+        if (!(width < 1e7 && height < 1e7)) return;
+        const soft::IntRect to{static_cast<int>(left), static_cast<int>(top), static_cast<int>(static_cast<float>(width)),
+                               static_cast<int>(static_cast<float>(height))};
         if (to.w <= 0 || to.h <= 0) return;
         const bool mirror_x = (b.x < a.x) != flip_h, mirror_y = (b.y < a.y) != flip_v;
         const bool covers_screen = blend == soft::Blend::none && tint.plain() && to.x <= 0 && to.y <= 0 &&

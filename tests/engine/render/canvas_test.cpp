@@ -470,6 +470,26 @@ TEST_F(CanvasTest, AClearOwedUntilTheFirstDrawingIsNeverLostAndAScaledPictureSta
     EXPECT_TRUE(frames[2].rgba == frames[0].rgba);
 }
 
+// Transforms no screen can show (not a number, far too big, far away) draw nothing, upright or
+// turned, and the frame stays as it was.
+TEST_F(CanvasTest, AWildTransformDrawsNothing) {
+    const TextureRef sheet = load_texture(FIXTURES + "quad_sheet.png");
+    ASSERT_NE(sheet, nullptr);
+    const double nan = std::nan("");
+    const Transform2D wild[] = {
+        Transform2D::make({nan, 10}, 0.0, {1, 1}),        Transform2D::make({10, 10}, 0.0, {1e300, 1e300}),
+        Transform2D::make({1e12, -1e12}, 0.0, {1, 1}),    Transform2D::make({10, 10}, 0.4, {1e300, 1}),
+        Transform2D::make({10, 10}, nan, {1, 1}),         Transform2D::make({-1e15, 5}, 0.7, {3, 3}),
+        Transform2D::make({10, 10}, 0.0, {1e-300, 1e-300}),
+    };
+    for (const Transform2D& t : wild) {
+        canvas->set_transform(t);
+        canvas->draw_texture_rect(sheet, {-16, -16, 32, 32}, Rect2{0, 0, 4, 4});
+    }
+    canvas->set_transform(Transform2D());
+    EXPECT_EQ(frame().count_differing(BLACK), 0u);
+}
+
 TEST(TextureCache, AGamePathFollowsThePackFolder) {
     const auto root = std::filesystem::temp_directory_path() / ("skyrend-texture-cache-" + std::to_string(::getpid()));
     for (const int width : {2, 3}) {
