@@ -246,8 +246,8 @@ void Canvas::_blit_direct(const soft::Target& target, const Texture& texture, co
         max_x = std::max(max_x, q.x);
         max_y = std::max(max_y, q.y);
     }
-    // Beyond any screen, or not a number: nothing to visit.
-    if (!(min_x > -1e7 && min_y > -1e7 && max_x < 1e7 && max_y < 1e7)) return;
+    // Beyond any screen, or not a number (which no comparison lets through): nothing to visit.
+    if (!(min_x > -1e7 && min_y > -1e7 && max_x < 1e7 && max_y < 1e7 && min_x <= max_x && min_y <= max_y)) return;
     const soft::IntRect bounds{static_cast<int>(std::floor(min_x)), static_cast<int>(std::floor(min_y)),
                                static_cast<int>(std::ceil(max_x) - std::floor(min_x)),
                                static_cast<int>(std::ceil(max_y) - std::floor(min_y))};

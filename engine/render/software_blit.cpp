@@ -588,6 +588,8 @@ void draw_rect(const Target& target, IntRect clip, const Source& source, IntRect
 
 void draw_affine(const Target& target, IntRect clip, const Source& picture, IntRect source_rect,
                  const double to_source[6], IntRect bounds, Blend blend, Tint tint) {
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(to_source[i])) return;
     Source source = picture;
     if (!target.pixels || !source.pixels) return;
     source_rect = intersect(source_rect, {0, 0, source.width, source.height});
@@ -632,7 +634,9 @@ void draw_affine(const Target& target, IntRect clip, const Source& picture, IntR
         first = std::max(first, static_cast<int>(std::ceil(std::max(a, -1e9))));
         end = std::min(end, static_cast<int>(std::ceil(std::min(b, 1e9))));
     };
-    const auto fixed_16_16 = [](double x) { return static_cast<std::int64_t>(std::floor(x * 65536.0 + 0.5)); };
+    const auto fixed_16_16 = [](double x) {
+        return static_cast<std::int64_t>(std::floor(std::clamp(x, -1e9, 1e9) * 65536.0 + 0.5));
+    };
     const std::int64_t step_u = fixed_16_16(du), step_v = fixed_16_16(dv);
     const TurnedRow walk{source.pixels, source.pitch, source_rect.x, last_u, source_rect.y, last_v};
     for (int y = area.y; y < area.y + area.h; ++y) {
