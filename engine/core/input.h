@@ -13,8 +13,10 @@ namespace engine {
 enum class Key : std::uint8_t {
     unknown, left, right, up, down, a, d, w, s, r, space, enter, escape, backspace, del, tab,
     home, end, f1, f2, f3, f4, f11, shift, alt,
-    // A gamepad's buttons that have no keyboard twin (its d-pad arrives as the arrow keys).
-    pad_a, pad_b, pad_start, pad_fire,
+    // A gamepad's buttons that have no keyboard twin (its d-pad arrives as the arrow keys), and
+    // its left stick pushed well over to a side: menus walk with it as with the arrows, while
+    // the battle aims with the stick's own deflection.
+    pad_a, pad_b, pad_start, pad_fire, pad_stick_left, pad_stick_right, pad_stick_up, pad_stick_down,
     count
 };
 
@@ -23,6 +25,16 @@ enum class Key : std::uint8_t {
 constexpr bool is_confirm_key(Key k) { return k == Key::enter || k == Key::pad_a; }
 /// Keys that back out of a menu or overlay: Escape and the gamepad's B.
 constexpr bool is_back_key(Key k) { return k == Key::escape || k == Key::pad_b; }
+/// The arrow key a menu takes `k` for: the arrows themselves and the left stick's sides.
+constexpr Key menu_arrow(Key k) {
+    switch (k) {
+        case Key::pad_stick_left: return Key::left;
+        case Key::pad_stick_right: return Key::right;
+        case Key::pad_stick_up: return Key::up;
+        case Key::pad_stick_down: return Key::down;
+        default: return k;
+    }
+}
 
 enum class InputEventType : std::uint8_t {
     key,            ///< a key went down (`pressed`, `echo` for repeats) or up

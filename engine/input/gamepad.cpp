@@ -119,6 +119,18 @@ bool GamepadInput::handle(const SDL_Event& e, InputState& state, const std::func
             Pad* pad = _find(e.caxis.which);
             if (!pad) return true;
             const double value = axis_fraction(e.caxis.value);
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+                // Pushed well over: the menus' arrow that way, with some give before it lets go.
+                const bool across = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX;
+                const Key low = across ? Key::pad_stick_left : Key::pad_stick_up;
+                const Key high = across ? Key::pad_stick_right : Key::pad_stick_down;
+                for (const Key side : {low, high}) {
+                    const double towards = side == low ? -value : value;
+                    const bool held = pad->held[static_cast<std::size_t>(side)];
+                    if (!held && towards >= STICK_PUSH) _key(*pad, side, true, emit);
+                    if (held && towards <= STICK_RELEASE) _key(*pad, side, false, emit);
+                }
+            }
             if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
                 pad->aim = apply_dead_zone(value);
                 double aim = 0.0;

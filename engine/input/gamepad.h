@@ -3,7 +3,9 @@
 // d-pad arrives as the arrow keys (so it aims and walks every menu as they do), A, B, Start and
 // the right trigger as keys of their own (Key::pad_a, pad_b, pad_start, pad_fire), and the left
 // stick's sideways deflection, past a dead zone and rescaled to 0..1 beyond it, as the input
-// state's aim axis. Controllers can come and go at any time.
+// state's aim axis. The left stick pushed well over to a side is also a key of its own
+// (Key::pad_stick_left …), which menus take as the arrow that way. Controllers can come and go
+// at any time.
 //
 //   GamepadInput pads;
 //   pads.start("/home/me/.local/share/skyrend/gamecontrollerdb.txt");  // SDL's built-in
@@ -27,6 +29,10 @@ inline constexpr double STICK_DEAD_ZONE = 0.25;
 /// it counts as released (a little lower, so a trigger held near the point does not chatter).
 inline constexpr double TRIGGER_PRESS = 0.5;
 inline constexpr double TRIGGER_RELEASE = 0.35;
+/// Stick deflection (0..1) past which the left stick counts as pushed to a side for the menus
+/// (Key::pad_stick_*), and back below which it counts as let go.
+inline constexpr double STICK_PUSH = 0.6;
+inline constexpr double STICK_RELEASE = 0.4;
 
 /// A stick axis (−1..1) with the dead zone taken off and the rest rescaled to −1..1.
 double apply_dead_zone(double value, double dead_zone = STICK_DEAD_ZONE);

@@ -31,6 +31,8 @@ struct PadName {
 };
 constexpr PadName PAD_KEYS[] = {
     {Key::pad_a, "pad_a"}, {Key::pad_b, "pad_b"}, {Key::pad_start, "pad_start"}, {Key::pad_fire, "pad_fire"},
+    {Key::pad_stick_left, "pad_stick_left"}, {Key::pad_stick_right, "pad_stick_right"},
+    {Key::pad_stick_up, "pad_stick_up"}, {Key::pad_stick_down, "pad_stick_down"},
 };
 }  // namespace
 

@@ -50,7 +50,7 @@ double gap(double a_begin, double a_end, double b_begin, double b_end) {
 }  // namespace
 
 std::optional<FocusMove> focus_move_for_key(Key key, bool shift_held) {
-    switch (key) {
+    switch (menu_arrow(key)) {
         case Key::up: return FocusMove::up;
         case Key::down: return FocusMove::down;
         case Key::left: return FocusMove::left;

@@ -77,10 +77,11 @@ void Slider::_gui_input(InputEvent& e) {
     } else if (e.type == InputEventType::pointer_motion && dragging_) {
         e.set_handled();
         _set_from_x(e.position.x);
-    } else if (e.type == InputEventType::key && e.pressed && (e.key == Key::left || e.key == Key::right)) {
+    } else if (e.type == InputEventType::key && e.pressed &&
+               (menu_arrow(e.key) == Key::left || menu_arrow(e.key) == Key::right)) {
         e.set_handled();
         const double by = step_ > 0.0 ? step_ : (max_ - min_) / 20.0;
-        set_value(value_ + (e.key == Key::right ? by : -by));
+        set_value(value_ + (menu_arrow(e.key) == Key::right ? by : -by));
     }
 }
 

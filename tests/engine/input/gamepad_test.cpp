@@ -106,6 +106,47 @@ TEST_F(GamepadTest, TheStickAimsPastItsDeadZoneAndTheTriggerFires) {
     EXPECT_FALSE(state.is_pressed(Key::pad_fire));
 }
 
+// The left stick pushed well over is the menus' arrow that way, on both axes, pressed once and
+// let go only once it comes most of the way back (no chatter near the point); the aim axis goes
+// on as before.
+TEST_F(GamepadTest, TheStickPushedToASideIsAMenuArrowWithSomeGive) {
+    plug_in();
+    const struct {
+        SDL_GameControllerAxis axis;
+        double towards;
+        Key key;
+    } sides[] = {
+        {SDL_CONTROLLER_AXIS_LEFTX, -1.0, Key::pad_stick_left},
+        {SDL_CONTROLLER_AXIS_LEFTX, 1.0, Key::pad_stick_right},
+        {SDL_CONTROLLER_AXIS_LEFTY, -1.0, Key::pad_stick_up},
+        {SDL_CONTROLLER_AXIS_LEFTY, 1.0, Key::pad_stick_down},
+    };
+    for (const auto& side : sides) {
+        SCOPED_TRACE(static_cast<int>(side.key));
+        events.clear();
+        axis(side.axis, 0.5 * side.towards);
+        EXPECT_FALSE(state.is_pressed(side.key)) << "half way is not pushed over";
+        axis(side.axis, 0.8 * side.towards);
+        EXPECT_TRUE(state.is_pressed(side.key));
+        axis(side.axis, 0.95 * side.towards);
+        axis(side.axis, 0.5 * side.towards);
+        EXPECT_TRUE(state.is_pressed(side.key)) << "held until it comes most of the way back";
+        axis(side.axis, 0.1 * side.towards);
+        EXPECT_FALSE(state.is_pressed(side.key));
+        std::vector<InputEvent> keys;
+        for (const InputEvent& e : events)
+            if (e.type == InputEventType::key) keys.push_back(e);
+        ASSERT_EQ(keys.size(), 2u) << "one press, one release";
+        EXPECT_EQ(keys[0].key, side.key);
+        EXPECT_EQ(menu_arrow(keys[0].key), menu_arrow(side.key));
+    }
+    EXPECT_EQ(menu_arrow(Key::pad_stick_left), Key::left);
+    EXPECT_EQ(menu_arrow(Key::pad_stick_down), Key::down);
+    EXPECT_EQ(menu_arrow(Key::space), Key::space);
+    axis(SDL_CONTROLLER_AXIS_LEFTX, 0.625);
+    EXPECT_NEAR(state.aim_axis(), 0.5, 1e-3) << "the battle still aims with the deflection";
+}
+
 TEST_F(GamepadTest, PullingAControllerOutLetsGoOfWhatItHeld) {
     plug_in();
     button(SDL_CONTROLLER_BUTTON_A, true);

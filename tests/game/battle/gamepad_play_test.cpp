@@ -147,4 +147,24 @@ TEST_F(GamepadPlayTest, TheDpadAndAWalkTheMainMenu) {
     EXPECT_TRUE(menu->options_button->has_focus());
 }
 
+// A player who reaches for the left stick walks the menu with it too: pushed down twice from
+// the top (let back to the middle between), then A.
+TEST_F(GamepadPlayTest, TheLeftStickWalksTheMainMenuLikeTheDpad) {
+    app_->tree().set_paused(false);
+    app_->tree().change_scene("MainMenu");
+    frames(3);
+    auto* menu = app_->tree().current_scene_as<skyrend::MainMenu>();
+    ASSERT_NE(menu, nullptr);
+    for (int push = 0; push < 2; ++push) {
+        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, 32767);
+        frames(3);  // held: one step, not one a frame
+        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, 0);
+        frames(1);
+    }
+    EXPECT_TRUE(menu->options_button->has_focus());
+    tap(SDL_CONTROLLER_BUTTON_A);
+    frames(1);
+    EXPECT_TRUE(menu->options_menu->visible());
+}
+
 }  // namespace
