@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/ui/gui.h"
 #include "game/player/turret.h"
 #include "game/systems/battle/battle_controller.h"
 #include "game/ui/main_menu.h"
@@ -100,6 +101,9 @@ TEST_F(GamepadPlayTest, TheStickAimsAsFastAsItIsPushed) {
     const double half = turn_with_stick(0.625);  // halfway between the dead zone and the end
     EXPECT_NEAR(half / full, 0.5, 0.06);
     EXPECT_LT(turn_with_stick(-1.0), 0.0);
+    // Pushed all the way over, the stick is also the menus' arrow: in play it walks nothing.
+    const engine::Gui* gui = engine::Gui::of(&app_->tree());
+    EXPECT_FALSE(gui && gui->focus_visible()) << "no focus frame appears in the battle";
 }
 
 TEST_F(GamepadPlayTest, AAndTheTriggerFireStartPausesAndBBacksOut) {
