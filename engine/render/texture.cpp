@@ -11,6 +11,7 @@
 #include "engine/files/file_io.h"
 #include "engine/files/paths.h"
 #include "engine/render/asset_path.h"
+#include "engine/render/png_fast_decode.h"
 
 namespace engine {
 
@@ -175,6 +176,7 @@ TextureRef decode_image(std::span<const std::uint8_t> bytes) {
     // decoding, and an SVG rasterises at whatever size it declares.
     if (bytes.size() < 8 || std::memcmp(bytes.data(), PNG_SIGNATURE, 8) != 0) return nullptr;
     if (!png_header_within_bounds(bytes)) return nullptr;
+    if (SurfacePtr quick = decode_png_fast(bytes)) return Texture::from_surface(std::move(quick));
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return nullptr;
     SurfacePtr surface(IMG_LoadPNG_RW(rw));
