@@ -43,7 +43,15 @@ Application::~Application() {
     }
     renderer_.reset();
     window_.reset();
-    if (sdl_started_) SDL_Quit();
+    if (sdl_started_) {
+        // SDL's ALSA back end keeps a thread that naps 100 ms at a time between looks for new
+        // sound cards, and quitting SDL's audio waits out that nap and one more look (up to a
+        // tenth of a second at every quit). No device is open any more by now, so the rest of
+        // SDL is shut down and that thread is left to end with the process.
+        const Uint32 running = SDL_WasInit(SDL_INIT_EVERYTHING);
+        if (running & SDL_INIT_AUDIO) SDL_QuitSubSystem(running & ~SDL_INIT_AUDIO);
+        else SDL_Quit();
+    }
     g_current = previous_;
 }
 
