@@ -10,11 +10,24 @@
 // critical chunk, a damaged file — is left to SDL_image, so every file decodes exactly as it
 // does there (the tests compare the two on the whole pack).
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 
 #include "engine/render/sdl_handles.h"
 
 namespace engine {
+
+/// A picture the quick path took, checked whole and inflated: its surface is allocated and
+/// `finish` writes its pixels (it cannot fail, and may run on another thread, once).
+struct PngFastJob {
+    SurfacePtr surface;                         ///< ARGB8888, the picture's size; pixels not written yet
+    std::function<void(SDL_Surface&)> finish;   ///< unfilters the rows into `surface`
+};
+
+/// The checks and the inflate of decode_png_fast, the rows left to do; nullopt where
+/// decode_png_fast gives null.
+[[nodiscard]] std::optional<PngFastJob> begin_png_fast(std::span<const std::uint8_t> bytes);
 
 /// An ARGB8888 surface of the picture; null when this is not a PNG of the kind described above
 /// or it does not decode cleanly (the caller then hands the bytes to SDL_image). The size is not

@@ -3,6 +3,8 @@
 
 namespace engine {
 
+std::optional<PngFastJob> begin_png_fast(std::span<const std::uint8_t>) { return std::nullopt; }
+
 SurfacePtr decode_png_fast(std::span<const std::uint8_t>) { return nullptr; }
 
 }  // namespace engine

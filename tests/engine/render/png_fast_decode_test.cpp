@@ -166,6 +166,21 @@ TEST(PngFastDecode, EveryPictureOfThePackDecodesAsSdlImageDecodesIt) {
             ++quick;
             EXPECT_EQ(first_difference(*fast, *reference), std::nullopt);
         }
+        // Through decode_image, where a big picture's rows are written on a worker thread: the
+        // first look at the pixels (a frame cut from a sheet, or all of them) sees them finished.
+        const TextureRef loaded = decode_image(bytes);
+        ASSERT_NE(loaded, nullptr);
+        const TextureRef corner = loaded->copy_region(0, 0, 8, 8);
+        ASSERT_NE(corner, nullptr);
+        SurfacePtr part(SDL_CreateRGBSurfaceWithFormat(0, corner->width(), corner->height(), 32, SDL_PIXELFORMAT_ARGB8888));
+        SDL_Rect area{0, 0, corner->width(), corner->height()};
+        SDL_SetSurfaceBlendMode(reference.get(), SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(reference.get(), &area, part.get(), nullptr);
+        EXPECT_EQ(corner->pixels().rgba, Texture::from_surface(std::move(part))->pixels().rgba);
+        const PixelImage pixels = loaded->pixels();
+        SurfacePtr as_rgba(SDL_ConvertSurfaceFormat(reference.get(), SDL_PIXELFORMAT_RGBA32, 0));
+        ASSERT_EQ(pixels.rgba.size(), static_cast<std::size_t>(as_rgba->w) * as_rgba->h * 4);
+        EXPECT_EQ(std::memcmp(pixels.rgba.data(), as_rgba->pixels, pixels.rgba.size()), 0);
     }
     EXPECT_GT(total, 0);
     // The start-up's full-screen background is the picture this is for.
