@@ -31,6 +31,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Skyrend team <team@korvania-skyrend.exa
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the SDL2 and stb libraries it links, found by dpkg-shlibdeps
-# libcurl is opened at run time (engine/net/native/curl_handles.cpp), so dpkg-shlibdeps cannot see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85)")
+# libcurl and SDL_image are opened at run time (engine/net/native/curl_handles.cpp,
+# engine/render/native/sdl_image_library.cpp), so dpkg-shlibdeps cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85), libsdl2-image-2.0-0")
 include(CPack)

@@ -8,12 +8,11 @@
 #include <system_error>
 #include <unordered_map>
 
-#include <SDL_image.h>
-
 #include "engine/files/file_io.h"
 #include "engine/files/paths.h"
 #include "engine/render/asset_path.h"
 #include "engine/render/png_fast_decode.h"
+#include "engine/render/sdl_image_library.h"
 
 namespace engine {
 
@@ -203,9 +202,11 @@ TextureRef decode_image(std::span<const std::uint8_t> bytes) {
         job->finish(target);
         return texture;
     }
+    const SdlImage* img = sdl_image();
+    if (!img) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return nullptr;
-    SurfacePtr surface(IMG_LoadPNG_RW(rw));
+    SurfacePtr surface(img->load_png(rw));
     SDL_RWclose(rw);
     if (!surface || !within_image_bounds(surface->w, surface->h)) return nullptr;
     return Texture::from_surface(std::move(surface));
