@@ -23,6 +23,7 @@ namespace engine {
 struct PngFastJob {
     SurfacePtr surface;                         ///< ARGB8888, the picture's size; pixels not written yet
     std::function<void(SDL_Surface&)> finish;   ///< unfilters the rows into `surface`
+    bool opaque = false;                        ///< true when the file has no alpha (every pixel opaque)
 };
 
 /// The checks and the inflate of decode_png_fast, the rows left to do; nullopt where

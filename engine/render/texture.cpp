@@ -190,6 +190,7 @@ TextureRef decode_image(std::span<const std::uint8_t> bytes) {
         SDL_Surface& target = *job->surface;
         TextureRef texture = Texture::from_surface(std::move(job->surface));  // already ARGB8888: kept as it is
         if (!texture) return nullptr;
+        if (job->opaque) texture->opaque_ = 1;  // RGB without alpha: no need to look at every pixel
         if (static_cast<std::int64_t>(target.w) * target.h >= ASYNC_DECODE_PIXELS) {
             try {
                 texture->pixels_pending_ =

@@ -151,7 +151,7 @@ std::optional<PngFastJob> begin_png_fast(std::span<const std::uint8_t> bytes) {
             previous = line + 1;
         }
     };
-    return PngFastJob{std::move(surface), std::move(finish)};
+    return PngFastJob{std::move(surface), std::move(finish), channels == 3};
 }
 
 SurfacePtr decode_png_fast(std::span<const std::uint8_t> bytes) {

@@ -177,6 +177,13 @@ TEST(PngFastDecode, EveryPictureOfThePackDecodesAsSdlImageDecodesIt) {
         SDL_SetSurfaceBlendMode(reference.get(), SDL_BLENDMODE_NONE);
         SDL_BlitSurface(reference.get(), &area, part.get(), nullptr);
         EXPECT_EQ(corner->pixels().rgba, Texture::from_surface(std::move(part))->pixels().rgba);
+        // Opaque exactly when every pixel is (an RGB file is known to be without looking).
+        bool every_pixel_opaque = true;
+        for (int y = 0; y < reference->h; ++y)
+            for (int x = 0; x < reference->w; ++x)
+                every_pixel_opaque = every_pixel_opaque &&
+                    (static_cast<const std::uint32_t*>(reference->pixels)[y * reference->pitch / 4 + x] >> 24) == 0xFF;
+        EXPECT_EQ(loaded->is_opaque(), every_pixel_opaque);
         const PixelImage pixels = loaded->pixels();
         SurfacePtr as_rgba(SDL_ConvertSurfaceFormat(reference.get(), SDL_PIXELFORMAT_RGBA32, 0));
         ASSERT_EQ(pixels.rgba.size(), static_cast<std::size_t>(as_rgba->w) * as_rgba->h * 4);
