@@ -31,8 +31,9 @@ struct PngFastJob {
 [[nodiscard]] std::optional<PngFastJob> begin_png_fast(std::span<const std::uint8_t> bytes);
 
 /// An ARGB8888 surface of the picture; null when this is not a PNG of the kind described above
-/// or it does not decode cleanly (the caller then hands the bytes to SDL_image). The size is not
-/// bounded here: the caller checks the header first. Null in the browser build, always.
+/// or it does not decode cleanly (the caller then hands the bytes to SDL_image). Sides up to
+/// 65536 are taken: the caller bounds the size from the header first. Null in the browser
+/// build, always.
 [[nodiscard]] SurfacePtr decode_png_fast(std::span<const std::uint8_t> bytes);
 
 }  // namespace engine

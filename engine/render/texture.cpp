@@ -174,6 +174,21 @@ bool png_header_within_bounds(std::span<const std::uint8_t> bytes) {
     return within_image_bounds(be32(16), be32(20));
 }
 
+// False when a chunk claims more bytes than the file has left (a damaged or cut file): libpng,
+// given a chunk that claims hundreds of megabytes, can spin for ever reading past the end
+// instead of failing.
+bool png_chunks_fit(std::span<const std::uint8_t> bytes) {
+    std::size_t at = 8;
+    while (bytes.size() - at >= 12) {
+        const std::size_t length = static_cast<std::size_t>(bytes[at]) << 24 | static_cast<std::size_t>(bytes[at + 1]) << 16 |
+                                   static_cast<std::size_t>(bytes[at + 2]) << 8 | static_cast<std::size_t>(bytes[at + 3]);
+        if (length > bytes.size() - at - 12) return false;
+        if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) return true;
+        at += 12 + length;
+    }
+    return true;  // no IEND: left to SDL_image, as before
+}
+
 }  // namespace
 
 TextureRef decode_image(std::span<const std::uint8_t> bytes) {
@@ -203,6 +218,7 @@ TextureRef decode_image(std::span<const std::uint8_t> bytes) {
         job->finish(target);
         return texture;
     }
+    if (!png_chunks_fit(bytes)) return nullptr;
     const SdlImage* img = sdl_image();
     if (!img) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));

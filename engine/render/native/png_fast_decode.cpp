@@ -15,6 +15,9 @@ namespace engine {
 namespace {
 
 constexpr std::size_t SIGNATURE_BYTES = 8;
+// Sides beyond this are left to SDL_image (the engine refuses far smaller ones before decoding),
+// so no size computed here can overflow.
+constexpr std::uint32_t MAX_SIDE = 1u << 16;
 
 std::uint32_t be32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
@@ -100,6 +103,7 @@ std::optional<PngFastJob> begin_png_fast(std::span<const std::uint8_t> bytes) {
             height = be32(data + 4);
             const int depth = data[8], colour = data[9];
             if (width == 0 || height == 0 || depth != 8 || (colour != 2 && colour != 6)) return std::nullopt;
+            if (width > MAX_SIDE || height > MAX_SIDE) return std::nullopt;  // SDL_image's to refuse
             if (data[10] != 0 || data[11] != 0 || data[12] != 0) return std::nullopt;  // deflate, filters, not interlaced
             channels = colour == 6 ? 4 : 3;
             seen_header = true;
