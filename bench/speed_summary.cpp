@@ -315,7 +315,8 @@ void measure_startup(const Settings& settings, bool windowed, std::vector<Row>& 
     const char* goal = windowed ? "<= 1.5x" : "<= 3x";
     const double limit = windowed ? 1.5 : 3.0;
     std::vector<double> game_runs, bare_runs;
-    const int runs = settings.quick ? 3 : 9;
+    // 21 pairs: on a busy machine the medians of 9 still moved the ratio by a tenth between runs.
+    const int runs = settings.quick ? 3 : 21;
     for (int i = 0; i < runs + 1; ++i) {  // the first pair warms the file cache and is dropped
         const double g = run_seconds(game), b = run_seconds(bare);
         if (g < 0.0 || b < 0.0) {

@@ -30,5 +30,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Skyrend team <team@korvania-skyrend.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the SDL2, curl and stb libraries it links, found by dpkg-shlibdeps
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the SDL2 and stb libraries it links, found by dpkg-shlibdeps
+# libcurl and SDL_image are opened at run time (engine/net/native/curl_handles.cpp,
+# engine/render/native/sdl_image_library.cpp), so dpkg-shlibdeps cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85), libsdl2-image-2.0-0")
 include(CPack)

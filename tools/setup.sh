@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libdeflate-dev
   libcurl4-openssl-dev nlohmann-json3-dev
   libvorbis-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev

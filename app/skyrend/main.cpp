@@ -14,6 +14,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/files/file_io.h"
 #include "engine/files/paths.h"
+#include "engine/platform/process_memory.h"
 #include "game/autopilot/autopilot.h"
 #include "game/autopilot/battle_report.h"
 #include "game/game_setup.h"
@@ -55,6 +56,7 @@ struct BattleWatch {
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::prepare_process_heap();
     std::vector<std::string> args(argv + 1, argv + argc);
     auto game = take_game_options(args);
     if (auto* err = std::get_if<GameOptionsError>(&game)) {

@@ -43,7 +43,15 @@ Application::~Application() {
     }
     renderer_.reset();
     window_.reset();
-    if (sdl_started_) SDL_Quit();
+    if (sdl_started_) {
+        // SDL's ALSA back end keeps a thread that naps 100 ms at a time between looks for new
+        // sound cards, and quitting SDL's audio waits out that nap and one more look (up to a
+        // tenth of a second at every quit). No device is open any more by now, so the rest of
+        // SDL is shut down and that thread is left to end with the process.
+        const Uint32 running = SDL_WasInit(SDL_INIT_EVERYTHING);
+        if (running & SDL_INIT_AUDIO) SDL_QuitSubSystem(running & ~SDL_INIT_AUDIO);
+        else SDL_Quit();
+    }
     g_current = previous_;
 }
 
@@ -82,7 +90,10 @@ bool Application::_init_display() {
         return false;
     }
     g_window_mode = make_window_mode_backend(window_.get());
-    register_window_mode_backend(g_window_mode.get());
+    // With --windowed or --fullscreen the window takes that mode once, after the services are
+    // in (see start); the saved option would otherwise switch it first, and on X11 each switch
+    // waits for the window manager.
+    if (!options_.fullscreen) register_window_mode_backend(g_window_mode.get());
     return true;
 }
 
@@ -146,7 +157,10 @@ bool Application::start(const std::string& default_scene,
     });
     if (install_services) install_services(*tree_);
     // --windowed / --fullscreen win over the saved option for this run.
-    if (options_.fullscreen) set_window_mode(*options_.fullscreen ? WindowMode::fullscreen : WindowMode::windowed);
+    if (options_.fullscreen && g_window_mode) {
+        register_window_mode_backend(g_window_mode.get());
+        set_window_mode(*options_.fullscreen ? WindowMode::fullscreen : WindowMode::windowed);
+    }
 
     const std::string first = options_.scene.empty() ? default_scene : options_.scene;
     if (!SceneTree::has_scene(first)) {

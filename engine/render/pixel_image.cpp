@@ -3,9 +3,9 @@
 #include <string>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include "engine/render/sdl_handles.h"
+#include "engine/render/sdl_image_library.h"
 
 namespace engine {
 
@@ -34,7 +34,8 @@ bool save_png(const PixelImage& image, std::string_view file_path) {
         const_cast<std::uint8_t*>(image.rgba.data()), image.width, image.height, 32,
         image.width * 4, SDL_PIXELFORMAT_RGBA32));
     if (!surface) return false;
-    return IMG_SavePNG(surface.get(), std::string(file_path).c_str()) == 0;
+    const SdlImage* img = sdl_image();
+    return img != nullptr && img->save_png(surface.get(), std::string(file_path).c_str()) == 0;
 }
 
 }  // namespace engine

@@ -242,6 +242,7 @@ SDL_Texture* Renderer::gpu_texture(const Texture& texture) {
     SDL_Texture* handle = SDL_CreateTexture(sdl(), SURFACE_FORMAT, SDL_TEXTUREACCESS_STATIC,
                                             texture.width_, texture.height_);
     if (!handle) return nullptr;
+    texture._await_pixels();
     SDL_UpdateTexture(handle, nullptr, texture.surface_->pixels, texture.surface_->pitch);
     SDL_SetTextureBlendMode(handle, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(handle, SDL_ScaleModeNearest);
@@ -263,6 +264,7 @@ SDL_Texture* Renderer::faded_gpu_texture(const Texture& texture, std::uint8_t al
         texture.faded_alpha_ = -1;
     }
     if (texture.faded_alpha_ != alpha) {
+        texture._await_pixels();
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(texture.faded_gpu_, nullptr, &pixels, &pitch) != 0) return nullptr;

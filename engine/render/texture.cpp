@@ -3,20 +3,24 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <unordered_map>
-
-#include <SDL_image.h>
 
 #include "engine/files/file_io.h"
 #include "engine/files/paths.h"
 #include "engine/render/asset_path.h"
+#include "engine/render/png_fast_decode.h"
+#include "engine/render/sdl_image_library.h"
 
 namespace engine {
 
 namespace {
 
 constexpr Uint32 TEXTURE_FORMAT = SDL_PIXELFORMAT_ARGB8888;
+// Pictures of this many pixels or more have their rows written on a worker thread.
+constexpr std::int64_t ASYNC_DECODE_PIXELS = 256 * 256;
 
 std::unordered_map<std::string, TextureRef>& texture_cache() {
     static std::unordered_map<std::string, TextureRef> cache;
@@ -142,6 +146,7 @@ const std::vector<std::uint32_t>* Texture::scaled_copy(soft::IntRect source, int
 
 TextureRef Texture::copy_region(int x, int y, int w, int h) const {
     if (!surface_) return nullptr;
+    _await_pixels();
     SDL_Rect wanted{x, y, w, h};
     const SDL_Rect whole{0, 0, width_, height_};
     SDL_Rect clipped;
@@ -160,6 +165,7 @@ TextureRef Texture::copy_region(int x, int y, int w, int h) const {
 
 bool Texture::is_opaque() const {
     if (opaque_ < 0) {
+        _await_pixels();
         bool opaque = surface_ != nullptr;
         for (int y = 0; opaque && y < height_; ++y) {
             const auto* row = reinterpret_cast<const Uint32*>(static_cast<const std::uint8_t*>(surface_->pixels) +
@@ -178,6 +184,7 @@ bool Texture::is_opaque() const {
 
 const std::vector<Texture::ClearBand>& Texture::clear_bands() const {
     if (!clear_bands_.empty() || !surface_ || width_ <= 0 || height_ <= 0) return clear_bands_;
+    _await_pixels();
     std::vector<bool> inked(static_cast<std::size_t>(width_));
     for (int y0 = 0; y0 < height_; y0 += CLEAR_BAND_ROWS) {
         ClearBand band{y0, std::min(height_, y0 + CLEAR_BAND_ROWS), 0, 0};
@@ -211,6 +218,7 @@ const std::vector<Texture::ClearBand>& Texture::clear_bands() const {
 PixelImage Texture::pixels() const {
     PixelImage image;
     if (!surface_) return image;
+    _await_pixels();
     image.width = width_;
     image.height = height_;
     image.rgba.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
@@ -236,6 +244,21 @@ bool png_header_within_bounds(std::span<const std::uint8_t> bytes) {
     return within_image_bounds(be32(16), be32(20));
 }
 
+// False when a chunk claims more bytes than the file has left (a damaged or cut file): libpng,
+// given a chunk that claims hundreds of megabytes, can spin for ever reading past the end
+// instead of failing.
+bool png_chunks_fit(std::span<const std::uint8_t> bytes) {
+    std::size_t at = 8;
+    while (bytes.size() - at >= 12) {
+        const std::size_t length = static_cast<std::size_t>(bytes[at]) << 24 | static_cast<std::size_t>(bytes[at + 1]) << 16 |
+                                   static_cast<std::size_t>(bytes[at + 2]) << 8 | static_cast<std::size_t>(bytes[at + 3]);
+        if (length > bytes.size() - at - 12) return false;
+        if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) return true;
+        at += 12 + length;
+    }
+    return true;  // no IEND: left to SDL_image, as before
+}
+
 }  // namespace
 
 TextureRef decode_image(std::span<const std::uint8_t> bytes) {
@@ -245,9 +268,32 @@ TextureRef decode_image(std::span<const std::uint8_t> bytes) {
     // decoding, and an SVG rasterises at whatever size it declares.
     if (bytes.size() < 8 || std::memcmp(bytes.data(), PNG_SIGNATURE, 8) != 0) return nullptr;
     if (!png_header_within_bounds(bytes)) return nullptr;
+    if (std::optional<PngFastJob> job = begin_png_fast(bytes)) {
+        // Whether it loads is known now; a big picture's rows are written on a worker thread
+        // meanwhile (a full-screen menu background while the menu builds its text), and the
+        // first look at its pixels waits for them.
+        SDL_Surface& target = *job->surface;
+        TextureRef texture = Texture::from_surface(std::move(job->surface));  // already ARGB8888: kept as it is
+        if (!texture) return nullptr;
+        if (job->opaque) texture->opaque_ = 1;  // RGB without alpha: no need to look at every pixel
+        if (static_cast<std::int64_t>(target.w) * target.h >= ASYNC_DECODE_PIXELS) {
+            try {
+                texture->pixels_pending_ =
+                    std::async(std::launch::async, [finish = job->finish, &target] { finish(target); });
+                return texture;
+            } catch (const std::system_error&) {
+                // no thread to be had: written here instead
+            }
+        }
+        job->finish(target);
+        return texture;
+    }
+    if (!png_chunks_fit(bytes)) return nullptr;
+    const SdlImage* img = sdl_image();
+    if (!img) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return nullptr;
-    SurfacePtr surface(IMG_LoadPNG_RW(rw));
+    SurfacePtr surface(img->load_png(rw));
     SDL_RWclose(rw);
     if (!surface || !within_image_bounds(surface->w, surface->h)) return nullptr;
     return Texture::from_surface(std::move(surface));

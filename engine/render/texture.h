@@ -8,6 +8,7 @@
 //   TextureRef frame = sheet->copy_region(0, 0, 32, 32);      // a new picture of one frame
 //   TextureRef glow = Texture::from_rgba(w, h, pixels);       // built in code
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -89,9 +90,18 @@ public:
 
 private:
     friend class Renderer;
+    friend TextureRef decode_image(std::span<const std::uint8_t> bytes);
     Texture() = default;
+    /// Waits for pixels still being written on another thread (see decode_image); every read of
+    /// `surface_`'s pixels comes after it.
+    void _await_pixels() const {
+        if (pixels_pending_.valid()) pixels_pending_.get();
+    }
 
     SurfacePtr surface_;  ///< ARGB8888 pixels; null for a render target
+    // A big picture's rows, unfiltered on a worker thread while the game goes on; destroyed
+    // (and so waited for) before `surface_`.
+    mutable std::future<void> pixels_pending_;
     int width_ = 0;
     int height_ = 0;
     // The uploaded copy, valid while `gpu_owner_` (the renderer's life token) is alive.

@@ -1,26 +1,62 @@
 #pragma once
-// Owning wrappers for libcurl's C handles, and the one-time library set-up.
+// libcurl, loaded the first time the network is used, and owning wrappers for its C handles.
 // Internal to engine/net.
+//
+// The game does not link libcurl: with its TLS, IDN, LDAP and Kerberos libraries it would be a
+// large share of the dynamic linking at every start, and a game whose leaderboard address is
+// empty never goes online. The first request (or address check) opens it with dlopen instead.
+//
+//   if (const curl::Api* api = curl::ensure_global_init()) api->easy_init();
 #include <curl/curl.h>
 
 #include <memory>
 
 namespace engine::curl {
 
+/// The libcurl functions the engine calls, found in the loaded library.
+struct Api {
+    decltype(&::curl_global_init) global_init;
+    decltype(&::curl_free) free;
+    decltype(&::curl_easy_init) easy_init;
+    decltype(&::curl_easy_cleanup) easy_cleanup;
+    decltype(&::curl_easy_setopt) easy_setopt;
+    decltype(&::curl_easy_getinfo) easy_getinfo;
+    decltype(&::curl_multi_init) multi_init;
+    decltype(&::curl_multi_cleanup) multi_cleanup;
+    decltype(&::curl_multi_add_handle) multi_add_handle;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle;
+    decltype(&::curl_multi_perform) multi_perform;
+    decltype(&::curl_multi_info_read) multi_info_read;
+    decltype(&::curl_slist_append) slist_append;
+    decltype(&::curl_slist_free_all) slist_free_all;
+    decltype(&::curl_url) url;
+    decltype(&::curl_url_cleanup) url_cleanup;
+    decltype(&::curl_url_set) url_set;
+    decltype(&::curl_url_get) url_get;
+};
+
+/// Loads and initialises libcurl once per process; later calls give the same answer. Null
+/// (with one warning) when it cannot be loaded or initialised: online features are then off.
+[[nodiscard]] const Api* ensure_global_init();
+
+/// The loaded library's functions; only valid once ensure_global_init() has given them (every
+/// handle below exists only after that).
+const Api& api();
+
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { api().easy_cleanup(easy); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { api().multi_cleanup(multi); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { api().slist_free_all(list); }
 };
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { api().url_cleanup(url); }
 };
 struct TextDeleter {
-    void operator()(char* text) const { curl_free(text); }
+    void operator()(char* text) const { api().free(text); }
 };
 
 using Easy = std::unique_ptr<CURL, EasyDeleter>;         ///< an easy handle; must leave its multi first
@@ -28,8 +64,5 @@ using Multi = std::unique_ptr<CURLM, MultiDeleter>;      ///< a multi handle; ou
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>; ///< a header list; outlives the transfer using it
 using Url = std::unique_ptr<CURLU, UrlDeleter>;          ///< a parsed address
 using Text = std::unique_ptr<char, TextDeleter>;         ///< a string libcurl allocated
-
-/// Initialises libcurl once per process; later calls do nothing. False if it failed.
-[[nodiscard]] bool ensure_global_init();
 
 }  // namespace engine::curl

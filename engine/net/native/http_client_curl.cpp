@@ -40,14 +40,15 @@ HttpResultKind kind_for(CURLcode code) {
 
 bool is_http_url(const std::string& url) {
     if (url.empty() || http_text_has_line_break_or_nul(url)) return false;
-    if (!curl::ensure_global_init()) return false;
-    curl::Url parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+    const curl::Api* api = curl::ensure_global_init();
+    if (!api) return false;
+    curl::Url parsed(api->url());
+    if (!parsed || api->url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
     char* scheme_raw = nullptr;
     char* host_raw = nullptr;
-    const bool has_scheme = curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme_raw, 0) == CURLUE_OK;
+    const bool has_scheme = api->url_get(parsed.get(), CURLUPART_SCHEME, &scheme_raw, 0) == CURLUE_OK;
     curl::Text scheme(scheme_raw);
-    const bool has_host = curl_url_get(parsed.get(), CURLUPART_HOST, &host_raw, 0) == CURLUE_OK;
+    const bool has_host = api->url_get(parsed.get(), CURLUPART_HOST, &host_raw, 0) == CURLUE_OK;
     curl::Text host(host_raw);
     if (!has_scheme || !has_host || host.get()[0] == '\0') return false;
     return http_equals_ignoring_case(scheme.get(), "http") || http_equals_ignoring_case(scheme.get(), "https");
@@ -87,7 +88,7 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
 bool configure(Transfer& transfer, const HttpRequestParams& params) {
     CURL* easy = transfer.easy.get();
     bool ok = true;
-    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
+    auto set = [&](CURLoption option, auto value) { ok = ok && curl::api().easy_setopt(easy, option, value) == CURLE_OK; };
 
     set(CURLOPT_URL, params.url.c_str());
     set(CURLOPT_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
@@ -105,7 +106,7 @@ bool configure(Transfer& transfer, const HttpRequestParams& params) {
 
     bool has_expect = false;
     for (const auto& line : params.headers) {
-        curl_slist* head = curl_slist_append(transfer.headers.get(), line.c_str());
+        curl_slist* head = curl::api().slist_append(transfer.headers.get(), line.c_str());
         if (head == nullptr) return false;
         if (!transfer.headers) transfer.headers.reset(head);
         has_expect = has_expect || http_header_name_is(line, "Expect");
@@ -114,7 +115,7 @@ bool configure(Transfer& transfer, const HttpRequestParams& params) {
     if (params.method == HttpMethod::post) {
         // Without this, libcurl waits for "100 Continue" before sending a larger body.
         if (!has_expect) {
-            curl_slist* head = curl_slist_append(transfer.headers.get(), "Expect:");
+            curl_slist* head = curl::api().slist_append(transfer.headers.get(), "Expect:");
             if (head == nullptr) return false;
             if (!transfer.headers) transfer.headers.reset(head);
         }
@@ -133,7 +134,7 @@ HttpResult result_of(Transfer& transfer, CURLcode code) {
     result.kind = kind_for(code);
     if (result.kind != HttpResultKind::success) return result;
     long status = 0;
-    curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl::api().easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
     result.status = static_cast<int>(status);
     result.body = std::move(transfer.response);
     return result;
@@ -149,14 +150,14 @@ struct HttpClient::State : TransferTable<Transfer> {
 
     void remove_from_multi(Transfer& transfer) {
         if (transfer.in_multi) {
-            curl_multi_remove_handle(multi.get(), transfer.easy.get());
+            curl::api().multi_remove_handle(multi.get(), transfer.easy.get());
             transfer.in_multi = false;
         }
     }
 };
 
 HttpClient::HttpClient() : state_(std::make_unique<State>()) {
-    if (curl::ensure_global_init()) state_->multi.reset(curl_multi_init());
+    if (const curl::Api* api = curl::ensure_global_init()) state_->multi.reset(api->multi_init());
 }
 
 HttpClient::~HttpClient() {
@@ -170,12 +171,13 @@ HttpStart HttpClient::start(HttpRequestParams params, Callback on_done) {
     if (!state_->multi) return {{}, HttpError::cannot_start};
 
     auto transfer = std::make_unique<Transfer>();
-    transfer->easy.reset(curl_easy_init());
+    const curl::Api& api = curl::api();  // loaded: the multi handle exists
+    transfer->easy.reset(api.easy_init());
     if (!transfer->easy) return {{}, HttpError::cannot_start};
     transfer->max_body_bytes = params.max_body_bytes;
     transfer->on_done = std::move(on_done);
     if (!configure(*transfer, params)) return {{}, HttpError::cannot_start};
-    if (curl_multi_add_handle(state_->multi.get(), transfer->easy.get()) != CURLM_OK) {
+    if (api.multi_add_handle(state_->multi.get(), transfer->easy.get()) != CURLM_OK) {
         return {{}, HttpError::cannot_start};
     }
     transfer->in_multi = true;
@@ -202,12 +204,13 @@ void HttpClient::poll() {
     const State::PollEnd poll_end{*state_};
 
     int running = 0;
-    curl_multi_perform(state_->multi.get(), &running);
+    const curl::Api& api = curl::api();
+    api.multi_perform(state_->multi.get(), &running);
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(state_->multi.get(), &queued)) {
+    while (CURLMsg* message = api.multi_info_read(state_->multi.get(), &queued)) {
         if (message->msg != CURLMSG_DONE) continue;
         char* owner = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+        api.easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
         auto* transfer = reinterpret_cast<Transfer*>(owner);
         const CURLcode code = message->data.result;  // read before the handle leaves: that frees the message
         state_->remove_from_multi(*transfer);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -60,6 +61,23 @@ TEST(Texture, PicturesBeyondTheSizeBoundAreRefusedFromTheirHeader) {
     // Cut short or not a picture at all: nothing, never a crash.
     for (std::size_t length : {std::size_t{0}, std::size_t{8}, std::size_t{30}, edge.size() / 2})
         EXPECT_EQ(decode_image(std::span(edge).first(length)), nullptr);
+}
+
+TEST(Texture, AChunkClaimingMoreBytesThanTheFileHasLoadsNothingAndReturns) {
+    // SDL_image (libpng) never returned from this file, so the game hung loading it.
+    std::ifstream in(std::string(SKYREND_FIXTURES_DIR) + "/render/chunk_claims_too_much.png", std::ios::binary);
+    const std::vector<std::uint8_t> damaged{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(damaged.size(), 100u);
+    EXPECT_EQ(decode_image(damaged), nullptr);
+    // The same with the claim at its largest, and on a picture of our own making.
+    std::vector<std::uint8_t> png = png_bytes(4);
+    const std::size_t at = 8 + 12 + 13;  // the chunk after IHDR
+    for (const std::uint32_t claimed : {0x1000050Fu, 0x7FFFFFFFu}) {
+        SCOPED_TRACE(claimed);
+        std::vector<std::uint8_t> cut = png;
+        for (int i = 0; i < 4; ++i) cut[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(claimed >> (24 - 8 * i));
+        EXPECT_EQ(decode_image(cut), nullptr);
+    }
 }
 
 }  // namespace
