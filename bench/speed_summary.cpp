@@ -262,10 +262,13 @@ double logic_with_crowd(int count, int frames) {
 }
 
 void measure_scaling(const Settings& settings, std::vector<Row>& rows) {
-    const int frames = settings.quick ? 10 : 30;
+    // The small crowds cost a few hundredths of a millisecond a frame, so their difference is
+    // measured over more frames (up to 600 a run, which keeps five runs inside the harness's
+    // one-minute battle); the large ones over 30.
+    const int base = settings.quick ? 10 : 30;
     const int counts[] = {10, 100, 1000, 2000};
     std::vector<double> per_frame;
-    for (const int n : counts) per_frame.push_back(logic_with_crowd(n, frames));
+    for (const int n : counts) per_frame.push_back(logic_with_crowd(n, std::clamp(base * 1000 / n, base, 600)));
     std::string series;
     for (std::size_t i = 0; i < per_frame.size(); ++i)
         series += format("%s%d: %.2f ms", i ? ", " : "", counts[i], per_frame[i] * 1e3);

@@ -27,7 +27,16 @@ public:
     void set_scale(Vec2 s) { scale_ = s; }
 
     /// Position, rotation and scale relative to the parent.
-    Transform2D transform() const { return Transform2D::make(position_, rotation_, scale_); }
+    Transform2D transform() const {
+        // The rotation's cosine and sine are kept until it changes: this is asked for every
+        // moving thing several times a frame.
+        if (rotation_ != turned_for_) {
+            cosine_ = std::cos(rotation_);
+            sine_ = std::sin(rotation_);
+            turned_for_ = rotation_;
+        }
+        return Transform2D::make_turned(position_, cosine_, sine_, scale_);
+    }
     /// Relative to the canvas this node draws on (the battlefield or its screen layer).
     Transform2D global_transform() const;
     Vec2 global_position() const { return global_transform().origin; }
@@ -67,6 +76,9 @@ private:
     Vec2 position_;
     double rotation_ = 0.0;
     Vec2 scale_{1.0, 1.0};
+    mutable double turned_for_ = 0.0;  ///< the rotation cosine_ and sine_ belong to
+    mutable double cosine_ = 1.0;
+    mutable double sine_ = 0.0;
     bool visible_ = true;
     int z_index_ = 0;
     bool z_as_relative_ = true;

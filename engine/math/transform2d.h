@@ -16,8 +16,11 @@ struct Transform2D {
 
     /// Translation, then rotation (radians), then scale (negative to mirror): T * R * S.
     static Transform2D make(Vec2 position, double rotation, Vec2 scale) {
-        const double c = std::cos(rotation), s = std::sin(rotation);
-        return {Vec2{c, s} * scale.x, Vec2{-s, c} * scale.y, position};
+        return make_turned(position, std::cos(rotation), std::sin(rotation), scale);
+    }
+    /// The same from the rotation's cosine and sine, worked out beforehand.
+    static constexpr Transform2D make_turned(Vec2 position, double cosine, double sine, Vec2 scale) {
+        return {Vec2{cosine, sine} * scale.x, Vec2{-sine, cosine} * scale.y, position};
     }
 
     constexpr Vec2 xform(Vec2 p) const { return x * p.x + y * p.y + origin; }
