@@ -286,6 +286,28 @@ void Canvas::draw_rect(const Rect2& rect, Color color, bool filled, double width
     }
     const SDL_Color c = _vertex_color(color);
     if (c.a == 0) return;
+    const soft::Target* target = renderer_.direct_target();
+    if (target && transform_.x.y == 0.0 && transform_.y.x == 0.0) {
+        // Upright on the offscreen surface: filled straight into its pixels, placed as SDL
+        // places a filled rectangle.
+        const SDL_FPoint a = to_point(transform_.xform(p)), b = to_point(transform_.xform(p + s));
+        const float left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+        const float right = std::max(a.x, b.x), bottom = std::max(a.y, b.y);
+        if (!(left > -1e7f && top > -1e7f && right < 1e7f && bottom < 1e7f)) return;
+        soft::IntRect area{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                           static_cast<int>(bottom - top)};
+        if (!clips_.empty()) {
+            const SDL_Rect& clip = clips_.back();
+            const int x0 = std::max(area.x, clip.x), y0 = std::max(area.y, clip.y);
+            const int x1 = std::min(area.x + area.w, clip.x + clip.w), y1 = std::min(area.y + area.h, clip.y + clip.h);
+            area = {x0, y0, x1 - x0, y1 - y0};
+        }
+        if (area.w <= 0 || area.h <= 0) return;
+        _begin_direct(nullptr, c.a == 255 ? soft::Blend::none : soft::Blend::blend);
+        renderer_.settle_clear(false);
+        soft::fill_blend(*target, area, (std::uint32_t{c.a} << 24) | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b);
+        return;
+    }
     _begin(nullptr, nullptr, SDL_BLENDMODE_BLEND);
     const float zero[2] = {0.0f, 0.0f};
     _push_quad(corners, zero, zero, c);

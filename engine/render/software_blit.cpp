@@ -112,7 +112,8 @@ inline std::uint32_t blend_pixel_7bit(std::uint32_t s, std::uint32_t d, std::uin
 __attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* d, const std::uint32_t* s, int n,
                                                     std::uint8_t opacity) {
     const __m256i alpha_bits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i c1 = _mm256_set1_epi16(1), c63 = _mm256_set1_epi16(63), c516 = _mm256_set1_epi16(516);
+    const __m256i c63 = _mm256_set1_epi16(63), c516 = _mm256_set1_epi16(516);
+    const __m256i c8081 = _mm256_set1_epi32(0x8081);
     const __m256i c127 = _mm256_set1_epi32(127);
     const __m256i tint = _mm256_set1_epi32(opacity);
     // Each pixel's weight pair (127 − w, w) copied to its four channels, for the low and the
@@ -132,11 +133,10 @@ __attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* d, const std:
             continue;
         }
         __m256i a = _mm256_srli_epi32(sp, 24);
-        if (tinted) {  // floor(a · opacity / 255), exactly
-            const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(a, tint), c1);
-            a = _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
-        }
-        const __m256i w = _mm256_srli_epi32(a, 1);
+        // w = floor(floor(a · opacity / 255) / 2), exactly: x / 255 is (x · 0x8081) >> 23 for
+        // every product of two bytes.
+        const __m256i w = tinted ? _mm256_srli_epi32(_mm256_mulhi_epu16(_mm256_mullo_epi16(a, tint), c8081), 8)
+                                 : _mm256_srli_epi32(a, 1);
         if (_mm256_testz_si256(w, w)) continue;
         const __m256i pair = _mm256_or_si256(_mm256_sub_epi32(c127, w), _mm256_slli_epi32(w, 8));
         const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
@@ -156,7 +156,8 @@ __attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* d, const std:
 // The same blend for a picture of one colour, its opacity read from a byte a pixel.
 __attribute__((target("avx2"))) void overlay_row_avx2(std::uint32_t* d, const std::uint8_t* alpha, int n,
                                                       std::uint32_t colour, std::uint8_t opacity) {
-    const __m256i c1 = _mm256_set1_epi16(1), c63 = _mm256_set1_epi16(63), c516 = _mm256_set1_epi16(516);
+    const __m256i c63 = _mm256_set1_epi16(63), c516 = _mm256_set1_epi16(516);
+    const __m256i c8081 = _mm256_set1_epi32(0x8081);
     const __m256i c127 = _mm256_set1_epi32(127);
     const __m256i tint = _mm256_set1_epi32(opacity);
     const __m256i top = _mm256_set1_epi32(static_cast<int>(colour | 0xFF000000u));
@@ -168,11 +169,8 @@ __attribute__((target("avx2"))) void overlay_row_avx2(std::uint32_t* d, const st
     for (; i + 8 <= n; i += 8) {
         __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha + i)));
         if (_mm256_testz_si256(a, a)) continue;
-        if (opacity != 255) {
-            const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(a, tint), c1);
-            a = _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
-        }
-        const __m256i w = _mm256_srli_epi32(a, 1);
+        const __m256i w = opacity != 255 ? _mm256_srli_epi32(_mm256_mulhi_epu16(_mm256_mullo_epi16(a, tint), c8081), 8)
+                                         : _mm256_srli_epi32(a, 1);
         if (_mm256_testz_si256(w, w)) continue;
         const __m256i pair = _mm256_or_si256(_mm256_sub_epi32(c127, w), _mm256_slli_epi32(w, 8));
         const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
@@ -337,6 +335,12 @@ void draw_plan_rows(void* context, int first, int end) {
         }
         run_row(p.blend, row, from, area.w, p.tint);
     }
+}
+
+/// The smallest whole number at least `x` (|x| ≤ 1e9), without a call into the maths library.
+inline int ceil_int(double x) {
+    const int whole = static_cast<int>(x);
+    return whole + (x > static_cast<double>(whole));
 }
 
 /// A turned frame of a sheet up to this size is copied out before it is drawn.
@@ -631,11 +635,13 @@ void draw_affine(const Target& target, IntRect clip, const Source& picture, IntR
         if (step < 0.0) std::swap(a, b);
         // k > a (or ≥ for a rising coordinate) and k < b; a pixel right on an edge may land
         // either side, and its source pixel is clamped into the picture below.
-        first = std::max(first, static_cast<int>(std::ceil(std::max(a, -1e9))));
-        end = std::min(end, static_cast<int>(std::ceil(std::min(b, 1e9))));
+        first = std::max(first, ceil_int(std::max(a, -1e9)));
+        end = std::min(end, ceil_int(std::min(b, 1e9)));
     };
     const auto fixed_16_16 = [](double x) {
-        return static_cast<std::int64_t>(std::floor(std::clamp(x, -1e9, 1e9) * 65536.0 + 0.5));
+        const double scaled = std::clamp(x, -1e9, 1e9) * 65536.0 + 0.5;
+        const auto whole = static_cast<std::int64_t>(scaled);
+        return whole - (scaled < static_cast<double>(whole));  // floor, without a call
     };
     const std::int64_t step_u = fixed_16_16(du), step_v = fixed_16_16(dv);
     const TurnedRow walk{source.pixels, source.pitch, source_rect.x, last_u, source_rect.y, last_v};
@@ -661,6 +667,22 @@ void fill(const Target& target, IntRect rect, std::uint32_t argb) {
     const IntRect area = intersect(rect, {0, 0, target.width, target.height});
     for (int y = area.y; y < area.y + area.h; ++y)
         std::fill_n(target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + area.x, area.w, argb);
+}
+
+void fill_blend(const Target& target, IntRect rect, std::uint32_t argb) {
+    if ((argb >> 24) == 255) {
+        fill(target, rect, argb);
+        return;
+    }
+    if (!target.pixels || (argb >> 24) == 0) return;
+    const IntRect area = intersect(rect, {0, 0, target.width, target.height});
+    if (area.w <= 0 || area.h <= 0) return;
+    // One row of the colour, blended like any picture's row.
+    thread_local std::vector<std::uint32_t> colour_row;
+    colour_row.assign(static_cast<std::size_t>(area.w), argb);
+    for (int y = area.y; y < area.y + area.h; ++y)
+        run_row(Blend::blend, target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + area.x, colour_row.data(),
+                area.w, Tint{});
 }
 
 void scale_into(std::vector<std::uint32_t>& out, int width, int height, const Source& source, IntRect source_rect) {

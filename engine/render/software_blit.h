@@ -72,6 +72,10 @@ void draw_affine(const Target& target, IntRect clip, const Source& source, IntRe
 /// Every pixel of `rect` ∩ the target set to `argb`.
 void fill(const Target& target, IntRect rect, std::uint32_t argb);
 
+/// `argb` blended over every pixel of `rect` ∩ the target, as a picture of that colour would be
+/// (an opaque colour replaces them).
+void fill_blend(const Target& target, IntRect rect, std::uint32_t argb);
+
 /// `source_rect` scaled to `width` × `height` as draw_rect samples it, into `out` (resized).
 void scale_into(std::vector<std::uint32_t>& out, int width, int height, const Source& source, IntRect source_rect);
 

@@ -335,7 +335,7 @@ TEST_F(CanvasTest, AVignetteDrawnAroundItsClearMiddleLooksAsDrawnWhole) {
 // back the picture of the old one.
 // The offscreen screen is drawn into directly; a render target goes through SDL. The same scene
 // drawn both ways looks the same: a background reaching past every edge, mirrored, faded,
-// brightened and clipped sprites, text (pixels within SDL's rounding). A turned picture lands
+// brightened and clipped sprites, text, filled rectangles (pixels within SDL's rounding). A turned picture lands
 // on the same pixels but along its edges, each part in its place: SDL's triangles sample a
 // turned picture up to a texel off its centres, the direct drawing at them.
 TEST_F(CanvasTest, DrawingStraightIntoTheScreenLooksAsSdlDrawsTheSameScene) {
@@ -365,6 +365,8 @@ TEST_F(CanvasTest, DrawingStraightIntoTheScreenLooksAsSdlDrawsTheSameScene) {
         canvas->draw_texture_rect(sheet, {190, 140, 60, 60}, Rect2{0, 0, 8, 4}, Color(1, 1, 1, 0.9), true);
         canvas->pop_clip();
         canvas->draw_text("SCORE 1,694", {20, 200}, TextStyle{.size = 16, .color = Color(1, 1, 0.6), .outline_size = 2});
+        canvas->draw_rect({30.4, 150.6, 80.3, 40.2}, Color(0.2, 0.9, 0.4, 0.5));
+        canvas->draw_rect({120, 150, 20, 20}, Color(0.9, 0.1, 0.1));
     };
     const auto turned_scene = [&] {
         canvas->set_transform(Transform2D::make({160, 120}, 0.5, {2, 2}));
