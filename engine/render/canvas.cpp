@@ -27,7 +27,7 @@ Canvas::Canvas(Renderer& renderer) : renderer_(renderer) {
 
 Canvas::~Canvas() {
     flush();
-    if (!clips_.empty()) SDL_RenderSetClipRect(renderer_.sdl(), nullptr);
+    if (!clips_.empty()) SDL_RenderSetClipRect(renderer_.sdl_state(), nullptr);
 }
 
 void Canvas::_begin(SDL_Texture* texture, const TextureRef& owner, SDL_BlendMode blend) {
@@ -90,7 +90,7 @@ void Canvas::draw_texture_rect(const TextureRef& texture, const Rect2& dest,
                                std::optional<Rect2> source, Color color, bool flip_h, bool flip_v) {
     if (!texture || texture->width() <= 0 || texture->height() <= 0) return;
     if (const soft::Target* target = renderer_.direct_target(); target && !texture->is_render_target()) {
-        _draw_texture_direct(*target, *texture, dest, source, color * modulate_, flip_h, flip_v);
+        _draw_texture_direct(*target, texture, dest, source, color * modulate_, flip_h, flip_v);
         return;
     }
     SDL_Texture* gpu = renderer_.gpu_texture(*texture);
@@ -141,14 +141,14 @@ void Canvas::draw_texture_rect(const TextureRef& texture, const Rect2& dest,
 void Canvas::_begin_direct(const Texture* texture, soft::Blend blend) {
     if (direct_run_ && texture == direct_texture_ && blend == direct_blend_) return;
     flush();
-    renderer_.run_sdl_queue();  // what SDL still holds lies under what is drawn now
     direct_run_ = true;
     direct_texture_ = texture;
     direct_blend_ = blend;
 }
 
-void Canvas::_draw_texture_direct(const soft::Target& target, const Texture& texture, const Rect2& dest,
+void Canvas::_draw_texture_direct(const soft::Target& target, const TextureRef& picture, const Rect2& dest,
                                   const std::optional<Rect2>& source, Color c, bool flip_h, bool flip_v) {
+    const Texture& texture = *picture;
     if (c.a <= 0.0) return;
     const SDL_Color vertex = to_sdl(c);
     const soft::Tint tint{vertex.r, vertex.g, vertex.b, vertex.a};
@@ -156,22 +156,23 @@ void Canvas::_draw_texture_direct(const soft::Target& target, const Texture& tex
     // An opaque picture drawn at full opacity covers what is under it: copied, not blended.
     const soft::Blend blend = vertex.a == 255 && texture.is_opaque() ? soft::Blend::none : soft::Blend::blend;
     _begin_direct(&texture, blend);
-    _blit_direct(target, texture, dest, src, flip_h, flip_v, blend, tint);
+    _blit_direct(target, picture, dest, src, flip_h, flip_v, blend, tint);
     // A multiplier above 1 brightens: the picture is added again, scaled by what is left over.
     double extra_r = c.r - 1.0, extra_g = c.g - 1.0, extra_b = c.b - 1.0;
     while (extra_r > 0.0 || extra_g > 0.0 || extra_b > 0.0) {
         const SDL_Color add = to_sdl(Color{std::clamp(extra_r, 0.0, 1.0), std::clamp(extra_g, 0.0, 1.0),
                                            std::clamp(extra_b, 0.0, 1.0), c.a});
         _begin_direct(&texture, soft::Blend::add);
-        _blit_direct(target, texture, dest, src, flip_h, flip_v, soft::Blend::add, {add.r, add.g, add.b, add.a});
+        _blit_direct(target, picture, dest, src, flip_h, flip_v, soft::Blend::add, {add.r, add.g, add.b, add.a});
         extra_r -= 1.0;
         extra_g -= 1.0;
         extra_b -= 1.0;
     }
 }
 
-void Canvas::_blit_direct(const soft::Target& target, const Texture& texture, const Rect2& dest, const Rect2& source,
-                          bool flip_h, bool flip_v, soft::Blend blend, soft::Tint tint) {
+void Canvas::_blit_direct(const soft::Target& target, const TextureRef& picture, const Rect2& dest,
+                          const Rect2& source, bool flip_h, bool flip_v, soft::Blend blend, soft::Tint tint) {
+    const Texture& texture = *picture;
     soft::IntRect clip{0, 0, target.width, target.height};
     if (!clips_.empty()) {
         const SDL_Rect& c = clips_.back();
@@ -188,7 +189,12 @@ void Canvas::_blit_direct(const soft::Target& target, const Texture& texture, co
     src.w = static_cast<int>(u1 * tw - static_cast<float>(src.x));
     src.h = static_cast<int>(v1 * th - static_cast<float>(src.y));
     if (src.w <= 0 || src.h <= 0) return;
-    soft::Source pixels = texture.software_source();
+    soft::Command step;
+    step.source = texture.software_source();
+    step.clip = clip;
+    step.blend = blend;
+    step.tint = tint;
+    std::shared_ptr<const void> owner = picture;
 
     if (transform_.x.y == 0.0 && transform_.y.x == 0.0) {
         // Upright (mirrored or not): a rectangle of whole pixels, placed as SDL places a copy.
@@ -212,12 +218,18 @@ void Canvas::_blit_direct(const soft::Target& target, const Texture& texture, co
         if (src.w != to.w || src.h != to.h) {
             // Drawn larger or smaller than itself: a big picture drawn at the same size frame
             // after frame is scaled once and then copied.
-            if (const std::vector<std::uint32_t>* scaled = texture.scaled_copy(src, to.w, to.h)) {
-                pixels = {scaled->data(), to.w, to.w, to.h, nullptr};
+            if (auto scaled = texture.scaled_copy(src, to.w, to.h)) {
+                step.source = {scaled->data(), to.w, to.w, to.h, nullptr};
                 src = {0, 0, to.w, to.h};
+                owner = std::move(scaled);
             }
         }
-        soft::draw_rect(target, clip, pixels, src, to, mirror_x, mirror_y, blend, tint);
+        step.kind = soft::Command::Kind::rect;
+        step.source_rect = src;
+        step.dest = to;
+        step.flip_h = mirror_x;
+        step.flip_v = mirror_y;
+        renderer_.keep(step, std::move(owner));
         return;
     }
     // Turned: every covered pixel looks up its source through the inverse transform.
@@ -236,6 +248,7 @@ void Canvas::_blit_direct(const soft::Target& target, const Texture& texture, co
     }
     const double to_source[6] = {kx * inverse.x.x, ky * inverse.x.y, kx * inverse.y.x,
                                  ky * inverse.y.y, kx * inverse.origin.x + ox, ky * inverse.origin.y + oy};
+    for (int i = 0; i < 6; ++i) step.to_source[i] = to_source[i];
     const Vec2 p = dest.position, s = dest.size;
     const Vec2 corners[4] = {p, {p.x + s.x, p.y}, p + s, {p.x, p.y + s.y}};
     double min_x = 1e18, min_y = 1e18, max_x = -1e18, max_y = -1e18;
@@ -251,7 +264,10 @@ void Canvas::_blit_direct(const soft::Target& target, const Texture& texture, co
     const soft::IntRect bounds{static_cast<int>(std::floor(min_x)), static_cast<int>(std::floor(min_y)),
                                static_cast<int>(std::ceil(max_x) - std::floor(min_x)),
                                static_cast<int>(std::ceil(max_y) - std::floor(min_y))};
-    soft::draw_affine(target, clip, pixels, src, to_source, bounds, blend, tint);
+    step.kind = soft::Command::Kind::affine;
+    step.source_rect = src;
+    step.dest = bounds;
+    renderer_.keep(step, std::move(owner));
 }
 
 void Canvas::_push_banded_quads(const Texture& texture, const Rect2& dest, SDL_Color vertex) {
@@ -305,7 +321,11 @@ void Canvas::draw_rect(const Rect2& rect, Color color, bool filled, double width
         if (area.w <= 0 || area.h <= 0) return;
         _begin_direct(nullptr, c.a == 255 ? soft::Blend::none : soft::Blend::blend);
         renderer_.settle_clear(false);
-        soft::fill_blend(*target, area, (std::uint32_t{c.a} << 24) | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b);
+        soft::Command fill;
+        fill.kind = soft::Command::Kind::fill_blend;
+        fill.clip = fill.dest = area;
+        fill.argb = (std::uint32_t{c.a} << 24) | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+        renderer_.keep(fill, nullptr);
         return;
     }
     _begin(nullptr, nullptr, SDL_BLENDMODE_BLEND);
@@ -396,17 +416,17 @@ void Canvas::pop_clip() {
 
 void Canvas::_apply_clip() {
     if (clips_.empty()) {
-        SDL_RenderSetClipRect(renderer_.sdl(), nullptr);
+        SDL_RenderSetClipRect(renderer_.sdl_state(), nullptr);
         return;
     }
     const SDL_Rect& clip = clips_.back();
     if (clip.w <= 0 || clip.h <= 0) {
         // An empty clip shows nothing: a one-pixel rectangle outside the target does that.
         const SDL_Rect nowhere{-2, -2, 1, 1};
-        SDL_RenderSetClipRect(renderer_.sdl(), &nowhere);
+        SDL_RenderSetClipRect(renderer_.sdl_state(), &nowhere);
         return;
     }
-    SDL_RenderSetClipRect(renderer_.sdl(), &clip);
+    SDL_RenderSetClipRect(renderer_.sdl_state(), &clip);
 }
 
 }  // namespace engine

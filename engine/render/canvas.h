@@ -85,9 +85,9 @@ private:
     // Drawing straight into the offscreen surface's pixels (see Renderer::direct_target): runs of
     // the same picture and blend count as one call, as a batch would.
     void _begin_direct(const Texture* texture, soft::Blend blend);
-    void _draw_texture_direct(const soft::Target& target, const Texture& texture, const Rect2& dest,
+    void _draw_texture_direct(const soft::Target& target, const TextureRef& texture, const Rect2& dest,
                               const std::optional<Rect2>& source, Color color, bool flip_h, bool flip_v);
-    void _blit_direct(const soft::Target& target, const Texture& texture, const Rect2& dest, const Rect2& source,
+    void _blit_direct(const soft::Target& target, const TextureRef& texture, const Rect2& dest, const Rect2& source,
                       bool flip_h, bool flip_v, soft::Blend blend, soft::Tint tint);
     SDL_Color _vertex_color(Color color) const;
     void _push_quad(const Vec2 corners[4], const float u[2], const float v[2], SDL_Color color);

@@ -118,7 +118,25 @@ void Renderer::settle_clear(bool covered) const {
     if (!pending_clear_) return;
     const std::uint32_t argb = *pending_clear_;
     pending_clear_.reset();
-    if (!covered) soft::fill(direct_, {0, 0, direct_.width, direct_.height}, argb);
+    if (covered) return;
+    soft::Command fill;
+    fill.kind = soft::Command::Kind::fill;
+    fill.clip = fill.dest = {0, 0, direct_.width, direct_.height};
+    fill.argb = argb;
+    keep(fill, nullptr);
+}
+
+void Renderer::keep(const soft::Command& command, std::shared_ptr<const void> pixels_owner) const {
+    kept_.push_back(command);
+    if (pixels_owner) kept_owners_.push_back(std::move(pixels_owner));
+}
+
+void Renderer::draw_kept() const {
+    if (kept_.empty()) return;
+    SDL_RenderFlush(renderer_.get());  // what SDL has queued lies under
+    soft::draw_commands(direct_, kept_);
+    kept_.clear();
+    kept_owners_.clear();
 }
 
 void Renderer::clear(Color color) {
@@ -127,6 +145,8 @@ void Renderer::clear(Color color) {
         // Owed until the first drawing: a frame that starts with an opaque full-screen picture
         // (a battle's background) never pays for it.
         SDL_RenderFlush(renderer_.get());
+        kept_.clear();  // the clear replaces whatever they would draw
+        kept_owners_.clear();
         soft::wake_workers();  // a frame starts: its big draws come soon
         pending_clear_ = (std::uint32_t{Color::to_byte(color.a)} << 24) | (std::uint32_t{Color::to_byte(color.r)} << 16) |
                          (std::uint32_t{Color::to_byte(color.g)} << 8) | Color::to_byte(color.b);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <SDL.h>
 
@@ -100,21 +101,29 @@ public:
     /// The renderer's own canvas, kept from frame to frame (the draw pass uses it).
     Canvas& canvas();
 
-    /// The SDL renderer, for code that draws with SDL directly (a clear still owed is done
-    /// first, so SDL draws over it). Owned by this object.
+    /// The SDL renderer, for code that draws with SDL directly: a clear still owed and the
+    /// drawing kept for the direct target are done first, so SDL draws over them. Owned by this
+    /// object.
     SDL_Renderer* sdl() const {
         settle_clear(false);
+        draw_kept();
         return renderer_.get();
     }
+    /// The same for changes of SDL's state that draw nothing (clip rectangles): kept drawing
+    /// stays kept.
+    SDL_Renderer* sdl_state() const { return renderer_.get(); }
 
     /// The pixels drawing can go to directly, without SDL: the offscreen surface when it shows
-    /// the logical picture unscaled and no render target is set; null otherwise. Call
-    /// run_sdl_queue first, so what SDL still has queued lies under what comes next.
+    /// the logical picture unscaled and no render target is set; null otherwise. Drawing for
+    /// it is kept (see keep) and done band by band when the frame is shown or read.
     const soft::Target* direct_target() const { return direct_.pixels && !current_target_ ? &direct_ : nullptr; }
-    /// Draws what SDL has queued now (a clear still owed stays owed).
-    void run_sdl_queue() { SDL_RenderFlush(renderer_.get()); }
-    /// A clear asked for on the direct target is owed until the first drawing: done now, or
-    /// dropped when `covered` says that drawing replaces every pixel anyway.
+    /// Keeps a drawing step for the direct target, with what its pixels belong to, alive until
+    /// it is drawn: at present, read_pixels, a change of target, or before SDL draws.
+    void keep(const soft::Command& command, std::shared_ptr<const void> pixels_owner) const;
+    /// Draws the kept steps now, over what SDL has queued.
+    void draw_kept() const;
+    /// A clear asked for on the direct target is owed until the first drawing: kept as the
+    /// first step, or dropped when `covered` says that drawing replaces every pixel anyway.
     void settle_clear(bool covered) const;
     /// The texture's uploaded copy for this renderer, created on first use; null on failure.
     SDL_Texture* gpu_texture(const Texture& texture);
@@ -138,6 +147,8 @@ private:
     TextureRef current_target_;
     soft::Target direct_;                                     ///< the surface's pixels, when offscreen
     mutable std::optional<std::uint32_t> pending_clear_;      ///< ARGB, see settle_clear
+    mutable std::vector<soft::Command> kept_;                 ///< see keep
+    mutable std::vector<std::shared_ptr<const void>> kept_owners_;
 };
 
 }  // namespace engine

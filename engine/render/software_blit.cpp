@@ -459,7 +459,7 @@ private:
         std::uint64_t seen = 0;
         for (;;) {
             // Watch for a while (a frame's next big draw comes soon), then sleep.
-            const auto watch_until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+            const auto watch_until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
             int spins = 0;
             while (generation_.load(std::memory_order_acquire) == seen) {
                 _pause();
@@ -570,6 +570,10 @@ int worker_count() { return row_workers().count(); }
 
 void wake_workers() { row_workers().wake(); }
 
+namespace {
+thread_local bool t_in_band = false;  ///< drawing one band of draw_commands: no further sharing out
+}  // namespace
+
 void draw_rect(const Target& target, IntRect clip, const Source& source, IntRect source_rect, IntRect dest,
                bool flip_h, bool flip_v, Blend blend, Tint tint) {
     if (!target.pixels || !source.pixels || source_rect.w <= 0 || source_rect.h <= 0 || dest.w <= 0 || dest.h <= 0)
@@ -583,7 +587,7 @@ void draw_rect(const Target& target, IntRect clip, const Source& source, IntRect
         sample_indices(t_columns, area.x - dest.x, area.w, source_rect.x, source_rect.w, dest.w, flip_h, source.width);
     sample_indices(t_rows, area.y - dest.y, area.h, source_rect.y, source_rect.h, dest.h, flip_v, source.height);
     RectPlan plan{&target, &source, area, source_rect, dest, straight, reversed, t_columns.data(), t_rows.data(), blend, tint};
-    if (static_cast<long long>(area.w) * area.h >= PARALLEL_MIN_PIXELS) {
+    if (!t_in_band && static_cast<long long>(area.w) * area.h >= PARALLEL_MIN_PIXELS) {
         parallel_rows(area.h, draw_plan_rows, &plan);
     } else {
         draw_plan_rows(&plan, 0, area.h);
@@ -683,6 +687,52 @@ void fill_blend(const Target& target, IntRect rect, std::uint32_t argb) {
     for (int y = area.y; y < area.y + area.h; ++y)
         run_row(Blend::blend, target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch + area.x, colour_row.data(),
                 area.w, Tint{});
+}
+
+namespace {
+struct CommandBands {
+    const Target* target;
+    const std::vector<Command>* commands;
+};
+
+IntRect rows_of(const Command& c) {
+    const IntRect& r = c.dest;
+    return intersect({0, r.y, 1, r.h}, {0, c.clip.y, 1, c.clip.h});
+}
+
+void draw_command_band(void* context, int first, int end) {
+    const CommandBands& bands = *static_cast<const CommandBands*>(context);
+    t_in_band = true;
+    const IntRect band{0, first, bands.target->width, end - first};
+    for (const Command& c : *bands.commands) {
+        const IntRect reach = rows_of(c);
+        if (reach.y >= end || reach.y + reach.h <= first || reach.h <= 0) continue;
+        const IntRect clip = intersect(c.clip, band);
+        switch (c.kind) {
+            case Command::Kind::rect:
+                draw_rect(*bands.target, clip, c.source, c.source_rect, c.dest, c.flip_h, c.flip_v, c.blend, c.tint);
+                break;
+            case Command::Kind::affine:
+                draw_affine(*bands.target, clip, c.source, c.source_rect, c.to_source, c.dest, c.blend, c.tint);
+                break;
+            case Command::Kind::fill: fill(*bands.target, intersect(c.dest, clip), c.argb); break;
+            case Command::Kind::fill_blend: fill_blend(*bands.target, intersect(c.dest, clip), c.argb); break;
+        }
+    }
+    t_in_band = false;
+}
+}  // namespace
+
+void draw_commands(const Target& target, const std::vector<Command>& commands) {
+    if (!target.pixels || commands.empty()) return;
+    CommandBands bands{&target, &commands};
+    long long pixels = 0;
+    for (const Command& c : commands) pixels += static_cast<long long>(c.dest.w) * c.dest.h;
+    if (pixels >= PARALLEL_MIN_PIXELS) {
+        parallel_rows(target.height, draw_command_band, &bands);
+    } else {
+        draw_command_band(&bands, 0, target.height);
+    }
 }
 
 void scale_into(std::vector<std::uint32_t>& out, int width, int height, const Source& source, IntRect source_rect) {

@@ -79,6 +79,25 @@ void fill_blend(const Target& target, IntRect rect, std::uint32_t argb);
 /// `source_rect` scaled to `width` × `height` as draw_rect samples it, into `out` (resized).
 void scale_into(std::vector<std::uint32_t>& out, int width, int height, const Source& source, IntRect source_rect);
 
+/// One drawing step kept to be drawn later (see draw_commands): the arguments of draw_rect,
+/// draw_affine or fill_blend.
+struct Command {
+    enum class Kind : std::uint8_t { rect, affine, fill, fill_blend };
+    Kind kind = Kind::rect;
+    Source source;
+    IntRect clip, source_rect, dest;  ///< dest: the rectangle (rect), bounds (affine) or area (fills)
+    bool flip_h = false, flip_v = false;
+    Blend blend = Blend::blend;
+    Tint tint;
+    double to_source[6] = {0, 0, 0, 0, 0, 0};
+    std::uint32_t argb = 0;  ///< the fills' colour
+};
+
+/// Draws `commands` in order into `target`, band of rows by band of rows: the bands are shared
+/// out among the workers, and each draws every command that reaches it, clipped to its rows,
+/// while those rows are in its cache. The pixels are those the commands would give one by one.
+void draw_commands(const Target& target, const std::vector<Command>& commands);
+
 /// Runs `job(context, first_row, end_row)` over [0, rows) in parts, one on the calling thread
 /// and the others on worker threads (none where threads are not available), and returns when
 /// all are done. Rows must not depend on each other.

@@ -125,7 +125,8 @@ soft::Source Texture::software_source() const {
     return source;
 }
 
-const std::vector<std::uint32_t>* Texture::scaled_copy(soft::IntRect source, int width, int height) const {
+std::shared_ptr<const std::vector<std::uint32_t>> Texture::scaled_copy(soft::IntRect source, int width,
+                                                                        int height) const {
     if (!surface_ || width <= 0 || height <= 0 || static_cast<long long>(width) * height < SCALED_COPY_MIN_PIXELS)
         return nullptr;
     const bool same = source.x == scaled_source_.x && source.y == scaled_source_.y && source.w == scaled_source_.w &&
@@ -133,15 +134,18 @@ const std::vector<std::uint32_t>* Texture::scaled_copy(soft::IntRect source, int
     if (!same) {
         // A new size: remembered, and drawn scaled this once (a size that changes every frame,
         // as in a tween, never pays for a copy).
-        scaled_.clear();
-        scaled_.shrink_to_fit();
+        scaled_.reset();  // drawing still waiting for the old copy keeps it
         scaled_source_ = source;
         scaled_width_ = width;
         scaled_height_ = height;
         return nullptr;
     }
-    if (scaled_.empty()) soft::scale_into(scaled_, width, height, software_source(), source);
-    return &scaled_;
+    if (!scaled_) {
+        auto copy = std::make_shared<std::vector<std::uint32_t>>();
+        soft::scale_into(*copy, width, height, software_source(), source);
+        scaled_ = std::move(copy);
+    }
+    return scaled_;
 }
 
 TextureRef Texture::copy_region(int x, int y, int w, int h) const {

@@ -85,7 +85,7 @@ public:
     /// frame (a picture drawn larger than itself, such as a battle's background): the first ask
     /// of a size gives null (the caller scales as it draws), the next makes and keeps the copy.
     /// Only pictures of at least SCALED_COPY_MIN_PIXELS get one.
-    const std::vector<std::uint32_t>* scaled_copy(soft::IntRect source, int width, int height) const;
+    std::shared_ptr<const std::vector<std::uint32_t>> scaled_copy(soft::IntRect source, int width, int height) const;
     static constexpr int SCALED_COPY_MIN_PIXELS = 128 * 128;
 
 private:
@@ -119,7 +119,7 @@ private:
     mutable std::weak_ptr<void> faded_owner_;
     mutable int faded_alpha_ = -1;
     // The copy scaled_copy gives, and the request it answers.
-    mutable std::vector<std::uint32_t> scaled_;
+    mutable std::shared_ptr<const std::vector<std::uint32_t>> scaled_;
     mutable soft::IntRect scaled_source_;
     mutable int scaled_width_ = 0, scaled_height_ = 0;
 };
