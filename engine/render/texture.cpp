@@ -76,6 +76,7 @@ Texture::~Texture() {
 
 soft::Source Texture::software_source() const {
     if (!surface_) return {};
+    _await_pixels();  // a big picture may still be decoding
     soft::Source source{static_cast<const std::uint32_t*>(surface_->pixels), surface_->pitch / 4, width_, height_};
     if (!bakes_opacity_) return source;
     if (clear_rows_.empty()) {
