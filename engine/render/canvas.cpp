@@ -14,6 +14,25 @@ SDL_FPoint to_point(Vec2 p) {
     return {static_cast<float>(p.x), static_cast<float>(p.y)};
 }
 
+struct Extent {
+    double min_x, min_y, max_x, max_y;
+};
+
+/// The screen-aligned extent of `rect` under `t` (a corner that is not a number is passed over).
+Extent screen_extent(const Transform2D& t, const Rect2& rect) {
+    const Vec2 p = rect.position, s = rect.size;
+    const Vec2 corners[4] = {p, {p.x + s.x, p.y}, p + s, {p.x, p.y + s.y}};
+    Extent e{1e18, 1e18, -1e18, -1e18};
+    for (const Vec2 c : corners) {
+        const Vec2 q = t.xform(c);
+        e.min_x = std::min(e.min_x, q.x);
+        e.min_y = std::min(e.min_y, q.y);
+        e.max_x = std::max(e.max_x, q.x);
+        e.max_y = std::max(e.max_y, q.y);
+    }
+    return e;
+}
+
 SDL_Color to_sdl(Color c) {
     return {Color::to_byte(c.r), Color::to_byte(c.g), Color::to_byte(c.b), Color::to_byte(c.a)};
 }
@@ -249,16 +268,7 @@ void Canvas::_blit_direct(const soft::Target& target, const TextureRef& picture,
     const double to_source[6] = {kx * inverse.x.x, ky * inverse.x.y, kx * inverse.y.x,
                                  ky * inverse.y.y, kx * inverse.origin.x + ox, ky * inverse.origin.y + oy};
     for (int i = 0; i < 6; ++i) step.to_source[i] = to_source[i];
-    const Vec2 p = dest.position, s = dest.size;
-    const Vec2 corners[4] = {p, {p.x + s.x, p.y}, p + s, {p.x, p.y + s.y}};
-    double min_x = 1e18, min_y = 1e18, max_x = -1e18, max_y = -1e18;
-    for (const Vec2 corner : corners) {
-        const Vec2 q = transform_.xform(corner);
-        min_x = std::min(min_x, q.x);
-        min_y = std::min(min_y, q.y);
-        max_x = std::max(max_x, q.x);
-        max_y = std::max(max_y, q.y);
-    }
+    const auto [min_x, min_y, max_x, max_y] = screen_extent(transform_, dest);
     // Beyond any screen, or not a number (which no comparison lets through): nothing to visit.
     if (!(min_x > -1e7 && min_y > -1e7 && max_x < 1e7 && max_y < 1e7 && min_x <= max_x && min_y <= max_y)) return;
     const soft::IntRect bounds{static_cast<int>(std::floor(min_x)), static_cast<int>(std::floor(min_y)),
@@ -384,16 +394,7 @@ void Canvas::draw_text(std::string_view text, Vec2 position, const TextStyle& st
 }
 
 void Canvas::push_clip(const Rect2& rect) {
-    const Vec2 p = rect.position, s = rect.size;
-    const Vec2 corners[4] = {p, {p.x + s.x, p.y}, p + s, {p.x, p.y + s.y}};
-    double min_x = 1e18, min_y = 1e18, max_x = -1e18, max_y = -1e18;
-    for (const Vec2 c : corners) {
-        const Vec2 q = transform_.xform(c);
-        min_x = std::min(min_x, q.x);
-        min_y = std::min(min_y, q.y);
-        max_x = std::max(max_x, q.x);
-        max_y = std::max(max_y, q.y);
-    }
+    const auto [min_x, min_y, max_x, max_y] = screen_extent(transform_, rect);
     SDL_Rect clip{static_cast<int>(std::floor(min_x)), static_cast<int>(std::floor(min_y)), 0, 0};
     clip.w = std::max(0, static_cast<int>(std::ceil(max_x)) - clip.x);
     clip.h = std::max(0, static_cast<int>(std::ceil(max_y)) - clip.y);
