@@ -639,8 +639,8 @@ void draw_affine(const Target& target, IntRect clip, const Source& picture, IntR
         if (step < 0.0) std::swap(a, b);
         // k > a (or ≥ for a rising coordinate) and k < b; a pixel right on an edge may land
         // either side, and its source pixel is clamped into the picture below.
-        first = std::max(first, ceil_int(std::max(a, -1e9)));
-        end = std::min(end, ceil_int(std::min(b, 1e9)));
+        first = std::max(first, ceil_int(std::clamp(a, -1e9, 1e9)));
+        end = std::min(end, ceil_int(std::clamp(b, -1e9, 1e9)));
     };
     const auto fixed_16_16 = [](double x) {
         const double scaled = std::clamp(x, -1e9, 1e9) * 65536.0 + 0.5;
@@ -653,6 +653,8 @@ void draw_affine(const Target& target, IntRect clip, const Source& picture, IntR
         const double cy = y + 0.5, cx = area.x + 0.5;
         const double u_start = to_source[0] * cx + to_source[2] * cy + to_source[4];
         const double v_start = to_source[1] * cx + to_source[3] * cy + to_source[5];
+        // A picture shrunk to nearly nothing has a huge inverse; past the doubles, nothing shows.
+        if (!std::isfinite(u_start) || !std::isfinite(v_start)) continue;
         int first = 0, end = area.w;
         steps_inside(u_start, du, per_u, u0, u1, first, end);
         steps_inside(v_start, dv, per_v, v0, v1, first, end);
