@@ -492,6 +492,27 @@ TEST_F(CanvasTest, AWildTransformDrawsNothing) {
     EXPECT_EQ(frame().count_differing(BLACK), 0u);
 }
 
+// Turned by exact quarters, in either direction and mirrored, a picture's step along a row is
+// all but zero on one axis: it is still drawn, centred where it should be.
+TEST_F(CanvasTest, APictureTurnedByQuartersIsDrawnInItsPlace) {
+    const TextureRef sheet = load_texture(FIXTURES + "quad_sheet.png");
+    ASSERT_NE(sheet, nullptr);
+    for (const double turn : {PI / 2, -PI / 2, PI, -PI, 3 * PI / 2, 5 * PI / 2}) {
+        for (const Vec2 scale : {Vec2{1, 1}, Vec2{-1, 1}, Vec2{1, -1}}) {
+            SCOPED_TRACE(testing::Message() << "turn " << turn << " scale " << scale.x << "," << scale.y);
+            renderer->clear(Color::black());
+            canvas->set_transform(Transform2D::make({160.4, 120.3}, turn, scale));
+            canvas->draw_texture_rect(sheet, {-32, -32, 64, 64}, Rect2{0, 0, 4, 4});
+            canvas->set_transform(Transform2D());
+            const PixelImage image = frame();
+            EXPECT_NE(image.pixel(150, 110), BLACK);
+            EXPECT_NE(image.pixel(170, 130), BLACK);
+            EXPECT_EQ(image.pixel(160 + 40, 120), BLACK);
+            EXPECT_EQ(image.pixel(160, 120 - 40), BLACK);
+        }
+    }
+}
+
 TEST(TextureCache, AGamePathFollowsThePackFolder) {
     const auto root = std::filesystem::temp_directory_path() / ("skyrend-texture-cache-" + std::to_string(::getpid()));
     for (const int width : {2, 3}) {
