@@ -33,6 +33,26 @@ Extent screen_extent(const Transform2D& t, const Rect2& rect) {
     return e;
 }
 
+/// An upright rectangle on the screen, in the float coordinates SDL places it by: its first and
+/// last corner (swapped where the transform mirrors) and its extent.
+struct UprightBox {
+    SDL_FPoint first, last;
+    float left, top, right, bottom;
+    bool on_some_screen;  ///< false far beyond any screen, or for a corner that is not a number
+};
+
+UprightBox upright_box(const Transform2D& t, const Rect2& rect) {
+    UprightBox box;
+    box.first = to_point(t.xform(rect.position));
+    box.last = to_point(t.xform(rect.position + rect.size));
+    box.left = std::min(box.first.x, box.last.x);
+    box.top = std::min(box.first.y, box.last.y);
+    box.right = std::max(box.first.x, box.last.x);
+    box.bottom = std::max(box.first.y, box.last.y);
+    box.on_some_screen = box.left > -1e7f && box.top > -1e7f && box.right < 1e7f && box.bottom < 1e7f;
+    return box;
+}
+
 SDL_Color to_sdl(Color c) {
     return {Color::to_byte(c.r), Color::to_byte(c.g), Color::to_byte(c.b), Color::to_byte(c.a)};
 }
@@ -217,11 +237,10 @@ void Canvas::_blit_direct(const soft::Target& target, const TextureRef& picture,
 
     if (transform_.x.y == 0.0 && transform_.y.x == 0.0) {
         // Upright (mirrored or not): a rectangle of whole pixels, placed as SDL places a copy.
-        const SDL_FPoint a = to_point(transform_.xform(dest.position));
-        const SDL_FPoint b = to_point(transform_.xform(dest.position + dest.size));
-        const float left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-        const float right = std::max(a.x, b.x), bottom = std::max(a.y, b.y);
-        if (!(left > -1e7f && top > -1e7f && right < 1e7f && bottom < 1e7f)) return;  // off any screen, or NaN
+        const UprightBox box = upright_box(transform_, dest);
+        if (!box.on_some_screen) return;
+        const SDL_FPoint a = box.first, b = box.last;
+        const float left = box.left, top = box.top;
         // The size from the scale alone, not from where the corners fall: a picture moving by
         // fractions of a pixel (a shaking battlefield) keeps its size, and its scaled copy.
         const double width = std::abs(dest.size.x * transform_.x.x), height = std::abs(dest.size.y * transform_.y.y);
@@ -316,12 +335,10 @@ void Canvas::draw_rect(const Rect2& rect, Color color, bool filled, double width
     if (target && transform_.x.y == 0.0 && transform_.y.x == 0.0) {
         // Upright on the offscreen surface: filled straight into its pixels, placed as SDL
         // places a filled rectangle.
-        const SDL_FPoint a = to_point(transform_.xform(p)), b = to_point(transform_.xform(p + s));
-        const float left = std::min(a.x, b.x), top = std::min(a.y, b.y);
-        const float right = std::max(a.x, b.x), bottom = std::max(a.y, b.y);
-        if (!(left > -1e7f && top > -1e7f && right < 1e7f && bottom < 1e7f)) return;
-        soft::IntRect area{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                           static_cast<int>(bottom - top)};
+        const UprightBox box = upright_box(transform_, rect);
+        if (!box.on_some_screen) return;
+        soft::IntRect area{static_cast<int>(box.left), static_cast<int>(box.top), static_cast<int>(box.right - box.left),
+                           static_cast<int>(box.bottom - box.top)};
         if (!clips_.empty()) {
             const SDL_Rect& clip = clips_.back();
             const int x0 = std::max(area.x, clip.x), y0 = std::max(area.y, clip.y);

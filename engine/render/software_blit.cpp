@@ -109,43 +109,49 @@ inline std::uint32_t blend_pixel_7bit(std::uint32_t s, std::uint32_t d, std::uin
     return mix(0, s & 255u) | mix(8, (s >> 8) & 255u) | mix(16, (s >> 16) & 255u) | mix(24, 255u);
 }
 
-__attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* d, const std::uint32_t* s, int n,
-                                                    std::uint8_t opacity) {
-    const __m256i alpha_bits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i c63 = _mm256_set1_epi16(63), c516 = _mm256_set1_epi16(516);
-    const __m256i c8081 = _mm256_set1_epi32(0x8081);
-    const __m256i c127 = _mm256_set1_epi32(127);
-    const __m256i tint = _mm256_set1_epi32(opacity);
+/// Eight opacities (one a 32-bit lane, 0..255) to the 7-bit weights w = floor(floor(a · opacity
+/// / 255) / 2), exactly: x / 255 is (x · 0x8081) >> 23 for every product of two bytes.
+__attribute__((target("avx2"))) inline __m256i weights_avx2(__m256i a, std::uint8_t opacity) {
+    if (opacity == 255) return _mm256_srli_epi32(a, 1);
+    const __m256i product = _mm256_mullo_epi16(a, _mm256_set1_epi32(opacity));
+    return _mm256_srli_epi32(_mm256_mulhi_epu16(product, _mm256_set1_epi32(0x8081)), 8);
+}
+
+/// Eight pixels `under` mixed with eight `top` ones by their weights `w` (0..127):
+/// (under · (127 − w) + top · w) / 127, a channel at a time through byte multiply-adds.
+__attribute__((target("avx2"))) inline __m256i mix_avx2(__m256i under, __m256i top, __m256i w) {
     // Each pixel's weight pair (127 − w, w) copied to its four channels, for the low and the
     // high pair of pixels of each 128-bit lane.
     const __m256i spread_lo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,
                                                0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
     const __m256i spread_hi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
                                                8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
-    const bool tinted = opacity != 255;
+    const __m256i c63 = _mm256_set1_epi16(63), c516 = _mm256_set1_epi16(516);
+    const __m256i pair = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(127), w), _mm256_slli_epi32(w, 8));
+    const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(under, top), _mm256_shuffle_epi8(pair, spread_lo));
+    const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(under, top), _mm256_shuffle_epi8(pair, spread_hi));
+    const __m256i out_lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, c63), c516);  // / 127, rounded
+    const __m256i out_hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, c63), c516);
+    return _mm256_packus_epi16(out_lo, out_hi);
+}
+
+__attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* d, const std::uint32_t* s, int n,
+                                                    std::uint8_t opacity) {
+    const __m256i alpha_bits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
         const __m256i sa = _mm256_and_si256(sp, alpha_bits);
         if (_mm256_testz_si256(sa, sa)) continue;  // all eight clear
-        if (!tinted && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alpha_bits)) == -1) {
+        if (opacity == 255 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alpha_bits)) == -1) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sp);
             continue;
         }
-        __m256i a = _mm256_srli_epi32(sp, 24);
-        // w = floor(floor(a · opacity / 255) / 2), exactly: x / 255 is (x · 0x8081) >> 23 for
-        // every product of two bytes.
-        const __m256i w = tinted ? _mm256_srli_epi32(_mm256_mulhi_epu16(_mm256_mullo_epi16(a, tint), c8081), 8)
-                                 : _mm256_srli_epi32(a, 1);
+        const __m256i w = weights_avx2(_mm256_srli_epi32(sp, 24), opacity);
         if (_mm256_testz_si256(w, w)) continue;
-        const __m256i pair = _mm256_or_si256(_mm256_sub_epi32(c127, w), _mm256_slli_epi32(w, 8));
         const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         const __m256i top = _mm256_or_si256(sp, alpha_bits);  // the result's alpha: a + d_a·(1 − a)
-        const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(dp, top), _mm256_shuffle_epi8(pair, spread_lo));
-        const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(dp, top), _mm256_shuffle_epi8(pair, spread_hi));
-        const __m256i out_lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, c63), c516);
-        const __m256i out_hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, c63), c516);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(out_lo, out_hi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), mix_avx2(dp, top, w));
     }
     for (; i < n; ++i) {
         const std::uint32_t a = div255_floor((s[i] >> 24) * opacity);
@@ -156,29 +162,15 @@ __attribute__((target("avx2"))) void blend_row_avx2(std::uint32_t* d, const std:
 // The same blend for a picture of one colour, its opacity read from a byte a pixel.
 __attribute__((target("avx2"))) void overlay_row_avx2(std::uint32_t* d, const std::uint8_t* alpha, int n,
                                                       std::uint32_t colour, std::uint8_t opacity) {
-    const __m256i c63 = _mm256_set1_epi16(63), c516 = _mm256_set1_epi16(516);
-    const __m256i c8081 = _mm256_set1_epi32(0x8081);
-    const __m256i c127 = _mm256_set1_epi32(127);
-    const __m256i tint = _mm256_set1_epi32(opacity);
     const __m256i top = _mm256_set1_epi32(static_cast<int>(colour | 0xFF000000u));
-    const __m256i spread_lo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,
-                                               0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
-    const __m256i spread_hi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,
-                                               8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
     int i = 0;
     for (; i + 8 <= n; i += 8) {
-        __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha + i)));
+        const __m256i a = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha + i)));
         if (_mm256_testz_si256(a, a)) continue;
-        const __m256i w = opacity != 255 ? _mm256_srli_epi32(_mm256_mulhi_epu16(_mm256_mullo_epi16(a, tint), c8081), 8)
-                                         : _mm256_srli_epi32(a, 1);
+        const __m256i w = weights_avx2(a, opacity);
         if (_mm256_testz_si256(w, w)) continue;
-        const __m256i pair = _mm256_or_si256(_mm256_sub_epi32(c127, w), _mm256_slli_epi32(w, 8));
         const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-        const __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(dp, top), _mm256_shuffle_epi8(pair, spread_lo));
-        const __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(dp, top), _mm256_shuffle_epi8(pair, spread_hi));
-        const __m256i out_lo = _mm256_mulhi_epu16(_mm256_add_epi16(lo, c63), c516);
-        const __m256i out_hi = _mm256_mulhi_epu16(_mm256_add_epi16(hi, c63), c516);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(out_lo, out_hi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), mix_avx2(dp, top, w));
     }
     for (; i < n; ++i) d[i] = blend_pixel_7bit(colour, d[i], div255_floor(std::uint32_t{alpha[i]} * opacity));
 }
@@ -306,34 +298,26 @@ void draw_plan_rows(void* context, int first, int end) {
             continue;
         }
         const std::uint32_t* from = source_row + p.source_rect.x + (area.x - p.dest.x);
+        // The row is drawn around its clear run [clear0, clear1), which would blend to no change
+        // (a copy still writes it); without one, the run is empty at the row's end.
+        int clear0 = area.w, clear1 = area.w;
+        if (p.source->clear_rows && p.blend != Blend::none) {
+            const ClearSpan span = p.source->clear_rows[source_y];
+            clear0 = std::clamp(p.dest.x + span.x0 - p.source_rect.x - area.x, 0, area.w);
+            clear1 = std::clamp(p.dest.x + span.x1 - p.source_rect.x - area.x, clear0, area.w);
+        }
 #if defined(SKYREND_SOFT_AVX2)
         if (p.source->alpha && p.blend == Blend::blend && t_has_avx2 && (p.tint.r & p.tint.g & p.tint.b) == 255) {
-            // One colour in many opacities: the opacity bytes alone, around the clear run.
+            // One colour in many opacities: the opacity bytes alone.
             const std::uint8_t* alpha = p.source->alpha + static_cast<std::ptrdiff_t>(source_y) * p.source->width +
                                         p.source_rect.x + (area.x - p.dest.x);
-            int clear0 = area.w, clear1 = area.w;
-            if (p.source->clear_rows) {
-                const ClearSpan span = p.source->clear_rows[source_y];
-                clear0 = std::clamp(p.dest.x + span.x0 - p.source_rect.x - area.x, 0, area.w);
-                clear1 = std::clamp(p.dest.x + span.x1 - p.source_rect.x - area.x, clear0, area.w);
-            }
             overlay_row_avx2(row, alpha, clear0, p.source->colour, p.tint.a);
             overlay_row_avx2(row + clear1, alpha + clear1, area.w - clear1, p.source->colour, p.tint.a);
             continue;
         }
 #endif
-        if (p.source->clear_rows && p.blend != Blend::none) {
-            // Around the row's clear run, which would blend to no change.
-            const ClearSpan span = p.source->clear_rows[source_y];
-            const int clear0 = std::clamp(p.dest.x + span.x0 - p.source_rect.x - area.x, 0, area.w);
-            const int clear1 = std::clamp(p.dest.x + span.x1 - p.source_rect.x - area.x, clear0, area.w);
-            if (clear1 > clear0) {
-                run_row(p.blend, row, from, clear0, p.tint);
-                run_row(p.blend, row + clear1, from + clear1, area.w - clear1, p.tint);
-                continue;
-            }
-        }
-        run_row(p.blend, row, from, area.w, p.tint);
+        run_row(p.blend, row, from, clear0, p.tint);
+        run_row(p.blend, row + clear1, from + clear1, area.w - clear1, p.tint);
     }
 }
 
@@ -565,8 +549,6 @@ void parallel_rows(int rows, void (*job)(void*, int, int), void* context) {
     if (rows <= 0) return;
     row_workers().run(rows, job, context);
 }
-
-int worker_count() { return row_workers().count(); }
 
 void wake_workers() { row_workers().wake(); }
 

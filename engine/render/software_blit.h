@@ -103,9 +103,6 @@ void draw_commands(const Target& target, const std::vector<Command>& commands);
 /// all are done. Rows must not depend on each other.
 void parallel_rows(int rows, void (*job)(void* context, int first_row, int end_row), void* context);
 
-/// Worker threads parallel_rows uses (0 where there are none).
-int worker_count();
-
 /// Gets the workers ready for a frame's big draws (a frame about to be drawn calls it).
 void wake_workers();
 
