@@ -120,9 +120,7 @@ struct TextField {
 };
 
 constexpr TextField SUBMISSION_ID{"submission_id", 1, 200, Charset::printable};
-// The game keeps names to 24 characters, and a character takes up to four bytes of UTF-8: a
-// tighter limit would refuse a record the game will never stop re-sending.
-constexpr TextField PLAYER_NAME{"player_name", 1, 96, Charset::printable};
+constexpr TextField PLAYER_NAME{"player_name", 1, MAX_PLAYER_NAME_BYTES, Charset::printable};
 constexpr TextField LEVEL_ID{"level_id", 1, 200, Charset::printable};
 constexpr TextField LEVEL_NAME{"level_name", 0, 64, Charset::printable};
 constexpr TextField GAME_VERSION{"game_version", 1, 32, Charset::version};

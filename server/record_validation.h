@@ -18,6 +18,11 @@
 
 namespace skyrend::server {
 
+/// The longest player name accepted, in bytes: the game keeps names to 24 characters, and a
+/// character takes up to four bytes of UTF-8 (a tighter limit would refuse a record the game
+/// never stops re-sending).
+inline constexpr std::size_t MAX_PLAYER_NAME_BYTES = 96;
+
 /// What a valid record may hold; the service fills it from its configuration.
 struct SubmissionRules {
     std::vector<std::string> level_ids;     ///< the campaign's location ids; level N is level_ids[N-1]

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const auto& s = *verdict.submission;
-    if (s.player_name.empty() || s.player_name.size() > 64 || !skyrend::server::is_valid_utf8(s.player_name) ||
+    if (s.player_name.empty() || s.player_name.size() > skyrend::server::MAX_PLAYER_NAME_BYTES || !skyrend::server::is_valid_utf8(s.player_name) ||
         !skyrend::server::has_no_control_characters(s.player_name) || s.score < 0 || s.score > rules.max_score ||
         s.level_number < 1 || s.level_number > 3 || rules.level_ids[static_cast<std::size_t>(s.level_number - 1)] != s.level_id ||
         !skyrend::server::is_record_date_time(s.created_at) || size > rules.max_body_bytes) {
