@@ -154,6 +154,7 @@ bool Application::start(const std::string& default_scene,
     Gui::install(*tree_).set_text_input_hook([](bool on) {
         if (on) SDL_StartTextInput();
         else SDL_StopTextInput();
+        show_screen_keyboard(on);
     });
     if (install_services) install_services(*tree_);
     // --windowed / --fullscreen win over the saved option for this run.
@@ -173,6 +174,8 @@ bool Application::start(const std::string& default_scene,
 }
 
 void Application::_poll_events(double dt) {
+    // The page's own controls (the full-screen button, F11) count as the gesture sound waits for.
+    if (take_page_gesture()) audio_->user_gesture();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) {
@@ -180,9 +183,11 @@ void Application::_poll_events(double dt) {
             continue;
         }
         if (e.type == SDL_WINDOWEVENT &&
-            (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)) {
+            (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+             e.window.event == SDL_WINDOWEVENT_HIDDEN)) {
             // Keys held when the window went away would stay held; the game hears of it (a
-            // battle in play pauses).
+            // battle in play pauses). A browser tab that is no longer shown (another tab, a
+            // phone switching apps) comes as a hidden window.
             tree_->input().release_all();
             InputEvent hidden;
             hidden.type = InputEventType::window_hidden;
