@@ -16,9 +16,11 @@
 // build replaces it; and nothing goes wrong on the console. Pictures of each step go to
 // build-web/web-test/. Exits 1 when a check fails.
 import { spawn } from "node:child_process";
-import { appendFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { appendFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import http from "node:http";
 import os from "node:os";
 import path from "node:path";
+import zlib from "node:zlib";
 
 import { capture, start_browser, to_page, letterbox } from "../../tools/web/browser.mjs";
 import { serve } from "../../tools/web/serve.mjs";
@@ -748,15 +750,113 @@ async function offline(session) {
   }
 }
 
+// --- make web-serve: ETags, compression, only the folder ------------------------------------
+
+function http_get(url, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const request = http.get(url, { headers }, (response) => {
+      const chunks = [];
+      response.on("data", (chunk) => chunks.push(chunk));
+      response.on("end", () => resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks) }));
+    });
+    request.on("error", reject);
+  });
+}
+
+function decoded(response) {
+  const encoding = response.headers["content-encoding"];
+  if (encoding === "br") return zlib.brotliDecompressSync(response.body);
+  if (encoding === "gzip") return zlib.gunzipSync(response.body);
+  return response.body;
+}
+
+async function web_serve(session) {
+  const wasm = readFileSync(path.join(ROOT, "skyrend.wasm"));
+  const ogg = readdirSync(path.join(ROOT, "pack", "music"))[0];
+  const cases = [
+    { what: "brotli when offered", file: "skyrend.wasm", accept: "gzip, deflate, br", encoding: "br" },
+    { what: "gzip when brotli is not offered", file: "skyrend.wasm", accept: "gzip", encoding: "gzip" },
+    { what: "gzip when brotli is refused", file: "skyrend.data", accept: "br;q=0, gzip", encoding: "gzip" },
+    { what: "as it is when nothing is offered", file: "skyrend.wasm", accept: "", encoding: undefined },
+    { what: "Ogg as it is (compressed already)", file: "pack/music/" + ogg, accept: "br, gzip", encoding: undefined },
+  ];
+  for (const c of cases) {
+    const first = await http_get(session.url + c.file, c.accept ? { "accept-encoding": c.accept } : {});
+    const body = decoded(first);
+    const same = body.equals(readFileSync(path.join(ROOT, c.file)));
+    const again = await http_get(session.url + c.file, { ...(c.accept ? { "accept-encoding": c.accept } : {}),
+                                                         "if-none-match": first.headers.etag || "none" });
+    check(first.status === 200 && first.headers["content-encoding"] === c.encoding && same && !!first.headers.etag &&
+          again.status === 304 && again.body.length === 0,
+          `web-serve: ${c.file} ${c.what}, with an ETag that answers a reload with an empty 304`,
+          `${first.status} ${first.headers["content-encoding"] || "identity"} ${first.body.length} bytes, ETag ${first.headers.etag}; ` +
+          `again: ${again.status} ${again.body.length} bytes`);
+  }
+  const br = await http_get(session.url + "skyrend.wasm", { "accept-encoding": "br" });
+  check(br.body.length < wasm.length * 0.6, "web-serve: the game's code travels compressed to well under its size",
+        `${wasm.length} -> ${br.body.length} bytes`);
+  const other = await http_get(session.url + "skyrend.wasm", { "accept-encoding": "gzip", "if-none-match": br.headers.etag });
+  check(other.status === 200 && other.headers.etag !== br.headers.etag, "web-serve: each encoding has its own ETag",
+        `${br.headers.etag} / ${other.headers.etag}`);
+  const types = {};
+  for (const file of ["skyrend.wasm", "manifest.webmanifest", "index.html"])
+    types[file] = (await http_get(session.url + file)).headers["content-type"];
+  check(types["skyrend.wasm"] === "application/wasm" && types["manifest.webmanifest"] === "application/manifest+json" &&
+        /^text\/html/.test(types["index.html"]), "web-serve: the types browsers want", JSON.stringify(types));
+  // A reload in the browser (no offline copy here) asks for every file again and gets 304s.
+  const viewport = { width: 1280, height: 720 };
+  const context = await session.browser.newContext({ viewport, serviceWorkers: "block" });
+  const page = await context.newPage();
+  const late_done = async () => {
+    const until = Date.now() + 20000;
+    while (Date.now() < until && !(await page.evaluate(() => window.Module?.skyrendLateFilesDone === true).catch(() => false)))
+      await page.waitForTimeout(100);
+  };
+  await page.goto(session.url);
+  await wait_first_frame(page, viewport);
+  await late_done();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Network.enable");
+  let reload_bytes = 0, not_modified = 0, answers = 0;
+  cdp.on("Network.responseReceived", (event) => {
+    ++answers;
+    if (event.response.status === 304) ++not_modified;
+  });
+  cdp.on("Network.loadingFinished", (event) => { reload_bytes += event.encodedDataLength; });
+  await page.reload();
+  const reloaded = await wait_first_frame(page, viewport);
+  await late_done();
+  await context.close();
+  check(reloaded.ms <= FIRST_FRAME_LIMIT_MS && answers >= 5 && reload_bytes < 100000,
+        "web-serve: a reload of an unchanged build costs next to nothing",
+        `${(reload_bytes / 1000).toFixed(1)} kB over the line for ${answers} files (${not_modified} answered 304 Not Modified, ` +
+        "the rest revalidated from the browser's cache)");
+
+  // The checkout's README.md sits just outside the served folder.
+  const outside = [];
+  for (const climb of ["%2e%2e/README.md", "..%2fREADME.md", "%2e%2e%2f%2e%2e%2f" + path.basename(path.resolve(".")) + "/README.md"])
+    outside.push((await http_get(session.url + climb)).status);
+  check(existsSync(path.join(ROOT, "..", "README.md")) && outside.every((status) => status === 404),
+        "web-serve: nothing outside the folder", outside.join(", "));
+}
+
 const session = await start_browser(ROOT);
 try {
-  const desktop_battle = await desktop(session);
-  await phone(session, desktop_battle);
-  await tablet(session);
-  await online(session);
-  const slow_ms = await slow_line(session);
-  console.log(`first frame on a 1 MB/s line: ${slow_ms} ms`);
-  await offline(session);
+  // WEB_TEST_ONLY=online,slow runs some parts (the phone's needs the desktop's battle picture).
+  const only = (process.env.WEB_TEST_ONLY || "").split(",").filter(Boolean);
+  const runs = (name) => only.length === 0 || only.includes(name);
+  if (runs("desktop") || runs("phone")) {
+    const desktop_battle = await desktop(session);
+    if (runs("phone")) await phone(session, desktop_battle);
+  }
+  if (runs("tablet")) await tablet(session);
+  if (runs("online")) await online(session);
+  if (runs("slow")) {
+    const slow_ms = await slow_line(session);
+    console.log(`first frame on a 1 MB/s line: ${slow_ms} ms`);
+  }
+  if (runs("offline")) await offline(session);
+  if (runs("serve")) await web_serve(session);
 } catch (error) {
   check(false, "the browser test ran to its end", error.stack || String(error));
 } finally {
