@@ -89,6 +89,15 @@
     }
   });
 
+  // --- a phone turned upright: the overlay covers the game, which pauses as for a hidden tab ---
+
+  if (typeof matchMedia === "function") {
+    const upright = matchMedia("(orientation: portrait) and (pointer: coarse) and (max-width: 600px)");
+    upright.addEventListener("change", (event) => {
+      if (event.matches && window.Module && Module._skyrend_page_covered) Module._skyrend_page_covered();
+    });
+  }
+
   // --- leaving during a battle asks first ----------------------------------------------------
 
   window.addEventListener("beforeunload", (event) => {
@@ -110,7 +119,9 @@
   text_input.addEventListener("input", send_text);
   // The text arrives through "input" above; the game must not take it twice from the key.
   text_input.addEventListener("keypress", (event) => event.stopPropagation());
+  let text_wanted = false;
   const screen_keyboard = (on) => {
+    text_wanted = on;
     if (!touch) return;
     if (on) {
       text_input.value = "";
@@ -120,6 +131,12 @@
       canvas.focus({ preventScroll: true });
     }
   };
+
+  // Some browsers (iOS Safari) open the keyboard only for a focus given during a touch: a tap on
+  // the game while it wants text gives it again, then.
+  canvas.addEventListener("touchend", () => {
+    if (touch && text_wanted && document.activeElement !== text_input) text_input.focus({ preventScroll: true });
+  });
 
   // --- the pack files that wait until after the first frame ----------------------------------
 

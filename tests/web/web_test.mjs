@@ -336,6 +336,7 @@ async function desktop(session) {
   await fresh.goto(session.url);
   await wait_first_frame(fresh, viewport);
   const none_yet = await sound_state(fresh);
+  await fresh.mouse.move(640, 360);  // the button hides itself while the mouse rests
   await fresh.click("#fullscreen");
   await fresh.waitForTimeout(600);
   const with_button = await sound_state(fresh);
@@ -416,7 +417,9 @@ async function phone(session, desktop_battle) {
   check(full.width >= 44 && full.height >= 44, "phone: the full-screen button is at least 44 CSS px",
         `${full.width}x${full.height}`);
 
-  // Held upright, a phone asks to be turned (the game is laid out for a wide screen).
+  // Held upright, a phone asks to be turned (the game is laid out for a wide screen), and the
+  // battle under the overlay pauses.
+  const before_turning = await capture(page);
   for (const upright of [{ width: 390, height: 844 }, { width: 360, height: 640 }]) {
     await page.setViewportSize(upright);
     await page.waitForTimeout(400);
@@ -427,9 +430,16 @@ async function phone(session, desktop_battle) {
           `${overlay.shown ? "shown" : "not shown"}, ${(overlay.covers * 100).toFixed(0)}% of the page`);
   }
   await page.setViewportSize(viewport);
-  await page.waitForTimeout(400);
+  await page.waitForTimeout(600);
   const turned_back = await turn_overlay(page);
-  check(!turned_back.shown, "phone turned back on its side: the overlay goes");
+  const back_a = await capture(page, path.join(SHOTS, "phone-turned-back.png"));
+  await page.waitForTimeout(500);
+  const back_b = await capture(page);
+  const paused_look = changed_share(before_turning, back_a, viewport, PAUSE_PANEL_AREA);
+  const moved = changed_count(back_a, back_b, viewport, WHOLE);
+  check(!turned_back.shown && paused_look > 0.3 && moved === 0,
+        "phone turned back on its side: the overlay goes and the battle waits, paused",
+        `${(paused_look * 100).toFixed(0)}% of the middle changed (the pause menu), ${moved} pixels moved in 0.5 s`);
   check(problems.length === 0, "no uncaught error or console error on the phone page", problems.join(" | "));
   await context.close();
 }

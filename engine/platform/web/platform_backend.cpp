@@ -71,6 +71,16 @@ extern "C" {
 /// The page took a click, touch or key of the player's that the game did not see.
 EMSCRIPTEN_KEEPALIVE void skyrend_page_gesture() { engine::g_page_gesture = true; }
 
+/// The page covered the game (a phone turned upright shows "turn your phone"): like a hidden tab,
+/// the game hears of a hidden window, so a battle in play pauses.
+EMSCRIPTEN_KEEPALIVE void skyrend_page_covered() {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.timestamp = SDL_GetTicks();
+    event.window.event = SDL_WINDOWEVENT_HIDDEN;
+    SDL_PushEvent(&event);
+}
+
 /// Text typed into the page's hidden text box (a phone's soft keyboard), as UTF-8: it reaches the
 /// game as typed text, in pieces that fit SDL's text events (never splitting a character).
 EMSCRIPTEN_KEEPALIVE void skyrend_page_text(const char* utf8) {
