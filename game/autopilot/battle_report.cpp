@@ -10,7 +10,7 @@
 #include "game/autopilot/autopilot.h"
 #include "game/player/turret.h"
 #include "game/projectiles/enemy_bullet.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/systems/text_lists.h"
 
 namespace skyrend {

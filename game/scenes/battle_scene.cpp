@@ -6,7 +6,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 
 namespace skyrend {
 

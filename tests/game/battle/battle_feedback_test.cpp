@@ -2,7 +2,7 @@
 // score count-up and pop, the timer's last seconds, the generated beep and tick measured sample
 // by sample, the damage vignette (its picture, its strength, on screen), the camera shake and
 // vibration requests.
-#include "game/systems/battle/battle_feedback.h"
+#include "game/battle/battle_feedback.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
 #include "game/scenes/battle_scene.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "tests/game/systems/store_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The battle's spawner on a real battle scene: the location's difficulty, the weighted table of
 // aircraft types, the weighted pick and the height band.
-#include "game/systems/battle/battle_spawner.h"
+#include "game/battle/battle_spawner.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "game/enemies/aircraft.h"
 #include "game/scenes/battle_scene.h"
 #include "game/scenes/combatant_scenes_enemies.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "tests/game/systems/store_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/systems/battle/battle_feedback.h"
+#include "game/battle/battle_feedback.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,7 +12,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
 #include "game/systems/number_format.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
 #include "game/systems/options_manager.h"

@@ -1,5 +1,5 @@
-#include "game/systems/battle/battle_controller.h"
-#include "game/systems/battle/battle_clear_sky.h"
+#include "game/battle/battle_controller.h"
+#include "game/battle/battle_clear_sky.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,12 +1,12 @@
-#include "game/systems/battle/battle_spawner.h"
+#include "game/battle/battle_spawner.h"
 
 #include <algorithm>
 
 #include "engine/core/scene_tree.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
-#include "game/systems/battle/aircraft_spawn.h"
+#include "game/battle/aircraft_spawn.h"
 #include "game/systems/text_lists.h"
 
 namespace skyrend {
