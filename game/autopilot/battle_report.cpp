@@ -197,4 +197,10 @@ void BattleMonitor::observe(const engine::SceneTree& tree, double dt) {
     report_.early_empty_sky_percent = early_seconds_ > 0.0 ? 100.0 * early_empty_seconds_ / early_seconds_ : 0.0;
 }
 
+double BattleMonitor::result_shown_seconds(const engine::SceneTree& tree) {
+    const auto* battle = dynamic_cast<const BattleController*>(tree.current_scene());
+    if (battle == nullptr || battle->result_overlay_shown_at < 0.0) return -1.0;
+    return tree.time() - battle->result_overlay_shown_at;
+}
+
 }  // namespace skyrend

@@ -70,6 +70,9 @@ public:
     bool finished() const { return finished_; }
     /// Seconds since the end was seen.
     double seconds_since_end() const { return since_end_; }
+    /// Seconds the battle's result table has been on screen; negative while it is not shown
+    /// (or no battle is the current scene).
+    static double result_shown_seconds(const engine::SceneTree& tree);
     BattleReport& report() { return report_; }
     const BattleReport& report() const { return report_; }
 
@@ -90,5 +93,17 @@ private:
     int last_streak_ = 0;
     std::vector<Sighting> seen_;
 };
+
+/// Whether an autopilot run may quit, `since_end` seconds after the battle's end with its result
+/// table on screen for `result_shown` seconds (negative: not yet): at once headless; in a window
+/// once the table has been seen for `WATCHED_RESULT_SECONDS`, so a watcher sees how it went, or
+/// after `WATCHED_END_LIMIT_SECONDS` should no table ever come.
+inline constexpr double WATCHED_RESULT_SECONDS = 6.0;
+inline constexpr double WATCHED_END_LIMIT_SECONDS = 30.0;
+inline constexpr double HEADLESS_END_SECONDS = 0.1;
+constexpr bool autoplay_may_quit(bool headless, double since_end, double result_shown) {
+    if (headless) return since_end >= HEADLESS_END_SECONDS;
+    return result_shown >= WATCHED_RESULT_SECONDS || since_end >= WATCHED_END_LIMIT_SECONDS;
+}
 
 }  // namespace skyrend
