@@ -330,19 +330,26 @@ async function desktop(session) {
   check(left > 0.3 && !asks_now && !ended_now, "the pause menu's EXIT leads to the map, and leaving then asks nothing",
         `${(left * 100).toFixed(0)}% of the picture changed; asks before leaving: ${asks_now}`);
 
-  // The full-screen button starts sound on a page that has none yet (a fresh page).
-  const fresh = await context.newPage();
-  watch_console(fresh, problems);
-  await fresh.goto(session.url);
-  await wait_first_frame(fresh, viewport);
-  const none_yet = await sound_state(fresh);
-  await fresh.mouse.move(640, 360);  // the button hides itself while the mouse rests
-  await fresh.click("#fullscreen");
-  await fresh.waitForTimeout(600);
-  const with_button = await sound_state(fresh);
-  await fresh.close();
-  check(none_yet === "none" && with_button === "running", "the full-screen button starts the sound",
-        `before: ${none_yet}, after: ${with_button}`);
+  // The full-screen button and F11 start sound on a page that has none yet (fresh pages).
+  const starts_sound = async (how) => {
+    const fresh = await context.newPage();
+    watch_console(fresh, problems);
+    await fresh.goto(session.url);
+    await wait_first_frame(fresh, viewport);
+    const none_yet = await sound_state(fresh);
+    await how(fresh);
+    await fresh.waitForTimeout(600);
+    const after = await sound_state(fresh);
+    await fresh.close();
+    return { ok: none_yet === "none" && after === "running", detail: `before: ${none_yet}, after: ${after}` };
+  };
+  const by_button = await starts_sound(async (fresh) => {
+    await fresh.mouse.move(640, 360);  // the button hides itself while the mouse rests
+    await fresh.click("#fullscreen");
+  });
+  check(by_button.ok, "the full-screen button starts the sound", by_button.detail);
+  const by_f11 = await starts_sound((fresh) => fresh.keyboard.press("F11"));
+  check(by_f11.ok, "F11 starts the sound", by_f11.detail);
 
   const saved = await saved_files(page);
   const names = Object.keys(saved).map((file) => path.basename(file));
