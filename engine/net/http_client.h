@@ -69,6 +69,12 @@ struct [[nodiscard]] HttpStart {
 /// Returns a short fixed text for an error, for logs ("invalid address" …).
 const char* http_error_text(HttpError error);
 
+/// Gets the HTTP library ready on a thread of its own and returns at once, so that no screen
+/// stalls on loading it; the first request waits for it only if it is not done yet. Call it at
+/// start-up when the game will go online; once is enough, and without it the first request loads
+/// the library itself. Nothing to load in the browser.
+void preload_http_library();
+
 /// Owns every transfer in flight. Main thread only; not copyable. Destroying it drops its transfers
 /// without calling their callbacks; it must not be destroyed from inside one of them.
 class HttpClient {
