@@ -15,6 +15,7 @@
 #include "engine/platform/frame_loop.h"
 #include "engine/platform/platform.h"
 #include "engine/render/draw_tree.h"
+#include "engine/render/software_blit.h"
 #include "engine/ui/gui.h"
 
 namespace engine {
@@ -57,6 +58,7 @@ Application::~Application() {
 
 bool Application::_init_display() {
     if (options_.headless) {
+        if (options_.draw_threads) soft::set_draw_helpers(*options_.draw_threads);
         renderer_ = Renderer::create_offscreen();
         if (!renderer_) {
             std::fprintf(stderr, "skyrend: cannot create the offscreen renderer\n");

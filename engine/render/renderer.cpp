@@ -147,7 +147,6 @@ void Renderer::clear(Color color) {
         SDL_RenderFlush(renderer_.get());
         kept_.clear();  // the clear replaces whatever they would draw
         kept_owners_.clear();
-        soft::wake_workers();  // a frame starts: its big draws come soon
         pending_clear_ = (std::uint32_t{Color::to_byte(color.a)} << 24) | (std::uint32_t{Color::to_byte(color.r)} << 16) |
                          (std::uint32_t{Color::to_byte(color.g)} << 8) | Color::to_byte(color.b);
         return;
