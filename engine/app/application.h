@@ -8,7 +8,9 @@
 //
 // Each frame: SDL, scripted and source input → tree.step(dt) (HTTP requests are polled by the tree
 // itself) → audio update → draw → present (and the screenshot on the last frame). With
-// --no-draw only a last frame that --screenshot asks for is drawn.
+// --no-draw only a last frame that --screenshot asks for is drawn. A window's frames keep the
+// display's pace when vsync does not (FramePacer), and are not drawn while it is minimised or
+// hidden; the rest of the frame goes on.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +66,8 @@ private:
     void _poll_events(double dt);
     void _draw();
     void _save_screenshot();
+    int _display_refresh_hz() const;  ///< as SDL reports the window's display; 0 when unknown
+    bool _window_visible() const;     ///< not minimised, not hidden (always, headless)
 
     AppOptions options_;
     int exit_code_ = 0;
@@ -78,6 +82,7 @@ private:
     std::function<void(SceneTree&, double)> input_source_;
     std::uint64_t frames_run_ = 0;
     bool window_closed_ = false;
+    bool display_changed_ = false;  ///< the window moved to another display since the last frame
     Application* previous_ = nullptr;
 };
 

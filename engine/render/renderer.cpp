@@ -90,7 +90,9 @@ std::unique_ptr<Renderer> Renderer::create_offscreen_scaled(int output_width, in
 void Renderer::_setup_common() {
     SDL_SetRenderDrawBlendMode(sdl(), SDL_BLENDMODE_BLEND);
     SDL_RendererInfo info{};
-    software_ = is_offscreen() || (SDL_GetRendererInfo(sdl(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0);
+    const bool have_info = SDL_GetRendererInfo(sdl(), &info) == 0;
+    software_ = is_offscreen() || (have_info && (info.flags & SDL_RENDERER_SOFTWARE) != 0);
+    vsync_ = !is_offscreen() && have_info && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
 }
 
 Renderer::Renderer() = default;
