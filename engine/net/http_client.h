@@ -1,8 +1,10 @@
 #pragma once
 // HTTP client: asynchronous GET and POST over libcurl's multi interface, driven
-// by one poll() a frame on the main thread. Nothing blocks and nothing runs on
-// another thread; completions are handed to their callbacks inside poll(),
-// never inside start(), and at the earliest in the second poll() after start().
+// by one poll() a frame on the main thread. Nothing blocks, cancelling and
+// destroying included: a name look-up still running is left to end on its own
+// (with an older libcurl, a reaper thread waits for it). Completions are handed
+// to their callbacks inside poll(), on the main thread, never inside start(),
+// and at the earliest in the second poll() after start().
 //
 //   engine::HttpClient client;
 //   auto started = client.start({.method = engine::HttpMethod::post,
