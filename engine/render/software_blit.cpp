@@ -9,9 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
+#include "engine/platform/platform.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -541,16 +540,6 @@ RowWorkers& row_workers() {
 
 }  // namespace
 
-int cpus_available() {
-#if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    // The affinity mask (taskset, a container's CPU set), not the machine's core count.
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-#endif
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 void set_draw_helpers(int helpers) { g_helpers_asked = helpers < 0 ? -1 : std::min(helpers, MAX_HELPERS); }
 
 int draw_helpers() {
@@ -558,7 +547,7 @@ int draw_helpers() {
     return 0;
 #else
     const int asked = g_helpers_asked;
-    return asked >= 0 ? asked : std::min(MAX_HELPERS, cpus_available() - 1);
+    return asked >= 0 ? asked : std::min(MAX_HELPERS, usable_cpu_count() - 1);
 #endif
 }
 

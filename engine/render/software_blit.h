@@ -103,12 +103,8 @@ void draw_commands(const Target& target, const std::vector<Command>& commands);
 /// all are done. Rows must not depend on each other.
 void parallel_rows(int rows, void (*job)(void* context, int first_row, int end_row), void* context);
 
-/// The CPUs this process may run on: its affinity mask (taskset, a container's CPU set), not
-/// the machine's core count.
-[[nodiscard]] int cpus_available();
-
 /// How many helper threads share out the big draws with the calling thread: by default one fewer
-/// than cpus_available(), at most five; 0 draws everything on the calling thread. Ask before the
+/// than the CPUs the process may use (engine::usable_cpu_count), at most five; 0 draws everything on the calling thread. Ask before the
 /// first big draw of the process (the helpers start then); -1 goes back to the default.
 void set_draw_helpers(int helpers);
 [[nodiscard]] int draw_helpers();

@@ -2,6 +2,8 @@
 // its pixels, turned pictures, skipped clear runs, and big draws shared among worker threads.
 #include "engine/render/software_blit.h"
 
+#include "engine/platform/platform.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -237,7 +239,7 @@ TEST(SoftwareBlit, HelpersFollowTheAffinityMask) {
             CPU_ZERO(&some);
             for (std::size_t i = 0; i < c.cpus; ++i) CPU_SET(cpus[i], &some);
             if (sched_setaffinity(0, sizeof some, &some) != 0) return;
-            seen_cpus = cpus_available();
+            seen_cpus = usable_cpu_count();
             seen_helpers = draw_helpers();
         });
         pinned.join();
@@ -252,7 +254,7 @@ TEST(SoftwareBlit, HelpersFollowTheAffinityMask) {
     set_draw_helpers(40);
     EXPECT_EQ(draw_helpers(), 5);
     set_draw_helpers(-1);
-    EXPECT_EQ(draw_helpers(), std::min(cpus_available() - 1, 5));
+    EXPECT_EQ(draw_helpers(), std::min(usable_cpu_count() - 1, 5));
 }
 
 TEST(SoftwareBlit, FillStaysInsideTheTargetAndScaledCopiesMatchTheScaledDraw) {
