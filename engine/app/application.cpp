@@ -275,6 +275,7 @@ int Application::run() {
             _draw();
             if (final_frame) _save_screenshot();
             renderer_->present();
+            ++frames_drawn_;
         }
         if (pacer && !last_frame) {
             const double took = static_cast<double>(SDL_GetPerformanceCounter() - started) / freq;

@@ -44,6 +44,9 @@ public:
     /// Runs exactly one frame of dt seconds (tests and tools).
     void run_frame(double dt);
     int exit_code() const { return exit_code_; }
+    /// Frames run (by run() or run_frame) and frames run() drew and presented.
+    std::uint64_t frames_run() const { return frames_run_; }
+    std::uint64_t frames_drawn() const { return frames_drawn_; }
     /// A further source of input, asked once a frame (with the frame's dt in seconds) after the
     /// window's and the script's events, before the frame runs; it pushes its events into the
     /// tree (an autopilot).
@@ -81,6 +84,7 @@ private:
     std::optional<InputScriptPlayer> script_;
     std::function<void(SceneTree&, double)> input_source_;
     std::uint64_t frames_run_ = 0;
+    std::uint64_t frames_drawn_ = 0;
     bool window_closed_ = false;
     bool display_changed_ = false;  ///< the window moved to another display since the last frame
     Application* previous_ = nullptr;
