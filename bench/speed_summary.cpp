@@ -13,7 +13,8 @@
 //   [SECTION] offscreen helpers      a headless battle's CPU and wall time on 2, 4 and all CPUs, with
 //                                    the drawing helpers and without; big draws shared and alone
 //   [SECTION] scaling                logic cost with 10 … 2,000 aircraft and shells in flight
-//   [SECTION] start-up               the game's first frame against a bare SDL program's
+//   [SECTION] start-up               the game's first frame against a bare SDL program's; the first
+//                                    network use on the main thread, libcurl loaded ahead or not
 //   [SECTION] the table
 #include <SDL.h>
 #include <sched.h>
@@ -33,9 +34,11 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench/battle_harness.h"
+#include "engine/net/http_client.h"
 #include "engine/render/software_blit.h"
 #include "engine/ui/label.h"
 #include "game/enemies/aircraft.h"
@@ -477,6 +480,50 @@ void measure_startup(const Settings& settings, bool windowed, std::vector<Row>& 
                     goal, ratio <= limit});
 }
 
+/// In a process of its own (libcurl loads once per process): the milliseconds the main thread
+/// spends making its first HTTP client, with the library loaded on a thread of its own at
+/// start-up ("ahead") or on the spot ("cold"). Printed on stdout.
+int network_child(std::string_view mode) {
+    if (mode == "ahead") {
+        engine::preload_http_library();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the first screen is built meanwhile
+    } else if (mode != "cold") {
+        return 2;
+    }
+    const auto start = Clock::now();
+    const engine::HttpClient client;
+    std::printf("%.4f\n", seconds_since(start) * 1e3);
+    return 0;
+}
+
+/// One child's figure, or a negative number when it failed.
+double network_child_ms(const char* mode) {
+    const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --network-child " + mode;
+    FILE* child = popen(command.c_str(), "r");
+    if (!child) return -1.0;
+    double ms = -1.0;
+    if (std::fscanf(child, "%lf", &ms) != 1) ms = -1.0;
+    return pclose(child) == 0 ? ms : -1.0;
+}
+
+void measure_first_network_use(const Settings& settings, std::vector<Row>& rows) {
+    std::vector<double> ahead, cold;
+    const int runs = settings.quick ? 5 : 15;
+    for (int i = 0; i < runs; ++i) {
+        const double a = network_child_ms("ahead"), c = network_child_ms("cold");
+        if (a < 0.0 || c < 0.0) {
+            rows.push_back({"first HTTP client on the main thread, libcurl loaded at start-up", "could not measure",
+                            "<= 0.5 ms", false});
+            return;
+        }
+        ahead.push_back(a);
+        cold.push_back(c);
+    }
+    rows.push_back({"first HTTP client on the main thread, libcurl loaded at start-up",
+                    format("%.3f ms (loaded on the spot: %.2f ms)", median(ahead), median(cold)), "<= 0.5 ms",
+                    median(ahead) <= 0.5});
+}
+
 // [SECTION] the table --------------------------------------------------------------------------
 
 void print_table(const std::vector<Row>& rows) {
@@ -508,6 +555,7 @@ int main(int argc, char** argv) {
         else if (arg == "--game" && i + 1 < argc) settings.game = argv[++i];
         else if (arg == "--bare" && i + 1 < argc) settings.bare = argv[++i];
         else if (arg == "--only" && i + 1 < argc) settings.only = argv[++i];
+        else if (arg == "--network-child" && i + 1 < argc) return network_child(argv[i + 1]);
         else {
             std::fprintf(stderr, "usage: speed_summary [--game PATH] [--bare PATH] [--quick] [--only SECTION]\n");
             return 2;
@@ -543,6 +591,7 @@ int main(int argc, char** argv) {
     if (settings.wants("startup")) {
         std::fprintf(stderr, "speed_summary: start-up...\n");
         measure_startup(settings, false, rows);
+        measure_first_network_use(settings, rows);
         const char* display = std::getenv("DISPLAY");
         if (display && *display) {
             measure_startup(settings, true, rows);
