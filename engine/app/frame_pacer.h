@@ -37,7 +37,7 @@ public:
     [[nodiscard]] double wait_after_frame(double frame_seconds);
 
     /// True while vsync is taken to pace the drawn frames; false once it is known not to (never
-    /// claimed, or drawn frames came much faster than the display refreshes).
+    /// claimed, or drawn frames came much faster than the display says it refreshes).
     [[nodiscard]] bool vsync_paces() const { return vsync_paces_; }
     [[nodiscard]] double frame_period() const { return period_; }
 
@@ -45,7 +45,8 @@ public:
     static constexpr int VSYNC_CHECK_FRAMES = 30;
 
 private:
-    double period_;
+    double period_ = 0.0;
+    bool refresh_known_ = false;  // the display said its rate (else 60 Hz is assumed)
     bool vsync_paces_;
     bool visible_ = true;
     int checked_frames_ = 0;      // drawn frames of the current look at vsync

@@ -75,6 +75,17 @@ TEST(FramePacer, AClaimedVsyncWhosePresentsDoNotWaitIsFoundOutAndTheClockPacesIn
     EXPECT_FALSE(pacer.vsync_paces());
 }
 
+TEST(FramePacer, WithoutTheDisplaysRateAClaimedVsyncIsTrusted) {
+    // A 144 Hz display that does not say its rate: its fast frames are vsync's, not a flaw of it.
+    FramePacer pacer(true, 0);
+    for (int i = 0; i < 10 * FramePacer::VSYNC_CHECK_FRAMES; ++i) EXPECT_EQ(pacer.wait_after_frame(1.0 / 144.0), 0.0);
+    EXPECT_TRUE(pacer.vsync_paces());
+    // Once the display says it refreshes at 60 Hz, the same frames give the presents away.
+    pacer.set_refresh_hz(60);
+    for (int i = 0; i < FramePacer::VSYNC_CHECK_FRAMES; ++i) (void)pacer.wait_after_frame(0.005);
+    EXPECT_FALSE(pacer.vsync_paces());
+}
+
 TEST(FramePacer, AMinimisedOrHiddenWindowIsNotDrawnAndKeepsTheDisplaysPaceOnTheClock) {
     for (const bool vsync : {false, true}) {
         FramePacer pacer(vsync, 60);
