@@ -78,6 +78,14 @@ void Paratrooper::flee_from_battle() {
     _start_fleeing();
 }
 
+void Paratrooper::cease_fire() {
+    if (!is_landed_ || is_fleeing_) return;
+    // The loop's first frame carries the muzzle flash; its last is the rifle at rest.
+    const int rest = animation_last_frame_;
+    _set_animation(rest, rest, animation_fps_);
+    _show_frame(rest);
+}
+
 void Paratrooper::reload_runtime_balance() {
     _load_settings();
     if (is_fleeing_) {
