@@ -34,6 +34,8 @@ EM_JS(void, skyrend_game_ended, (), {
 
 bool primary_pointer_is_touch() { return skyrend_primary_pointer_is_touch() != 0; }
 
+int usable_cpu_count() { return 1; }  // the game's page runs on one thread
+
 namespace {
 
 std::function<bool()> g_frame;
