@@ -17,16 +17,20 @@
 
   // --- what the player sees while it loads and when it stops ---------------------------------
 
-  // Bytes of the game (skyrend.wasm) and of the pack loaded before the first frame (skyrend.data).
-  const progress = { wasm: 0, data: 0, data_total: build.sizes["skyrend.data"] || 0 };
+  // Bytes of the game (skyrend.wasm, counted as it streams in) and of the pack loaded before the
+  // first frame (skyrend.data, as emscripten reports it: loaded and total in the same bytes,
+  // which may be the compressed ones), each weighed by its size in the build.
+  const progress = { wasm: 0, data: 0, data_total: 0, shown: 0 };
   const show_progress = () => {
-    const total = (build.sizes["skyrend.wasm"] || 0) + progress.data_total;
-    if (total <= 0) return;
-    const done = Math.min(progress.wasm, build.sizes["skyrend.wasm"] || 0) + Math.min(progress.data, progress.data_total);
-    const percent = Math.min(100, Math.floor((done / total) * 100));
-    bar.style.width = percent + "%";
-    loading_text.textContent = `Loading… ${percent} %`;
-    loading.setAttribute("aria-valuenow", String(percent));
+    const wasm_size = build.sizes["skyrend.wasm"] || 0, data_size = build.sizes["skyrend.data"] || 0;
+    if (wasm_size + data_size <= 0) return;
+    const data_part = progress.data_total > 0 ? Math.min(1, progress.data / progress.data_total) : 0;
+    const done = Math.min(progress.wasm, wasm_size) + data_part * data_size;
+    // Never backwards, whatever the order the figures come in.
+    progress.shown = Math.max(progress.shown, Math.min(100, Math.floor((done / (wasm_size + data_size)) * 100)));
+    bar.style.width = progress.shown + "%";
+    loading_text.textContent = `Loading… ${progress.shown} %`;
+    loading.setAttribute("aria-valuenow", String(progress.shown));
   };
   const show_message = (text, offer_reload) => {
     loading.hidden = true;
@@ -213,7 +217,7 @@
       const figures = /\((\d+)\/(\d+)\)/.exec(text || "");
       if (figures) {
         progress.data = Number(figures[1]);
-        progress.data_total = Number(figures[2]) || progress.data_total;
+        progress.data_total = Number(figures[2]);
         show_progress();
       }
     },
