@@ -260,6 +260,25 @@ std::int64_t ScoreDatabase::remember_client_version(const std::string& client_id
     return rows.empty() ? version : cell_integer(rows[0][0]);
 }
 
+std::vector<std::int64_t> ScoreDatabase::remember_client_versions(
+    const std::vector<std::pair<std::string, std::int64_t>>& clients, std::int64_t now) {
+    std::vector<std::int64_t> agreed;
+    agreed.reserve(clients.size());
+    Lease db = _lease();
+    db->begin_write();
+    try {
+        for (const auto& [client_id, version] : clients) {
+            const SqlRows rows = db->query(REMEMBER_CLIENT, {client_id, version, now});
+            agreed.push_back(rows.empty() ? version : cell_integer(rows[0][0]));
+        }
+        db->commit();
+    } catch (...) {
+        db->rollback();
+        throw;
+    }
+    return agreed;
+}
+
 std::optional<std::int64_t> ScoreDatabase::started_campaign_data_version() {
     Lease db = _lease();
     const SqlRows rows = db->query(READ_SETTING, {std::string(CAMPAIGN_SETTING)});

@@ -91,6 +91,9 @@ public:
 
     /// Records that `client_id` agreed to `version` and returns the highest version it agreed to.
     std::int64_t remember_client_version(const std::string& client_id, std::int64_t version, std::int64_t now);
+    /// The same for many clients in one transaction; for each, the highest version it agreed to.
+    std::vector<std::int64_t> remember_client_versions(const std::vector<std::pair<std::string, std::int64_t>>& clients,
+                                                       std::int64_t now);
 
     /// The campaign data version an operator started with `new-campaign`; nothing before that.
     std::optional<std::int64_t> started_campaign_data_version();

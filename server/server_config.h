@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "server/api_keys.h"
+#include "server/http_server.h"
 #include "server/rate_limiter.h"
 #include "server/record_validation.h"
 
@@ -38,7 +39,13 @@ struct ServerConfig {
     RateLimit address_limit{5.0, 60.0};  ///< submissions, and apart from them version checks, per sender address
     std::string allowed_origin;          ///< the browser build's origin for CORS; "" none
     std::string access_log = "-";        ///< "-" standard error, "off", or a file
-    int threads = 16;                    ///< request threads
+    RateLimit fetch_limit{20.0, 60.0};   ///< leaderboard fetches per sender address
+    int threads = 16;                    ///< threads for work that may wait on the database
+    int io_threads = 4;                  ///< threads serving the connections
+    /// Most database connections one server holds: four servers and psql fit in PostgreSQL's
+    /// stock max_connections of 100.
+    int db_connections = 20;
+    HttpLimits http;
     bool trust_forwarded_for = false;    ///< take the address from X-Forwarded-For (behind a proxy)
     ApiKeys keys;
 };

@@ -1,4 +1,6 @@
 // skyrend-server: the leaderboard and version service. See `skyrend-server --help`.
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +26,7 @@ int serve(const ConfigLoad& load) {
     std::signal(SIGPIPE, SIG_IGN);
 
     const auto url = parse_database_url(load.config.database);
-    ScoreDatabase database(*url, static_cast<std::size_t>(load.config.threads) + 2);
+    ScoreDatabase database(*url, static_cast<std::size_t>(load.config.db_connections));
     try {
         database.migrate();
     } catch (const SqlError& error) {
@@ -41,12 +43,27 @@ int serve(const ConfigLoad& load) {
     std::printf("skyrend-server: listening on %s:%d\n", load.config.listen_host.c_str(), service.port());
     std::fflush(stdout);
 
-    std::thread watcher([&service, stop_signals] {
+    // A stop ends within 5 s whatever the clients or the database do: what is still unstored
+    // by then is named in the log before the process exits.
+    std::atomic<bool> finished{false};
+    std::thread watcher([&service, &finished, stop_signals] {
         int signal_number = 0;
         sigwait(&stop_signals, &signal_number);
-        if (signal_number != 0) service.stop();
+        if (finished) return;
+        service.stop();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
+        while (!finished && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!finished) {
+            std::fprintf(stderr, "skyrend-server: stopping: gave up after 4.5 s; %zu accepted submission(s) were not "
+                                 "answered and are not known to be stored\n", service.unanswered_submissions());
+            std::fflush(stderr);
+            std::_Exit(3);
+        }
     });
     service.run();
+    finished = true;
     // run() may also end by itself; wake the watcher so it can be joined.
     pthread_kill(watcher.native_handle(), SIGTERM);
     watcher.join();

@@ -57,8 +57,10 @@ TEST_F(ServiceTest, BestScorePerLocationTiesGoToTheEarlierAndOnlyTheRunningCampa
     EXPECT_EQ(data["levels"][0], Json({{"level_id", "zelenka_fields"}, {"player_name", "FIRST"}, {"score", 500}}));
     EXPECT_EQ(data["levels"][1], Json({{"level_id", "brodno_crossing"}, {"player_name", "BRODNO"}, {"score", 900}}));
 
-    // Once campaign 2 is started, only its submissions count.
+    // Once campaign 2 is started, only its submissions count (the table in memory is read
+    // again within a second).
     service.database().start_campaign_data_version(2);
+    std::this_thread::sleep_for(LeaderboardService::READ_CACHE_LIFETIME + std::chrono::milliseconds(50));
     const Json next = json_of(client.Get("/leaderboard.php"));
     EXPECT_EQ(next["global_best"], Json({{"player_name", "OLDCAMP"}, {"score", 99999}}));
     EXPECT_EQ(next["levels"].size(), 1u);
@@ -183,8 +185,9 @@ TEST_F(ServiceTest, VersionPolicyRemembersTheHighestVersionEachClientAgreedTo) {
                   ["client_campaign_data_version"], 1);
     EXPECT_EQ(ask("client_campaign_data_version=2")["client_campaign_data_version"], 2);
     EXPECT_EQ(client.Get("/version.php?client_id=x&client_campaign_data_version=abc")->status, 400);
-    // An operator's new campaign shows at once.
+    // An operator's new campaign shows within a second.
     service.database().start_campaign_data_version(4);
+    std::this_thread::sleep_for(LeaderboardService::READ_CACHE_LIFETIME + std::chrono::milliseconds(50));
     EXPECT_EQ(ask("client_id=1767000000-42&client_campaign_data_version=3")["campaign_data_version"], 4);
 }
 
