@@ -140,6 +140,46 @@ TEST_F(ServiceTest, TooManySubmissionsFromOneClientOrOneAddressGet429) {
     EXPECT_EQ(second.Get("/version.php?client_id=v9")->status, 429);
 }
 
+TEST_F(ServiceTest, TheTableIsReadOnceForManyFetchesAndAgainAfterASubmission) {
+    RunningService service(config());
+    auto client = service.client();
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(client.Get("/leaderboard.php")->status, 200);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(client.Get("/version.php?client_campaign_data_version=1")->status, 200);
+    // One read, or two should the second of lifetime pass in between: never one per fetch.
+    const std::uint64_t reads = service.service().table_reads();
+    EXPECT_GE(reads, 1u);
+    EXPECT_LE(reads, 2u);
+    ASSERT_EQ(post_record(client, valid_record().dump())->status, 200);
+    const Json table = json_of(client.Get("/leaderboard.php"));
+    EXPECT_EQ(table["global_best"], Json({{"player_name", "ACE"}, {"score", 1200}}));
+    EXPECT_GT(service.service().table_reads(), reads);
+}
+
+TEST_F(ServiceTest, LeaderboardFetchesHaveABucketPerAddressAndEvery429SaysWhenToReturn) {
+    ServerConfig c = config();
+    c.fetch_limit = {0.001, 3.0};
+    RunningService service(c);
+    auto client = service.client();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(client.Get("/leaderboard.php")->status, 200) << i;
+    const auto limited = client.Get("/leaderboard.php");
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(limited->status, 429);
+    EXPECT_EQ(json_of(limited)["ok"], false);
+    EXPECT_GE(std::atoi(limited->get_header_value("Retry-After").c_str()), 1);
+    // Submissions and version checks keep their own buckets.
+    EXPECT_EQ(post_record(client, valid_record().dump())->status, 200);
+    EXPECT_EQ(client.Get("/version.php")->status, 200);
+
+    ServerConfig v = test_config("sqlite:" + dir.file("version.db"));
+    v.address_limit = {0.001, 1.0};
+    RunningService versions(v);
+    auto second = versions.client();
+    EXPECT_EQ(second.Get("/version.php")->status, 200);
+    const auto refused = second.Get("/version.php");
+    EXPECT_EQ(refused->status, 429);
+    EXPECT_GE(std::atoi(refused->get_header_value("Retry-After").c_str()), 1);
+}
+
 TEST_F(ServiceTest, ForwardedAddressesCountOnlyBehindATrustedProxy) {
     const auto send_from = [](httplib::Client& client, const std::string& forwarded, const std::string& id) {
         Json r = valid_record(id);

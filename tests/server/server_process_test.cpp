@@ -115,5 +115,39 @@ TEST_F(ServerProcessTest, SigtermDuringALoadStopsCleanlyWithEveryAcceptedSubmiss
     EXPECT_EQ(log.find(TEST_KEY), std::string::npos);
 }
 
+TEST_F(ServerProcessTest, SigtermStopsWithinFiveSecondsWhileSlowClientsHoldConnectionsOpen) {
+    std::vector<std::string> args = base_args();
+    // Deadlines far longer than the stop may take: the stop must not wait for them.
+    args.insert(args.end(), {"--listen", "127.0.0.1:0", "--access-log", "off", "--header-timeout=60",
+                             "--request-timeout", "60", "--idle-timeout=60"});
+    ChildProcess server(args, dir.file("server"), {std::string("SKYREND_SERVER_KEYS=") + TEST_KEY});
+    const int port = wait_for_listening(server);
+    ASSERT_GT(port, 0) << server.err();
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 20; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(port));
+        // Half a request, and a body promised but never sent.
+        slow.back()->send(i % 2 == 0 ? "GET /leaderboard.php HTTP/1.1\r\nHost: x\r\nX-Slo"
+                                     : "POST /submit-score.php HTTP/1.1\r\nHost: x\r\nContent-Length: 500\r\n\r\n{");
+    }
+    httplib::Client client("127.0.0.1", port);
+    ASSERT_EQ(client.Get("/leaderboard.php")->status, 200);
+    server.signal(SIGTERM);
+    // wait() kills the server past its limit, which would show as 128 + 9 here.
+    EXPECT_EQ(server.wait(std::chrono::seconds(5)), 0) << server.err();
+    EXPECT_NE(server.out().find("skyrend-server: stopped"), std::string::npos);
+}
+
+TEST_F(ServerProcessTest, FlagsTakeAnEqualsSignAndAnUnknownOneIsNamedWithoutItsValue) {
+    std::string out, err;
+    EXPECT_EQ(run({"--check-config", "--access-log=off", "--max-score=5000"}, &out, &err, {"SKYREND_SERVER_KEYS=k"}), 0)
+        << err;
+    EXPECT_EQ(run({"--check-config", "--api-token=SECRET-VALUE-1"}, &out, &err, {"SKYREND_SERVER_KEYS=k"}), 2);
+    EXPECT_NE(err.find("unknown option '--api-token'"), std::string::npos) << err;
+    EXPECT_EQ(err.find("SECRET-VALUE-1"), std::string::npos) << err;
+    EXPECT_EQ(run({"--check-config", "--api-key=SECRET-VALUE-2"}, &out, &err, {"SKYREND_SERVER_KEYS=k"}), 2);
+    EXPECT_EQ(err.find("SECRET-VALUE-2"), std::string::npos) << err;
+}
+
 }  // namespace
 }  // namespace skyrend::server::testing

@@ -123,6 +123,7 @@ public:
     }
     int port() const { return service_->port(); }
     ScoreDatabase& database() { return database_; }
+    LeaderboardService& service() { return *service_; }
     httplib::Client client() const {
         httplib::Client c("127.0.0.1", port());
         c.set_connection_timeout(5);
