@@ -126,37 +126,85 @@ public:
         : owner_(owner), connection_(std::move(connection)) {}
     Lease(Lease&&) = delete;
     ~Lease() {
-        if (std::uncaught_exceptions() == exceptions_at_start_) owner_._release(std::move(connection_));
+        const bool keep = std::uncaught_exceptions() == exceptions_at_start_ && !discarded_ && !connection_->broken();
+        owner_._release(keep ? std::move(connection_) : nullptr);
     }
     SqlConnection* operator->() { return connection_.get(); }
     SqlConnection& operator*() { return *connection_; }
+    void discard() { discarded_ = true; }
 
 private:
     ScoreDatabase& owner_;
     std::unique_ptr<SqlConnection> connection_;
     int exceptions_at_start_ = std::uncaught_exceptions();
+    bool discarded_ = false;
 };
 
-ScoreDatabase::ScoreDatabase(DatabaseUrl url, std::size_t max_idle_connections)
-    : url_(std::move(url)), max_idle_(max_idle_connections) {}
+ScoreDatabase::ScoreDatabase(DatabaseUrl url, std::size_t max_connections, std::chrono::seconds idle_close)
+    : url_(std::move(url)), max_connections_(max_connections == 0 ? 1 : max_connections), idle_close_(idle_close) {}
 
 ScoreDatabase::~ScoreDatabase() = default;
 
-ScoreDatabase::Lease ScoreDatabase::_lease() {
-    {
-        std::lock_guard lock(mutex_);
-        if (!idle_.empty()) {
-            auto connection = std::move(idle_.back());
-            idle_.pop_back();
-            return Lease(*this, std::move(connection));
+std::unique_ptr<ScoreDatabase::Lease> ScoreDatabase::_lease(bool fresh) {
+    std::unique_lock lock(mutex_);
+    const auto now = Clock::now();
+    // Connections unused for a while are closed, so a quiet server holds few.
+    while (!idle_.empty() && (fresh || now - idle_.front().since > idle_close_)) {
+        idle_.erase(idle_.begin());
+        --open_;
+    }
+    const auto deadline = now + POOL_WAIT;
+    while (idle_.empty() && open_ >= max_connections_) {
+        if (free_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() && open_ >= max_connections_) {
+            throw SqlError("all " + std::to_string(max_connections_) + " database connections are busy");
         }
     }
-    return Lease(*this, open_sql_connection(url_));
+    if (!idle_.empty()) {
+        auto connection = std::move(idle_.back().connection);
+        idle_.pop_back();
+        return std::make_unique<Lease>(*this, std::move(connection));
+    }
+    ++open_;
+    lock.unlock();
+    try {
+        return std::make_unique<Lease>(*this, open_sql_connection(url_));
+    } catch (...) {
+        lock.lock();
+        --open_;
+        free_.notify_one();
+        throw;
+    }
 }
 
 void ScoreDatabase::_release(std::unique_ptr<SqlConnection> connection) {
+    {
+        std::lock_guard lock(mutex_);
+        if (connection) idle_.push_back({std::move(connection), Clock::now()});
+        else --open_;
+    }
+    free_.notify_one();
+}
+
+std::size_t ScoreDatabase::open_connections() const {
     std::lock_guard lock(mutex_);
-    if (idle_.size() < max_idle_) idle_.push_back(std::move(connection));
+    return open_;
+}
+
+template <class Job>
+auto ScoreDatabase::_with_connection(Job&& job) {
+    // A link that broke (a database restart drops every pooled one) is replaced and the job run
+    // once more on a fresh connection; a time-out is not retried, so a hung database is answered
+    // within one deadline.
+    for (int attempt = 0;; ++attempt) {
+        auto db = _lease(attempt > 0);
+        try {
+            return job(&**db);
+        } catch (const SqlError&) {
+            const bool retry = attempt == 0 && (*db)->broken() && !(*db)->timed_out();
+            db->discard();
+            if (!retry) throw;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -164,38 +212,41 @@ void ScoreDatabase::_release(std::unique_ptr<SqlConnection> connection) {
 // ---------------------------------------------------------------------------------------------
 
 int ScoreDatabase::schema_version() {
-    Lease db = _lease();
-    db->execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-    const SqlRows rows = db->query("SELECT MAX(version) FROM schema_version");
-    return rows.empty() || !rows[0][0] ? 0 : static_cast<int>(cell_integer(rows[0][0]));
+    return _with_connection([&](SqlConnection* db) {
+        db->execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+        const SqlRows rows = db->query("SELECT MAX(version) FROM schema_version");
+        return rows.empty() || !rows[0][0] ? 0 : static_cast<int>(cell_integer(rows[0][0]));
+    });
 }
 
 void ScoreDatabase::migrate(int target) {
-    Lease db = _lease();
-    db->begin_write();
-    try {
-        if (db->dialect() == SqlDialect::postgresql) db->query(POSTGRES_MIGRATION_LOCK);
-        db->execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-        const SqlRows rows = db->query("SELECT MAX(version) FROM schema_version");
-        const int current = rows.empty() || !rows[0][0] ? 0 : static_cast<int>(cell_integer(rows[0][0]));
-        if (current > SCHEMA_VERSION) {
-            throw SqlError("the database has schema version " + std::to_string(current) +
-                           ", newer than this server knows (" + std::to_string(SCHEMA_VERSION) +
-                           "): run a newer skyrend-server");
-        }
-        for (const Migration& step : migrations()) {
-            if (step.version <= current || step.version > target) continue;
-            for (const std::string_view statement : step.statements) {
-                db->execute(with_id_column(statement, db->dialect()));
+    _with_connection([&](SqlConnection* db) {
+        db->begin_write();
+        try {
+            if (db->dialect() == SqlDialect::postgresql) db->query(POSTGRES_MIGRATION_LOCK);
+            db->execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+            const SqlRows rows = db->query("SELECT MAX(version) FROM schema_version");
+            const int current = rows.empty() || !rows[0][0] ? 0 : static_cast<int>(cell_integer(rows[0][0]));
+            if (current > SCHEMA_VERSION) {
+                throw SqlError("the database has schema version " + std::to_string(current) +
+                               ", newer than this server knows (" + std::to_string(SCHEMA_VERSION) +
+                               "): run a newer skyrend-server");
             }
-            db->query("DELETE FROM schema_version");
-            db->query("INSERT INTO schema_version (version) VALUES ($1)", {SqlValue{std::int64_t{step.version}}});
+            for (const Migration& step : migrations()) {
+                if (step.version <= current || step.version > target) continue;
+                for (const std::string_view statement : step.statements) {
+                    db->execute(with_id_column(statement, db->dialect()));
+                }
+                db->query("DELETE FROM schema_version");
+                db->query("INSERT INTO schema_version (version) VALUES ($1)", {SqlValue{std::int64_t{step.version}}});
+            }
+            db->commit();
+        } catch (...) {
+            db->rollback();
+            throw;
         }
-        db->commit();
-    } catch (...) {
-        db->rollback();
-        throw;
-    }
+        return 0;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -203,26 +254,27 @@ void ScoreDatabase::migrate(int target) {
 // ---------------------------------------------------------------------------------------------
 
 std::vector<bool> ScoreDatabase::insert_submissions(const std::vector<StoredSubmission>& submissions) {
-    std::vector<bool> stored;
-    stored.reserve(submissions.size());
-    Lease db = _lease();
-    db->begin_write();
-    try {
-        for (const StoredSubmission& s : submissions) {
-            const Submission& r = s.record;
-            const SqlRows rows = db->query(
-                INSERT_SUBMISSION,
-                {r.submission_id, r.player_name, r.level_id, r.level_number, r.level_name, r.score, r.campaign_total,
-                 r.game_version, r.campaign_data_version, r.client_id, r.device_platform, r.stats_json, r.created_at,
-                 s.received_at, s.address});
-            stored.push_back(!rows.empty());
+    return _with_connection([&](SqlConnection* db) {
+        std::vector<bool> stored;
+        stored.reserve(submissions.size());
+        db->begin_write();
+        try {
+            for (const StoredSubmission& s : submissions) {
+                const Submission& r = s.record;
+                const SqlRows rows = db->query(
+                    INSERT_SUBMISSION,
+                    {r.submission_id, r.player_name, r.level_id, r.level_number, r.level_name, r.score,
+                     r.campaign_total, r.game_version, r.campaign_data_version, r.client_id, r.device_platform,
+                     r.stats_json, r.created_at, s.received_at, s.address});
+                stored.push_back(!rows.empty());
+            }
+            db->commit();
+        } catch (...) {
+            db->rollback();
+            throw;
         }
-        db->commit();
-    } catch (...) {
-        db->rollback();
-        throw;
-    }
-    return stored;
+        return stored;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -233,8 +285,8 @@ LeaderboardTable ScoreDatabase::leaderboard(std::int64_t campaign_data_version,
                                             const std::vector<std::string>& level_ids) {
     std::vector<SqlValue> params{campaign_data_version};
     for (const std::string& id : level_ids) params.emplace_back(id);
-    Lease db = _lease();
-    const SqlRows rows = db->query(leaderboard_sql(level_ids.size()), params);
+    const SqlRows rows =
+        _with_connection([&](SqlConnection* db) { return db->query(leaderboard_sql(level_ids.size()), params); });
     LeaderboardTable table;
     std::vector<std::optional<BestScore>> best(level_ids.size());
     for (const SqlRow& row : rows) {
@@ -255,40 +307,40 @@ LeaderboardTable ScoreDatabase::leaderboard(std::int64_t campaign_data_version,
 
 std::int64_t ScoreDatabase::remember_client_version(const std::string& client_id, std::int64_t version,
                                                     std::int64_t now) {
-    Lease db = _lease();
-    const SqlRows rows = db->query(REMEMBER_CLIENT, {client_id, version, now});
-    return rows.empty() ? version : cell_integer(rows[0][0]);
+    return remember_client_versions({{client_id, version}}, now).at(0);
 }
 
 std::vector<std::int64_t> ScoreDatabase::remember_client_versions(
     const std::vector<std::pair<std::string, std::int64_t>>& clients, std::int64_t now) {
-    std::vector<std::int64_t> agreed;
-    agreed.reserve(clients.size());
-    Lease db = _lease();
-    db->begin_write();
-    try {
-        for (const auto& [client_id, version] : clients) {
-            const SqlRows rows = db->query(REMEMBER_CLIENT, {client_id, version, now});
-            agreed.push_back(rows.empty() ? version : cell_integer(rows[0][0]));
+    return _with_connection([&](SqlConnection* db) {
+        std::vector<std::int64_t> agreed;
+        agreed.reserve(clients.size());
+        db->begin_write();
+        try {
+            for (const auto& [client_id, version] : clients) {
+                const SqlRows rows = db->query(REMEMBER_CLIENT, {client_id, version, now});
+                agreed.push_back(rows.empty() ? version : cell_integer(rows[0][0]));
+            }
+            db->commit();
+        } catch (...) {
+            db->rollback();
+            throw;
         }
-        db->commit();
-    } catch (...) {
-        db->rollback();
-        throw;
-    }
-    return agreed;
+        return agreed;
+    });
 }
 
 std::optional<std::int64_t> ScoreDatabase::started_campaign_data_version() {
-    Lease db = _lease();
-    const SqlRows rows = db->query(READ_SETTING, {std::string(CAMPAIGN_SETTING)});
+    const SqlRows rows = _with_connection(
+        [&](SqlConnection* db) { return db->query(READ_SETTING, {std::string(CAMPAIGN_SETTING)}); });
     if (rows.empty()) return std::nullopt;
     return cell_integer(rows[0][0]);
 }
 
 void ScoreDatabase::start_campaign_data_version(std::int64_t version) {
-    Lease db = _lease();
-    db->query(WRITE_SETTING, {std::string(CAMPAIGN_SETTING), std::to_string(version)});
+    _with_connection([&](SqlConnection* db) {
+        return db->query(WRITE_SETTING, {std::string(CAMPAIGN_SETTING), std::to_string(version)});
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -298,8 +350,8 @@ void ScoreDatabase::start_campaign_data_version(std::int64_t version) {
 std::vector<SubmissionSummary> ScoreDatabase::list_submissions(const PlayerSelector& who) {
     const bool by_client = who.player_name.empty();
     const std::string sql = std::string(SUMMARY_COLUMNS) + std::string(by_client ? LIST_BY_CLIENT : LIST_BY_PLAYER);
-    Lease db = _lease();
-    const SqlRows rows = db->query(sql, {by_client ? who.client_id : who.player_name});
+    const SqlRows rows = _with_connection(
+        [&](SqlConnection* db) { return db->query(sql, {by_client ? who.client_id : who.player_name}); });
     std::vector<SubmissionSummary> list;
     for (const SqlRow& row : rows) {
         list.push_back({cell_integer(row[0]), cell_text(row[1]), cell_text(row[2]), cell_text(row[3]),
@@ -311,15 +363,14 @@ std::vector<SubmissionSummary> ScoreDatabase::list_submissions(const PlayerSelec
 
 std::int64_t ScoreDatabase::hide_submissions(const PlayerSelector& who) {
     const bool by_client = who.player_name.empty();
-    Lease db = _lease();
-    const SqlRows rows =
-        db->query(by_client ? HIDE_BY_CLIENT : HIDE_BY_PLAYER, {by_client ? who.client_id : who.player_name});
+    const SqlRows rows = _with_connection([&](SqlConnection* db) {
+        return db->query(by_client ? HIDE_BY_CLIENT : HIDE_BY_PLAYER, {by_client ? who.client_id : who.player_name});
+    });
     return static_cast<std::int64_t>(rows.size());
 }
 
 std::int64_t ScoreDatabase::submission_count() {
-    Lease db = _lease();
-    const SqlRows rows = db->query(COUNT_SUBMISSIONS);
+    const SqlRows rows = _with_connection([&](SqlConnection* db) { return db->query(COUNT_SUBMISSIONS); });
     return rows.empty() ? 0 : cell_integer(rows[0][0]);
 }
 

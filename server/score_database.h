@@ -9,6 +9,8 @@
 //   db.migrate();
 //   const auto stored = db.insert_submissions({{.record = submission, .address = "127.0.0.1"}});
 //   const LeaderboardTable table = db.leaderboard(1, {"zelenka_fields", "brodno_crossing"});
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -70,8 +72,11 @@ public:
     /// Newest schema this server knows.
     static constexpr int SCHEMA_VERSION = 2;
 
-    /// Opens no connection yet; the first call does (so a bad address shows at migrate()).
-    explicit ScoreDatabase(DatabaseUrl url, std::size_t max_idle_connections = 32);
+    /// Opens no connection yet; the first call does (so a bad address shows at migrate()). Holds
+    /// at most `max_connections` open (a caller waits a moment for one, then gets SqlError) and
+    /// closes those unused for `idle_close`.
+    explicit ScoreDatabase(DatabaseUrl url, std::size_t max_connections = 20,
+                           std::chrono::seconds idle_close = std::chrono::seconds(60));
     ~ScoreDatabase();
 
     /// Creates the tables or brings them to `target` (the newest by default), one migration at
@@ -108,16 +113,30 @@ public:
     std::int64_t submission_count();
 
     SqlDialect dialect() const { return url_.dialect; }
+    /// Connections open now, in use or idle.
+    std::size_t open_connections() const;
 
 private:
+    using Clock = std::chrono::steady_clock;
+    /// How long a job waits for a connection when all are in use.
+    static constexpr std::chrono::milliseconds POOL_WAIT{1500};
     class Lease;
-    Lease _lease();
-    void _release(std::unique_ptr<SqlConnection> connection);
+    struct Idle {
+        std::unique_ptr<SqlConnection> connection;
+        Clock::time_point since;
+    };
+    std::unique_ptr<Lease> _lease(bool fresh);
+    void _release(std::unique_ptr<SqlConnection> connection);  ///< null: it was closed
+    template <class Job>
+    auto _with_connection(Job&& job);
 
     DatabaseUrl url_;
-    std::size_t max_idle_;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<SqlConnection>> idle_;
+    std::size_t max_connections_;
+    std::chrono::seconds idle_close_;
+    mutable std::mutex mutex_;
+    std::condition_variable free_;
+    std::size_t open_ = 0;
+    std::vector<Idle> idle_;  ///< oldest first
 };
 
 }  // namespace skyrend::server

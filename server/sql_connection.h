@@ -37,6 +37,11 @@ public:
     virtual void execute(std::string_view sql) = 0;
     /// Starts a transaction that will write (SQLite takes the write lock at once).
     virtual void begin_write() = 0;
+    /// True once the link to the database is gone or a statement outlived its deadline: the
+    /// connection must not be used again.
+    virtual bool broken() const { return false; }
+    /// True when a statement outlived its deadline (the database may be hung).
+    virtual bool timed_out() const { return false; }
     void commit() { execute("COMMIT"); }
     void rollback() noexcept;
 };

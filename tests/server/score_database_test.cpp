@@ -2,6 +2,8 @@
 // and on a real PostgreSQL started for the test. Also two servers sharing one PostgreSQL.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "server/sql_connection.h"
 #include "tests/server/server_test_support.h"
 
@@ -137,6 +139,95 @@ TEST(TwoServersOnePostgres, SubmissionsThroughEitherShowInTheTableOfBoth) {
     // A client's agreed version seen by one server is known to the other.
     a.Get("/version.php?client_id=c-1&client_campaign_data_version=4&device_platform=linux");
     EXPECT_EQ(json_of(b.Get("/version.php?client_id=c-1&client_campaign_data_version=1"))["client_campaign_data_version"], 4);
+}
+
+class PostgresHygiene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        postgres = PostgresInstance::start(error);
+        ASSERT_TRUE(postgres) << error;
+    }
+    std::unique_ptr<PostgresInstance> postgres;
+};
+
+TEST_F(PostgresHygiene, ThePoolNeverHoldsMoreThanItsCapUnderManyRequests) {
+    ServerConfig c = test_config("");
+    c.database = postgres->url();
+    c.threads = 16;
+    ScoreDatabase database(*parse_database_url(c.database), 3);
+    database.migrate();
+    std::atomic<int> failures{0};
+    std::atomic<std::size_t> most{0};
+    std::vector<std::thread> users;
+    for (int t = 0; t < 12; ++t) {
+        users.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                try {
+                    if (i % 2 == 0) database.leaderboard(1, LEVEL_IDS);
+                    else database.remember_client_version("c" + std::to_string(t), i, 1767000000);
+                } catch (const SqlError&) {
+                    ++failures;
+                }
+                std::size_t open = database.open_connections();
+                std::size_t seen = most.load();
+                while (open > seen && !most.compare_exchange_weak(seen, open)) {
+                }
+            }
+        });
+    }
+    for (auto& u : users) u.join();
+    EXPECT_EQ(failures.load(), 0);  // they waited their turn
+    EXPECT_LE(most.load(), 3u);
+    EXPECT_GE(most.load(), 1u);
+}
+
+TEST_F(PostgresHygiene, AfterARestartNoRequestFailsForAConnectionThatDied) {
+    ServerConfig c = test_config(postgres->url());
+    RunningService service(c);
+    auto client = service.client();
+    // Several pooled connections, all of which the restart kills.
+    std::vector<std::thread> warm;
+    for (int t = 0; t < 4; ++t) {
+        warm.emplace_back([&, t] {
+            auto own = service.client();
+            for (int i = 0; i < 5; ++i) {
+                own.Get("/version.php?client_id=w" + std::to_string(t) + "&client_campaign_data_version=" + std::to_string(i + 1));
+            }
+        });
+    }
+    for (auto& w : warm) w.join();
+    ASSERT_TRUE(postgres->restart());
+    for (int i = 0; i < 6; ++i) {
+        const auto r = post_record(client, valid_record("after-restart-" + std::to_string(i)).dump());
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200) << i << ": " << r->body;
+        const auto v = client.Get("/version.php?client_id=r" + std::to_string(i) + "&client_campaign_data_version=2");
+        EXPECT_EQ(v->status, 200) << i << ": " << v->body;
+    }
+    EXPECT_EQ(service.database().submission_count(), 6);
+}
+
+TEST_F(PostgresHygiene, AHungDatabaseIsAnswered503WithinTwoSecondsAndServingResumesAfter) {
+    RunningService service(test_config(postgres->url()));
+    auto client = service.client();
+    ASSERT_EQ(post_record(client, valid_record("before").dump())->status, 200);
+    postgres->signal_all(SIGSTOP);
+    httplib::Client impatient("127.0.0.1", service.port());
+    impatient.set_read_timeout(2, 500'000);  // a little over the 2 s promised, for scheduling
+    const auto submitted = post_record(impatient, valid_record("while-hung").dump());
+    // A new client version must be written, so this check reaches the database too.
+    const auto checked = impatient.Get("/version.php?client_id=hung&client_campaign_data_version=3");
+    postgres->signal_all(SIGCONT);
+    ASSERT_TRUE(submitted) << "no answer within 2.5 s";
+    EXPECT_EQ(submitted->status, 503);
+    EXPECT_EQ(json_of(submitted)["ok"], false);
+    ASSERT_TRUE(checked) << "no answer within 2.5 s";
+    EXPECT_EQ(checked->status, 503);
+    // The connections that timed out were closed; fresh ones serve again.
+    const auto after = post_record(client, valid_record("after").dump());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 200) << after->body;
 }
 
 }  // namespace

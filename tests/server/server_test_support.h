@@ -380,6 +380,35 @@ public:
         if (port_ != 0) _run_as_owner("'" + (bin_ / "pg_ctl").string() + "' -D '" + data_dir() + "' -m immediate -w stop >/dev/null 2>&1");
     }
     std::string url() const { return "postgresql://skyrend@127.0.0.1:" + std::to_string(port_) + "/postgres"; }
+    /// Stops it (dropping every connection) and starts it again on the same port.
+    bool restart() {
+        const std::string command = "'" + (bin_ / "pg_ctl").string() + "' -D '" + data_dir() +
+                                    "' -m fast -w -t 30 restart >/dev/null 2>&1";
+        return _run_as_owner(command) == 0;
+    }
+    /// Sends `sig` to this instance's postmaster and to every process it started (SIGSTOP to
+    /// hang the database whole, SIGCONT to let it go on).
+    void signal_all(int sig) const {
+        const pid_t postmaster = std::atoi(read_file(data_dir() + "/postmaster.pid").c_str());
+        if (postmaster <= 0) return;
+        std::vector<pid_t> children;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+            const std::string stat = read_file(entry.path().string() + "/stat");
+            const std::size_t close = stat.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(stat.substr(close + 2));
+            char state = 0;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            if (parent == postmaster) children.push_back(std::atoi(name.c_str()));
+        }
+        if (sig == SIGSTOP) ::kill(postmaster, sig);
+        for (const pid_t child : children) ::kill(child, sig);
+        if (sig != SIGSTOP) ::kill(postmaster, sig);
+    }
     std::string data_dir() const { return (dir_.path() / "data").string(); }
 
 private:
