@@ -194,14 +194,15 @@ void LeaderboardService::_handle(HttpRequest& req, HttpResponder respond) {
 // submission has been stored since it was read. Otherwise one read of the database is made on
 // the pool for every fetch waiting at that moment; a fetch that arrived after a submission was
 // stored waits for a read that started after it.
-void LeaderboardService::_with_snapshot(SnapshotUser use) {
+void LeaderboardService::_with_snapshot(SnapshotUser use, bool any_generation) {
     std::unique_lock lock(snapshot_mutex_);
-    if (snapshot_ && snapshot_->generation == generation_ && Clock::now() - snapshot_->made < READ_CACHE_LIFETIME) {
+    if (snapshot_ && (any_generation || snapshot_->generation == generation_) &&
+        Clock::now() - snapshot_->made < READ_CACHE_LIFETIME) {
         std::shared_ptr<const Snapshot> current = snapshot_;
         lock.unlock();
         return use(std::move(current));
     }
-    waiting_.emplace_back(generation_, std::move(use));
+    waiting_.emplace_back(any_generation ? 0 : generation_, std::move(use));
     if (refreshing_) return;
     refreshing_ = true;
     lock.unlock();
@@ -251,6 +252,7 @@ std::shared_ptr<const LeaderboardService::Snapshot> LeaderboardService::_build_s
         ++table_reads_;
         const std::int64_t version = campaign_data_version();
         const LeaderboardTable table = database_.leaderboard(version, config_.rules.level_ids);
+        for (std::string& id : database_.banned_clients()) snapshot->banned.insert(std::move(id));
         Json levels = Json::array();
         for (const LevelBest& level : table.levels) {
             levels.push_back({{"level_id", level.level_id},
@@ -290,22 +292,31 @@ void LeaderboardService::_submit(HttpRequest& req, HttpResponder respond, HttpRe
     }
     SubmissionVerdict verdict = validate_submission(req.body, config_.rules);
     if (!verdict.accepted()) return respond(refusal(std::move(base), verdict.http_status(), verdict.error));
-    Submission& record = *verdict.submission;
-    if (!client_limiter_.try_take(record.client_id)) {
-        return respond(too_many(std::move(base), client_limiter_.seconds_until_token(record.client_id),
+    if (!client_limiter_.try_take(verdict.submission->client_id)) {
+        return respond(too_many(std::move(base), client_limiter_.seconds_until_token(verdict.submission->client_id),
                                 "too many submissions; try again later"));
     }
-    writer_.write({.record = std::move(record), .address = address, .received_at = unix_now()},
-                  [this, respond = std::move(respond), base = std::move(base)](WriteOutcome outcome) mutable {
-                      if (outcome == WriteOutcome::failed) {
-                          return respond(refusal(std::move(base), 503,
-                                                 "the scores database is unavailable; send it again later"));
-                      }
-                      if (outcome == WriteOutcome::stored) _invalidate_snapshot();
-                      // A repeated submission_id stores nothing new and is still accepted: the
-                      // game sends a record again when the answer to the first copy was lost.
-                      respond(with_body(std::move(base), 200, Json{{"ok", true}}));
-                  });
+    // The ban list comes with the table in memory (so a ban shows within a second on every server).
+    _with_snapshot([this, address, record = std::move(*verdict.submission), respond = std::move(respond),
+                    base = std::move(base)](std::shared_ptr<const Snapshot> snapshot) mutable {
+        if (!snapshot) {
+            return respond(refusal(std::move(base), 503, "the scores database is unavailable; send it again later"));
+        }
+        if (snapshot->banned.contains(record.client_id)) {
+            return respond(refusal(std::move(base), 403, "client_id: this client may not submit to this leaderboard"));
+        }
+        writer_.write({.record = std::move(record), .address = address, .received_at = unix_now()},
+                      [this, respond = std::move(respond), base = std::move(base)](WriteOutcome outcome) mutable {
+                          if (outcome == WriteOutcome::failed) {
+                              return respond(refusal(std::move(base), 503,
+                                                     "the scores database is unavailable; send it again later"));
+                          }
+                          if (outcome == WriteOutcome::stored) _invalidate_snapshot();
+                          // A repeated submission_id stores nothing new and is still accepted: the
+                          // game sends a record again when the answer to the first copy was lost.
+                          respond(with_body(std::move(base), 200, Json{{"ok", true}}));
+                      });
+    }, /*any_generation=*/true);  // a submission needs only the ban list, not the newest table
 }
 
 // ---------------------------------------------------------------------------------------------

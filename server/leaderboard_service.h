@@ -25,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "server/access_log.h"
@@ -73,6 +74,7 @@ private:
     struct Snapshot {
         std::int64_t campaign_data_version = 1;
         std::string leaderboard_body;  ///< the whole JSON answer of leaderboard.php
+        std::unordered_set<std::string> banned;  ///< client ids whose records are refused (403)
         std::chrono::steady_clock::time_point made{};
         std::uint64_t generation = 0;
     };
@@ -91,7 +93,9 @@ private:
     std::string _sender_address(const HttpRequest& req) const;
     HttpResponse _cors(const HttpRequest& req) const;
 
-    void _with_snapshot(SnapshotUser use);
+    /// Calls `use` with the snapshot in memory, or with a fresh one read on the pool. With
+    /// `any_generation`, one older than the last stored submission will do (within its lifetime).
+    void _with_snapshot(SnapshotUser use, bool any_generation = false);
     void _refresh_snapshot();
     std::shared_ptr<const Snapshot> _build_snapshot(std::uint64_t generation);
     void _invalidate_snapshot();

@@ -22,6 +22,8 @@ namespace skyrend::server {
 /// character takes up to four bytes of UTF-8 (a tighter limit would refuse a record the game
 /// never stops re-sending).
 inline constexpr std::size_t MAX_PLAYER_NAME_BYTES = 96;
+/// The longest location name accepted, in bytes: 64 characters of up to four bytes each.
+inline constexpr std::size_t MAX_LEVEL_NAME_BYTES = 256;
 
 /// What a valid record may hold; the service fills it from its configuration.
 struct SubmissionRules {
@@ -57,6 +59,7 @@ enum class VerdictKind {
     too_deep,   ///< nesting over `max_depth`
     malformed,  ///< not JSON, or not one JSON object
     invalid,    ///< a field missing, of the wrong type, too long or out of range
+    not_accepted_here,  ///< well formed, but this service's settings refuse it (its location, its score)
 };
 
 struct SubmissionVerdict {
@@ -64,7 +67,8 @@ struct SubmissionVerdict {
     std::string error;                     ///< "" when accepted; else names the field: "score: ..."
     std::optional<Submission> submission;  ///< set when accepted
     bool accepted() const { return kind == VerdictKind::accepted; }
-    /// 200, 413 for a body too large, 400 for everything else.
+    /// 200, 413 for a body too large, 409 for a refusal by the service's settings, 400 for
+    /// everything else.
     int http_status() const;
 };
 

@@ -57,6 +57,9 @@ const std::vector<Migration>& migrations() {
           " (campaign_data_version, campaign_total DESC, id) WHERE hidden = 0",
           "CREATE INDEX submissions_player ON submissions (player_name)",
           "CREATE INDEX submissions_client ON submissions (client_id)"}},
+        {3,
+         // Clients whose records an operator refuses.
+         {"CREATE TABLE banned_clients (client_id TEXT PRIMARY KEY, banned_at BIGINT NOT NULL)"}},
     };
     return steps;
 }
@@ -111,6 +114,10 @@ constexpr std::string_view HIDE_BY_PLAYER =
 constexpr std::string_view HIDE_BY_CLIENT =
     "UPDATE submissions SET hidden = 1 WHERE client_id = $1 AND hidden = 0 RETURNING id";
 constexpr std::string_view COUNT_SUBMISSIONS = "SELECT COUNT(*) FROM submissions";
+constexpr std::string_view BAN_CLIENT =
+    "INSERT INTO banned_clients (client_id, banned_at) VALUES ($1, $2) ON CONFLICT (client_id) DO NOTHING";
+constexpr std::string_view UNBAN_CLIENT = "DELETE FROM banned_clients WHERE client_id = $1 RETURNING client_id";
+constexpr std::string_view LIST_BANNED = "SELECT client_id FROM banned_clients ORDER BY client_id";
 
 }  // namespace
 
@@ -367,6 +374,32 @@ std::int64_t ScoreDatabase::hide_submissions(const PlayerSelector& who) {
         return db->query(by_client ? HIDE_BY_CLIENT : HIDE_BY_PLAYER, {by_client ? who.client_id : who.player_name});
     });
     return static_cast<std::int64_t>(rows.size());
+}
+
+std::int64_t ScoreDatabase::ban_client(const std::string& client_id, std::int64_t now) {
+    return _with_connection([&](SqlConnection* db) {
+        db->begin_write();
+        try {
+            db->query(BAN_CLIENT, {client_id, now});
+            const SqlRows hidden = db->query(HIDE_BY_CLIENT, {client_id});
+            db->commit();
+            return static_cast<std::int64_t>(hidden.size());
+        } catch (...) {
+            db->rollback();
+            throw;
+        }
+    });
+}
+
+bool ScoreDatabase::unban_client(const std::string& client_id) {
+    return !_with_connection([&](SqlConnection* db) { return db->query(UNBAN_CLIENT, {client_id}); }).empty();
+}
+
+std::vector<std::string> ScoreDatabase::banned_clients() {
+    const SqlRows rows = _with_connection([&](SqlConnection* db) { return db->query(LIST_BANNED); });
+    std::vector<std::string> ids;
+    for (const SqlRow& row : rows) ids.push_back(cell_text(row[0]));
+    return ids;
 }
 
 std::int64_t ScoreDatabase::submission_count() {

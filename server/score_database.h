@@ -70,7 +70,7 @@ struct PlayerSelector {
 class ScoreDatabase {
 public:
     /// Newest schema this server knows.
-    static constexpr int SCHEMA_VERSION = 2;
+    static constexpr int SCHEMA_VERSION = 3;
 
     /// Opens no connection yet; the first call does (so a bad address shows at migrate()). Holds
     /// at most `max_connections` open (a caller waits a moment for one, then gets SqlError) and
@@ -108,6 +108,12 @@ public:
     /// Hides a player's submissions from the table; returns how many were hidden now. They stay
     /// stored, so a copy the game sends again is still known and not counted a second time.
     std::int64_t hide_submissions(const PlayerSelector& who);
+
+    /// Refuses a client's records from now on and hides those stored; returns how many were hidden.
+    std::int64_t ban_client(const std::string& client_id, std::int64_t now);
+    /// Lifts a ban (the records it hid stay hidden); false when the client was not banned.
+    bool unban_client(const std::string& client_id);
+    std::vector<std::string> banned_clients();
 
     /// All stored submissions, hidden ones included.
     std::int64_t submission_count();

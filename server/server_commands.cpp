@@ -1,6 +1,9 @@
 #include "server/server_commands.h"
 
+#include <chrono>
+#include <filesystem>
 #include <ostream>
+#include <set>
 
 #include "server/score_database.h"
 
@@ -8,12 +11,22 @@ namespace skyrend::server {
 
 namespace {
 
-// The database of the configuration, migrated; nothing after printing the error.
-std::unique_ptr<ScoreDatabase> open_database(const ServerConfig& config, std::ostream& err) {
+// The database of the configuration, migrated; nothing after printing the error. The
+// operator's commands never create one: a mistyped SQLite path is an error, not a new file.
+std::unique_ptr<ScoreDatabase> open_database(const ConfigLoad& load, std::ostream& err) {
+    const ServerConfig& config = load.config;
     const auto url = parse_database_url(config.database);
     if (!url) {
         err << "skyrend-server: the database address is not sqlite:PATH or postgresql://...\n";
         return nullptr;
+    }
+    if (load.command != ServerCommand::check_config && url->dialect == SqlDialect::sqlite) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(url->target, ec)) {
+            err << "skyrend-server: no database at " << url->target
+                << " (the operator's commands never create one; check --database)\n";
+            return nullptr;
+        }
     }
     try {
         auto db = std::make_unique<ScoreDatabase>(*url, 2);
@@ -28,7 +41,7 @@ std::unique_ptr<ScoreDatabase> open_database(const ServerConfig& config, std::os
 // Runs `job` on the configuration's database; 1 after printing a database error.
 template <typename Job>
 int with_database(const ConfigLoad& load, std::ostream& err, Job job) {
-    auto db = open_database(load.config, err);
+    auto db = open_database(load, err);
     if (!db) return 1;
     try {
         return job(*db);
@@ -84,6 +97,16 @@ int list_submissions_command(const ConfigLoad& load, std::ostream& out, std::ost
 
 int delete_submissions_command(const ConfigLoad& load, std::ostream& out, std::ostream& err) {
     return with_database(load, err, [&](ScoreDatabase& db) {
+        if (!load.player_name.empty() && !load.all_clients) {
+            // A name is not a person: several devices may use it, and only one may be cheating.
+            std::set<std::string> clients;
+            for (const SubmissionSummary& s : db.list_submissions({load.player_name, ""})) clients.insert(s.client_id);
+            if (clients.size() > 1) {
+                err << "skyrend-server: " << clients.size() << " client ids submitted as \"" << load.player_name
+                    << "\"; delete by --client-id ID (see list-submissions), or add --all-clients to delete them all\n";
+                return 1;
+            }
+        }
         out << "deleted " << db.hide_submissions({load.player_name, load.client_id})
             << " submission(s) from the leaderboard\n";
         return 0;
@@ -99,8 +122,35 @@ int new_campaign_command(const ConfigLoad& load, std::ostream& out, std::ostream
                 << "\n";
             return 1;
         }
+        if (!load.yes) {
+            err << "skyrend-server: new-campaign would start campaign data version " << next << " (now " << current
+                << ") for every server on this database: only its submissions count from then on. Every server's "
+                   "pack must name it as [game] campaign_data_version. Run again with --yes to do it.\n";
+            return 1;
+        }
         db.start_campaign_data_version(next);
         out << "campaign data version " << next << " started (was " << current << ")\n";
+        return 0;
+    });
+}
+
+int ban_client_command(const ConfigLoad& load, std::ostream& out, std::ostream& err) {
+    return with_database(load, err, [&](ScoreDatabase& db) {
+        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch()).count();
+        const std::int64_t hidden = db.ban_client(load.client_id, now);
+        out << "banned client " << load.client_id << "; " << hidden << " submission(s) hidden\n";
+        return 0;
+    });
+}
+
+int unban_client_command(const ConfigLoad& load, std::ostream& out, std::ostream& err) {
+    return with_database(load, err, [&](ScoreDatabase& db) {
+        if (!db.unban_client(load.client_id)) {
+            err << "skyrend-server: client " << load.client_id << " is not banned\n";
+            return 1;
+        }
+        out << "unbanned client " << load.client_id << " (its hidden submissions stay hidden)\n";
         return 0;
     });
 }

@@ -203,7 +203,10 @@ std::string server_usage() {
            "                                 list a player's submissions\n"
            "  delete-submissions --player NAME | --client-id ID\n"
            "                                 hide a player's submissions from the leaderboard (for cheaters)\n"
-           "  new-campaign [VERSION]         start a new campaign data version (default: the current one + 1)\n"
+           "  new-campaign [VERSION] --yes   start a new campaign data version (default: the current one + 1)\n"
+           "  ban-client ID                  refuse a client's records (403) and hide those stored\n"
+           "  unban-client ID                accept that client's records again\n"
+           "  (delete-submissions --player NAME asks for --all-clients when several clients use that name)\n"
            "\n"
            "Options (each wins over the same setting in the --config file):\n"
            "  --config FILE                  server.ini\n"
@@ -284,6 +287,10 @@ void read_command_line(const std::vector<std::string>& args, CommandLine& line, 
             value(load.player_name);
         } else if (a == "--client-id") {
             value(load.client_id);
+        } else if (a == "--all-clients" && !inline_value) {
+            load.all_clients = true;
+        } else if (a == "--yes" && !inline_value) {
+            load.yes = true;
         } else if (a == "--trust-forwarded-for" && !inline_value) {
             line.flags.set("server", "trust_forwarded_for", std::string("true"));
         } else if (a == "--api-key" || a == "--key" || a == "--keys") {
@@ -297,6 +304,11 @@ void read_command_line(const std::vector<std::string>& args, CommandLine& line, 
             if (a == "serve") load.command = ServerCommand::serve;
             else if (a == "list-submissions") load.command = ServerCommand::list_submissions;
             else if (a == "delete-submissions") load.command = ServerCommand::delete_submissions;
+            else if (a == "ban-client" || a == "unban-client") {
+                load.command = a == "ban-client" ? ServerCommand::ban_client : ServerCommand::unban_client;
+                if (i + 1 < args.size() && !args[i + 1].starts_with("-")) load.client_id = args[++i];
+                else load.errors.push_back(a + " needs a client id");
+            }
             else if (a == "new-campaign") {
                 load.command = ServerCommand::new_campaign;
                 if (i + 1 < args.size() && !args[i + 1].starts_with("-")) {

@@ -56,7 +56,9 @@ enum class ServerCommand {
     check_config,
     list_submissions,    ///< list-submissions --player NAME | --client-id ID
     delete_submissions,  ///< delete-submissions --player NAME | --client-id ID
-    new_campaign,        ///< new-campaign [VERSION]
+    new_campaign,        ///< new-campaign [VERSION] --yes
+    ban_client,          ///< ban-client ID
+    unban_client,        ///< unban-client ID
     help,
 };
 
@@ -66,6 +68,8 @@ struct ConfigLoad {
     std::string player_name;                 ///< for the list and delete commands
     std::string client_id;                   ///< for the list and delete commands
     std::optional<std::int64_t> new_version; ///< for new-campaign
+    bool all_clients = false;                ///< delete-submissions --player: every client id of that name
+    bool yes = false;                        ///< new-campaign: the operator confirmed
     std::vector<std::string> errors;         ///< empty when everything is usable
     std::vector<std::string> warnings;
 };

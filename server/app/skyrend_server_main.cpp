@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
         case ServerCommand::list_submissions: return list_submissions_command(load, std::cout, std::cerr);
         case ServerCommand::delete_submissions: return delete_submissions_command(load, std::cout, std::cerr);
         case ServerCommand::new_campaign: return new_campaign_command(load, std::cout, std::cerr);
+        case ServerCommand::ban_client: return ban_client_command(load, std::cout, std::cerr);
+        case ServerCommand::unban_client: return unban_client_command(load, std::cout, std::cerr);
         case ServerCommand::help:
         case ServerCommand::serve: break;
     }

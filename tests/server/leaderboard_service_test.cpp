@@ -79,7 +79,7 @@ TEST_F(ServiceTest, WrongKeysBadRecordsAndOversizedBodiesAreRefusedInJson) {
     bad["score"] = -3;
     const auto invalid = post_record(client, bad.dump());
     EXPECT_EQ(invalid->status, 400);
-    EXPECT_EQ(json_of(invalid), Json({{"ok", false}, {"error", "score: must be a whole number from 0 to 1000000"}}));
+    EXPECT_EQ(json_of(invalid), Json({{"ok", false}, {"error", "score: must be a whole number from 0 to 9007199254740992"}}));
 
     const auto big = post_record(client, std::string(70'000, ' '));
     ASSERT_TRUE(big);

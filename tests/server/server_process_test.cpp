@@ -32,7 +32,7 @@ TEST_F(ServerProcessTest, CheckConfigReportsAUsableSetUpWithoutItsKeys) {
     EXPECT_EQ(run({"--check-config", "--keys-file", dir.file("keys"), "--access-log", "off"}, &out, &err), 0) << err;
     EXPECT_NE(out.find("configuration OK"), std::string::npos) << out;
     EXPECT_NE(out.find("keys: 1"), std::string::npos) << out;
-    EXPECT_NE(out.find("schema 2"), std::string::npos) << out;
+    EXPECT_NE(out.find("schema 3"), std::string::npos) << out;
     EXPECT_EQ(out.find("a-very-secret-key"), std::string::npos);
     EXPECT_EQ(err.find("a-very-secret-key"), std::string::npos);
 
@@ -71,10 +71,14 @@ TEST_F(ServerProcessTest, OperatorListsAndDeletesACheatersSubmissionsAndStartsAN
     EXPECT_EQ(db.leaderboard(1, LEVEL_IDS).levels.at(0).best.player_name, "FAIR");
 
     EXPECT_EQ(run({"delete-submissions"}, &out, &err), 2);  // whose?
-    ASSERT_EQ(run({"new-campaign"}, &out, &err), 0) << err;
+    // Without --yes it only says what it would do.
+    EXPECT_EQ(run({"new-campaign"}, &out, &err), 1);
+    EXPECT_NE(err.find("--yes"), std::string::npos) << err;
+    EXPECT_FALSE(db.started_campaign_data_version().has_value());
+    ASSERT_EQ(run({"new-campaign", "--yes"}, &out, &err), 0) << err;
     EXPECT_NE(out.find("campaign data version 2 started (was 1)"), std::string::npos) << out;
     EXPECT_EQ(db.started_campaign_data_version(), 2);
-    EXPECT_EQ(run({"new-campaign", "2"}, &out, &err), 1);  // not newer
+    EXPECT_EQ(run({"new-campaign", "2", "--yes"}, &out, &err), 1);  // not newer
     EXPECT_NE(err.find("is not newer"), std::string::npos) << err;
 }
 
@@ -147,6 +151,68 @@ TEST_F(ServerProcessTest, FlagsTakeAnEqualsSignAndAnUnknownOneIsNamedWithoutItsV
     EXPECT_EQ(err.find("SECRET-VALUE-1"), std::string::npos) << err;
     EXPECT_EQ(run({"--check-config", "--api-key=SECRET-VALUE-2"}, &out, &err, {"SKYREND_SERVER_KEYS=k"}), 2);
     EXPECT_EQ(err.find("SECRET-VALUE-2"), std::string::npos) << err;
+}
+
+TEST_F(ServerProcessTest, ABannedClientIsRefused403AndANameSharedByClientsNeedsAllClients) {
+    {
+        ScoreDatabase db(*parse_database_url(database()));
+        db.migrate();
+        SubmissionRules rules;
+        rules.level_ids = LEVEL_IDS;
+        std::vector<StoredSubmission> rows;
+        for (const auto& [id, client] : {std::pair{"n1", "dev-a"}, std::pair{"n2", "dev-b"}}) {
+            Json r = valid_record(id, 100, 1, "PILOT");
+            r["client_id"] = client;
+            rows.push_back({.record = *validate_submission(r.dump(), rules).submission, .address = "198.51.100.7",
+                            .received_at = 1767000000});
+        }
+        db.insert_submissions(rows);
+    }
+    std::string out, err;
+    EXPECT_EQ(run({"delete-submissions", "--player", "PILOT"}, &out, &err), 1);
+    EXPECT_NE(err.find("2 client ids"), std::string::npos) << err;
+    ScoreDatabase db(*parse_database_url(database()));
+    EXPECT_EQ(db.leaderboard(1, LEVEL_IDS).levels.size(), 1u);  // nothing hidden
+
+    ASSERT_EQ(run({"ban-client", "dev-a"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("1 submission(s) hidden"), std::string::npos) << out;
+    {
+        ServerConfig c = test_config(database());
+        RunningService service(c);
+        auto client = service.client();
+        Json banned = valid_record("n3", 500, 1, "PILOT");
+        banned["client_id"] = "dev-a";
+        const auto refused = post_record(client, banned.dump());
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 403);
+        EXPECT_EQ(json_of(refused)["ok"], false);
+        Json other = valid_record("n4", 50, 1, "PILOT");
+        other["client_id"] = "dev-b";
+        EXPECT_EQ(post_record(client, other.dump())->status, 200);
+        // A location this service does not run is a refusal by its settings: 409, not 400.
+        Json elsewhere = valid_record("n5", 50, 1, "PILOT");
+        elsewhere["level_id"] = "moon_base";
+        EXPECT_EQ(post_record(client, elsewhere.dump())->status, 409);
+    }
+    ASSERT_EQ(run({"unban-client", "dev-a"}, &out, &err), 0) << err;
+    EXPECT_EQ(run({"unban-client", "dev-a"}, &out, &err), 1);
+    EXPECT_TRUE(db.banned_clients().empty());
+    ASSERT_EQ(run({"delete-submissions", "--player", "PILOT", "--all-clients"}, &out, &err), 0) << err;
+    EXPECT_TRUE(db.leaderboard(1, LEVEL_IDS).levels.empty());
+}
+
+TEST_F(ServerProcessTest, AnOperatorsCommandNeverCreatesADatabase) {
+    const std::string missing = dir.file("mistyped.db");
+    std::string out, err;
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"delete-submissions", "--player", "X"}, {"list-submissions", "--client-id", "c"},
+          {"new-campaign", "--yes"}, {"ban-client", "c"}}) {
+        std::vector<std::string> args = command;
+        args.push_back("--database=sqlite:" + missing);
+        EXPECT_EQ(run(args, &out, &err), 1) << command[0];
+        EXPECT_NE(err.find("no database at"), std::string::npos) << command[0] << ": " << err;
+        EXPECT_FALSE(fs::exists(missing)) << command[0];
+    }
 }
 
 }  // namespace
