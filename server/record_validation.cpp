@@ -312,6 +312,8 @@ SubmissionVerdict validate_submission(std::string_view body, const SubmissionRul
                                               ? std::numeric_limits<std::int64_t>::max()
                                               : rules.max_score * std::max<std::int64_t>(level_count, 1));
     check.integer("campaign_total", 0, MAX_ANY_SCORE, s.campaign_total);
+    // The game's total is the sum of its best scores, this one's location included.
+    if (!check.failed() && s.campaign_total < s.score) check.fail("campaign_total", "must be at least the score");
     if (!check.failed() && s.campaign_total > max_total && settings_error.empty()) {
         settings_error = "campaign_total: over this service's limit of " + std::to_string(max_total);
     }

@@ -28,7 +28,11 @@ inline constexpr std::size_t MAX_LEVEL_NAME_BYTES = 256;
 /// What a valid record may hold; the service fills it from its configuration.
 struct SubmissionRules {
     std::vector<std::string> level_ids;     ///< the campaign's location ids; level N is level_ids[N-1]
-    std::int64_t max_score = 100'000'000;   ///< highest `score` accepted
+    /// Highest `score` accepted: about ten times the best of the 1,280 battles of the shipped
+    /// balance table (2,442, docs/balance), room for a stronger player and a retuned campaign,
+    /// while a made-up score of millions is refused (409, so the game keeps it should an operator
+    /// raise the limit).
+    std::int64_t max_score = 25'000;
     std::int64_t max_campaign_total = -1;   ///< highest `campaign_total`; below 0: max_score × level count
     std::size_t max_body_bytes = 64 * 1024; ///< a longer body is refused unread
     int max_depth = 16;                     ///< deepest nesting of arrays and objects, the record itself is 1

@@ -81,11 +81,21 @@ constexpr std::string_view INSERT_SUBMISSION =
     " received_at, address) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)"
     " ON CONFLICT (submission_id) DO NOTHING RETURNING id";
 // The whole table in one statement, for any number of locations: row kind 0 is the best
-// campaign total, kind N the best score of location N; each part is one index seek.
+// campaign total, kind N the best score of location N (each one index seek). The campaign total
+// is worked out from what is stored, never taken from a record's claim: for each client, the
+// sum of its best score at each location of this campaign, shown under the name it last used;
+// ties go to the client whose best records came first.
 std::string leaderboard_sql(std::size_t level_count) {
+    std::string in_campaign;
+    for (std::size_t i = 1; i <= level_count; ++i) in_campaign += (i > 1 ? ", $" : "$") + std::to_string(i + 1);
+    if (in_campaign.empty()) in_campaign = "NULL";
     std::string sql =
-        "SELECT 0 AS kind, player_name, score FROM (SELECT player_name, campaign_total AS score FROM submissions"
-        " WHERE campaign_data_version = $1 AND hidden = 0 ORDER BY campaign_total DESC, id ASC LIMIT 1) AS best_total";
+        "SELECT 0 AS kind, (SELECT named.player_name FROM submissions AS named WHERE named.client_id = totals.client_id"
+        " AND named.campaign_data_version = $1 AND named.hidden = 0 ORDER BY named.id DESC LIMIT 1) AS player_name,"
+        " totals.total AS score FROM (SELECT client_id, SUM(best) AS total, MIN(first_id) AS first_id FROM"
+        " (SELECT client_id, level_id, MAX(score) AS best, MIN(id) AS first_id FROM submissions"
+        " WHERE campaign_data_version = $1 AND hidden = 0 AND level_id IN (" + in_campaign + ")"
+        " GROUP BY client_id, level_id) AS bests GROUP BY client_id ORDER BY total DESC, first_id ASC LIMIT 1) AS totals";
     for (std::size_t i = 1; i <= level_count; ++i) {
         const std::string n = std::to_string(i);
         sql += " UNION ALL SELECT " + n + ", player_name, score FROM (SELECT player_name, score FROM submissions"

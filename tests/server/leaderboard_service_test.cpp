@@ -49,6 +49,7 @@ TEST_F(ServiceTest, BestScorePerLocationTiesGoToTheEarlierAndOnlyTheRunningCampa
                           Sent{"d", 900, 2, "BRODNO", 1}, Sent{"e", 99999, 1, "OLDCAMP", 2}}) {
         Json record = valid_record(s.id, s.score, s.level, s.player);
         record["campaign_data_version"] = s.campaign;
+        record["client_id"] = std::string("client-") + s.player;
         ASSERT_EQ(post_record(client, record.dump())->status, 200) << s.id;
     }
     const Json data = json_of(client.Get("/leaderboard.php"));
@@ -64,6 +65,34 @@ TEST_F(ServiceTest, BestScorePerLocationTiesGoToTheEarlierAndOnlyTheRunningCampa
     const Json next = json_of(client.Get("/leaderboard.php"));
     EXPECT_EQ(next["global_best"], Json({{"player_name", "OLDCAMP"}, {"score", 99999}}));
     EXPECT_EQ(next["levels"].size(), 1u);
+}
+
+TEST_F(ServiceTest, TheBestCampaignTotalIsTheSumOfStoredBestsNotTheRecordsClaim) {
+    RunningService service(config());
+    auto client = service.client();
+    struct Sent {
+        const char* id;
+        const char* client_id;
+        const char* player;
+        int level;
+        std::int64_t score;
+        std::int64_t claimed_total;
+    };
+    const auto send = [&](const Sent& s) {
+        Json record = valid_record(s.id, s.score, s.level, s.player);
+        record["client_id"] = s.client_id;
+        record["campaign_total"] = s.claimed_total;
+        return post_record(client, record.dump())->status;
+    };
+    // A boastful claim of two million on a score of 5 counts as 5.
+    ASSERT_EQ(send({"boast", "dev-a", "BOASTER", 1, 5, 2'000'000}), 200);
+    ASSERT_EQ(send({"b1", "dev-b", "STEADY", 1, 300, 300}), 200);
+    ASSERT_EQ(send({"b2", "dev-b", "STEADY", 2, 400, 700}), 200);
+    ASSERT_EQ(send({"b3", "dev-b", "STEADY", 1, 250, 700}), 200);  // not a new best at location 1
+    EXPECT_EQ(json_of(client.Get("/leaderboard.php"))["global_best"], Json({{"player_name", "STEADY"}, {"score", 700}}));
+    // Each location counts once, with its best, under the name the client last used.
+    ASSERT_EQ(send({"a2", "dev-a", "HONEST", 2, 800, 805}), 200);
+    EXPECT_EQ(json_of(client.Get("/leaderboard.php"))["global_best"], Json({{"player_name", "HONEST"}, {"score", 805}}));
 }
 
 TEST_F(ServiceTest, WrongKeysBadRecordsAndOversizedBodiesAreRefusedInJson) {

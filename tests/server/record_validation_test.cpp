@@ -55,6 +55,7 @@ TEST(RecordValidation, EachBadFieldIsRefusedWithAnErrorNamingIt) {
         {"score as text", "score", "1200", "score: must be a whole number"},
         {"huge unsigned score", "score", std::uint64_t{18'000'000'000'000'000'000ULL}, "score: must be a whole number"},
         {"negative total", "campaign_total", -5, "campaign_total: must be a whole number from 0"},
+        {"total below the score", "campaign_total", 1199, "campaign_total: must be at least the score"},
         {"version with blanks", "game_version", "0.1 beta", "game_version: must be a version"},
         {"campaign data 0", "campaign_data_version", 0, "campaign_data_version: must be a whole number from 1"},
         {"client id too long", "client_id", std::string(65, '1'), "client_id: must be 1 to 64 bytes"},
@@ -81,18 +82,18 @@ TEST(RecordValidation, EachBadFieldIsRefusedWithAnErrorNamingIt) {
 TEST(RecordValidation, AWellFormedRecordThatOnlyTheSettingsRefuseIsTold409) {
     struct Case {
         const char* name;
-        const char* key;
-        Json value;
+        Json changes;
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {"unknown location", "level_id", "moon_base", "level_id: is not a location of this campaign"},
-        {"score over max_score", "score", 1'000'001, "score: over this service's max_score of 1000000"},
-        {"total over the limit", "campaign_total", 3'000'001, "campaign_total: over this service's limit of 3000000"},
+        {"unknown location", {{"level_id", "moon_base"}}, "level_id: is not a location of this campaign"},
+        {"score over max_score", {{"score", 1'000'001}, {"campaign_total", 1'000'001}},
+         "score: over this service's max_score of 1000000"},
+        {"total over the limit", {{"campaign_total", 3'000'001}}, "campaign_total: over this service's limit of 3000000"},
     };
     for (const Case& c : cases) {
         Json record = valid_record();
-        record[c.key] = c.value;
+        record.update(c.changes);
         const SubmissionVerdict verdict = validate_submission(record.dump(), rules());
         EXPECT_EQ(verdict.kind, VerdictKind::not_accepted_here) << c.name;
         EXPECT_EQ(verdict.http_status(), 409) << c.name;
