@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -30,10 +31,12 @@ public:
     /// Told of each finished batch: its size, how long the store took, and whether it committed.
     using Observer = std::function<void(std::size_t batch, double milliseconds, bool committed)>;
     using Done = std::function<void(std::optional<Result>)>;
+    /// Told why a batch was not stored (standard error when none is given).
+    using ErrorSink = std::function<void(const std::string&)>;
 
-    explicit BatchWriter(Store store, std::size_t max_batch = 512, Observer observer = {})
-        : store_(std::move(store)), observer_(std::move(observer)), max_batch_(max_batch == 0 ? 1 : max_batch),
-          thread_([this] { _run(); }) {}
+    explicit BatchWriter(Store store, std::size_t max_batch = 512, Observer observer = {}, ErrorSink on_error = {})
+        : store_(std::move(store)), observer_(std::move(observer)), on_error_(std::move(on_error)),
+          max_batch_(max_batch == 0 ? 1 : max_batch), thread_([this] { _run(); }) {}
     ~BatchWriter() { stop(); }
     BatchWriter(const BatchWriter&) = delete;
     BatchWriter& operator=(const BatchWriter&) = delete;
@@ -96,7 +99,10 @@ private:
                 results = store_(items);
                 committed = results.size() == batch.size();
             } catch (const std::exception& error) {
-                std::fprintf(stderr, "skyrend-server: could not store %zu item(s): %s\n", batch.size(), error.what());
+                const std::string message =
+                    "could not store " + std::to_string(batch.size()) + " item(s): " + error.what();
+                if (on_error_) on_error_(message);
+                else std::fprintf(stderr, "skyrend-server: %s\n", message.c_str());
             }
             if (observer_) {
                 observer_(batch.size(),
@@ -113,6 +119,7 @@ private:
 
     Store store_;
     Observer observer_;
+    ErrorSink on_error_;
     std::size_t max_batch_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -62,6 +62,12 @@ bool is_printable_ascii(std::string_view text) {
     return true;
 }
 
+// The HTTP layer's refusals are counted as the first kinds of the service's.
+static_assert(static_cast<int>(HttpRefusal::connections) == static_cast<int>(Refusal::connections));
+static_assert(static_cast<int>(HttpRefusal::method_not_allowed) == static_cast<int>(Refusal::method_not_allowed));
+static_assert(static_cast<int>(HttpRefusal::request_timeout) == static_cast<int>(Refusal::request_timeout));
+static_assert(HTTP_REFUSAL_KINDS == static_cast<std::size_t>(Refusal::submissions_per_address));
+
 HttpLimits limits_of(const ServerConfig& config) {
     HttpLimits limits = config.http;
     limits.max_body_bytes = MAX_BODY_BYTES;
@@ -78,13 +84,27 @@ LeaderboardService::LeaderboardService(ServerConfig config, ScoreDatabase& datab
     : config_(std::move(config)),
       database_(database),
       pool_(config_.threads, MAX_QUEUED_READS),
-      writer_(database),
+      writer_(
+          database, 512,
+          [this](std::size_t size, double ms, bool committed) { metrics_.batch(Writer::submissions, size, ms, committed); },
+          [this](const std::string& error) {
+              metrics_.database_error();
+              errors_.report("storing submissions", error);
+          }),
       client_versions_(
           [&database](const std::vector<ClientVersion>& batch) {
               std::vector<std::pair<std::string, std::int64_t>> rows;
               rows.reserve(batch.size());
               for (const ClientVersion& c : batch) rows.emplace_back(c.client_id, c.version);
               return database.remember_client_versions(rows, batch.empty() ? unix_now() : batch.back().now);
+          },
+          512,
+          [this](std::size_t size, double ms, bool committed) {
+              metrics_.batch(Writer::client_versions, size, ms, committed);
+          },
+          [this](const std::string& error) {
+              metrics_.database_error();
+              errors_.report("storing client versions", error);
           }),
       client_limiter_(config_.client_limit),
       address_limiter_(config_.address_limit),
@@ -93,7 +113,9 @@ LeaderboardService::LeaderboardService(ServerConfig config, ScoreDatabase& datab
       http_(limits_of(config_), config_.io_threads,
             {{"/submit-score.php", {"POST", "OPTIONS"}},
              {"/leaderboard.php", {"GET", "OPTIONS"}},
-             {"/version.php", {"GET", "OPTIONS"}}},
+             {"/version.php", {"GET", "OPTIONS"}},
+             {"/healthz", {"GET"}},
+             {"/metrics", {"GET"}}},
             HttpHooks{
                 .handle = [this](HttpRequest& req, HttpResponder respond) { _handle(req, std::move(respond)); },
                 .error_response =
@@ -104,9 +126,11 @@ LeaderboardService::LeaderboardService(ServerConfig config, ScoreDatabase& datab
                     },
                 .answered =
                     [this](const HttpRequest& req, int status, double ms) {
+                        metrics_.request(req.path, status, ms);
                         if (log_) log_->write(_sender_address(req), req.method, req.path, status, ms);
                     },
-                .refused = {},
+                // The layer's refusals are the first kinds of the service's, in the same order.
+                .refused = [this](HttpRefusal kind) { metrics_.refused(static_cast<Refusal>(kind)); },
             }) {
     config_.rules.max_body_bytes = MAX_BODY_BYTES;
 }
@@ -135,6 +159,22 @@ void LeaderboardService::run() {
 }
 
 void LeaderboardService::stop() { http_.stop(); }
+
+void LeaderboardService::reopen_logs() {
+    if (log_) log_->reopen();
+    errors_.reopen();
+}
+
+void LeaderboardService::flush_logs() {
+    if (log_) log_->flush();
+    errors_.flush();
+}
+
+HttpResponse LeaderboardService::_too_many(HttpResponse base, Refusal kind, double wait_seconds,
+                                           const std::string& error) {
+    metrics_.refused(kind);
+    return too_many(std::move(base), wait_seconds, error);
+}
 
 std::int64_t LeaderboardService::campaign_data_version() {
     const std::int64_t started = database_.started_campaign_data_version().value_or(0);
@@ -183,6 +223,8 @@ void LeaderboardService::_handle(HttpRequest& req, HttpResponder respond) {
     }
     if (req.path == "/submit-score.php") return _submit(req, std::move(respond), std::move(base));
     if (req.path == "/leaderboard.php") return _leaderboard(req, std::move(respond), std::move(base));
+    if (req.path == "/healthz") return _healthz(std::move(respond), std::move(base));
+    if (req.path == "/metrics") return _metrics(req, std::move(respond), std::move(base));
     return _version(req, std::move(respond), std::move(base));
 }
 
@@ -207,6 +249,7 @@ void LeaderboardService::_with_snapshot(SnapshotUser use, bool any_generation) {
     refreshing_ = true;
     lock.unlock();
     if (!pool_.post([this] { _refresh_snapshot(); })) {
+        metrics_.refused(Refusal::busy);
         std::vector<std::pair<std::uint64_t, SnapshotUser>> all;
         {
             std::lock_guard relock(snapshot_mutex_);
@@ -266,7 +309,8 @@ std::shared_ptr<const LeaderboardService::Snapshot> LeaderboardService::_build_s
                                                     {"global_best", {{"player_name", best.player_name}, {"score", best.score}}},
                                                     {"levels", std::move(levels)}});
     } catch (const SqlError& error) {
-        std::fprintf(stderr, "skyrend-server: reading the table: %s\n", error.what());
+        metrics_.database_error();
+        errors_.report("reading the table", error.what());
         return nullptr;
     }
     return snapshot;
@@ -284,8 +328,8 @@ void LeaderboardService::_invalidate_snapshot() {
 void LeaderboardService::_submit(HttpRequest& req, HttpResponder respond, HttpResponse base) {
     const std::string address = _sender_address(req);
     if (!address_limiter_.try_take(address)) {
-        return respond(too_many(std::move(base), address_limiter_.seconds_until_token(address),
-                                "too many submissions; try again later"));
+        return respond(_too_many(std::move(base), Refusal::submissions_per_address,
+                                 address_limiter_.seconds_until_token(address), "too many submissions; try again later"));
     }
     if (!config_.keys.accepts(std::string(req.header("x-api-key").value_or("")))) {
         return respond(refusal(std::move(base), 401, "X-API-Key: missing or not accepted"));
@@ -293,8 +337,9 @@ void LeaderboardService::_submit(HttpRequest& req, HttpResponder respond, HttpRe
     SubmissionVerdict verdict = validate_submission(req.body, config_.rules);
     if (!verdict.accepted()) return respond(refusal(std::move(base), verdict.http_status(), verdict.error));
     if (!client_limiter_.try_take(verdict.submission->client_id)) {
-        return respond(too_many(std::move(base), client_limiter_.seconds_until_token(verdict.submission->client_id),
-                                "too many submissions; try again later"));
+        return respond(_too_many(std::move(base), Refusal::submissions_per_client,
+                                 client_limiter_.seconds_until_token(verdict.submission->client_id),
+                                 "too many submissions; try again later"));
     }
     // The ban list comes with the table in memory (so a ban shows within a second on every server).
     _with_snapshot([this, address, record = std::move(*verdict.submission), respond = std::move(respond),
@@ -303,6 +348,7 @@ void LeaderboardService::_submit(HttpRequest& req, HttpResponder respond, HttpRe
             return respond(refusal(std::move(base), 503, "the scores database is unavailable; send it again later"));
         }
         if (snapshot->banned.contains(record.client_id)) {
+            metrics_.refused(Refusal::banned_client);
             return respond(refusal(std::move(base), 403, "client_id: this client may not submit to this leaderboard"));
         }
         writer_.write({.record = std::move(record), .address = address, .received_at = unix_now()},
@@ -326,8 +372,8 @@ void LeaderboardService::_submit(HttpRequest& req, HttpResponder respond, HttpRe
 void LeaderboardService::_leaderboard(HttpRequest& req, HttpResponder respond, HttpResponse base) {
     const std::string address = _sender_address(req);
     if (!fetch_limiter_.try_take(address)) {
-        return respond(too_many(std::move(base), fetch_limiter_.seconds_until_token(address),
-                                "too many leaderboard fetches; try again later"));
+        return respond(_too_many(std::move(base), Refusal::fetches_per_address, fetch_limiter_.seconds_until_token(address),
+                                 "too many leaderboard fetches; try again later"));
     }
     _with_snapshot([respond = std::move(respond), base = std::move(base)](std::shared_ptr<const Snapshot> snapshot) mutable {
         if (!snapshot) return respond(refusal(std::move(base), 503, "the scores database is unavailable"));
@@ -345,8 +391,8 @@ void LeaderboardService::_version(HttpRequest& req, HttpResponder respond, HttpR
     // Each check may add a client to the table, so one address may not flood it.
     const std::string address = _sender_address(req);
     if (!version_limiter_.try_take(address)) {
-        return respond(too_many(std::move(base), version_limiter_.seconds_until_token(address),
-                                "too many version checks"));
+        return respond(_too_many(std::move(base), Refusal::version_checks_per_address,
+                                 version_limiter_.seconds_until_token(address), "too many version checks"));
     }
     const std::string client_id = req.query_param("client_id").value_or("");
     if (client_id.size() > MAX_CLIENT_ID_BYTES || !is_printable_ascii(client_id)) {
@@ -398,6 +444,50 @@ void LeaderboardService::_version(HttpRequest& req, HttpResponder respond, HttpR
                 respond(with_body(std::move(base), 200, body));
             });
     });
+}
+
+// ---------------------------------------------------------------------------------------------
+// healthz and metrics
+// ---------------------------------------------------------------------------------------------
+
+void LeaderboardService::_healthz(HttpResponder respond, HttpResponse base) {
+    // 200 while the database answers; no key, so a load balancer or systemd can ask.
+    auto shared = std::make_shared<std::pair<HttpResponder, HttpResponse>>(std::move(respond), std::move(base));
+    const bool queued = pool_.post([this, shared] {
+        try {
+            database_.ping();
+            shared->first(with_body(std::move(shared->second), 200, Json{{"ok", true}}));
+        } catch (const SqlError& error) {
+            metrics_.database_error();
+            errors_.report("health check", error.what());
+            shared->first(refusal(std::move(shared->second), 503, "the scores database is unavailable"));
+        }
+    });
+    if (!queued) {
+        metrics_.refused(Refusal::busy);
+        shared->first(refusal(std::move(shared->second), 503, "busy"));
+    }
+}
+
+void LeaderboardService::_metrics(const HttpRequest& req, HttpResponder respond, HttpResponse base) {
+    // For the operator on this machine only: a request from elsewhere (or through the proxy,
+    // which adds X-Forwarded-For) is refused.
+    const bool loopback = req.peer_address == "127.0.0.1" || req.peer_address == "::1" ||
+                          req.peer_address.starts_with("127.");
+    if (!loopback || req.header("x-forwarded-for")) {
+        return respond(refusal(std::move(base), 403, "metrics: only asked for on this machine"));
+    }
+    ServiceMetrics::Gauges gauges;
+    gauges.open_connections = http_.open_connections();
+    gauges.database_connections = database_.open_connections();
+    gauges.database_connection_cap = database_.connection_cap();
+    gauges.access_log_dropped = log_ ? log_->dropped() : 0;
+    gauges.error_log_dropped = errors_.dropped();
+    gauges.writer_queue = writer_.queued();
+    base.status = 200;
+    base.content_type = "text/plain; version=0.0.4; charset=utf-8";
+    base.body = metrics_.text(gauges);
+    respond(std::move(base));
 }
 
 }  // namespace skyrend::server

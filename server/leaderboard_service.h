@@ -34,6 +34,7 @@
 #include "server/rate_limiter.h"
 #include "server/score_database.h"
 #include "server/server_config.h"
+#include "server/service_metrics.h"
 #include "server/submission_writer.h"
 #include "server/work_pool.h"
 
@@ -63,6 +64,12 @@ public:
     /// operator started with `new-campaign` (read from the database now).
     std::int64_t campaign_data_version();
 
+    /// Opens the log files again at their paths (SIGHUP, after logrotate moved them).
+    void reopen_logs();
+    /// Waits until every log line so far is written.
+    void flush_logs();
+    const ServiceMetrics& metrics() const { return metrics_; }
+
     /// Submissions handed to the writer and not yet answered.
     std::size_t unanswered_submissions() const { return writer_.queued(); }
 
@@ -90,6 +97,9 @@ private:
     void _submit(HttpRequest& req, HttpResponder respond, HttpResponse base);
     void _leaderboard(HttpRequest& req, HttpResponder respond, HttpResponse base);
     void _version(HttpRequest& req, HttpResponder respond, HttpResponse base);
+    void _healthz(HttpResponder respond, HttpResponse base);
+    void _metrics(const HttpRequest& req, HttpResponder respond, HttpResponse base);
+    HttpResponse _too_many(HttpResponse base, Refusal kind, double wait_seconds, const std::string& error);
     std::string _sender_address(const HttpRequest& req) const;
     HttpResponse _cors(const HttpRequest& req) const;
 
@@ -102,6 +112,8 @@ private:
 
     ServerConfig config_;
     ScoreDatabase& database_;
+    ServiceMetrics metrics_;
+    ErrorLog errors_;
     std::unique_ptr<AccessLog> log_;
     WorkPool pool_;
     SubmissionWriter writer_;

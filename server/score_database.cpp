@@ -412,6 +412,10 @@ std::vector<std::string> ScoreDatabase::banned_clients() {
     return ids;
 }
 
+void ScoreDatabase::ping() {
+    _with_connection([&](SqlConnection* db) { return db->query("SELECT 1"); });
+}
+
 std::int64_t ScoreDatabase::submission_count() {
     const SqlRows rows = _with_connection([&](SqlConnection* db) { return db->query(COUNT_SUBMISSIONS); });
     return rows.empty() ? 0 : cell_integer(rows[0][0]);

@@ -119,6 +119,10 @@ public:
     std::int64_t submission_count();
 
     SqlDialect dialect() const { return url_.dialect; }
+    /// The most connections this pool opens.
+    std::size_t connection_cap() const { return max_connections_; }
+    /// Runs a statement that touches nothing: throws SqlError when the database does not answer.
+    void ping();
     /// Connections open now, in use or idle.
     std::size_t open_connections() const;
 

@@ -3,9 +3,10 @@
 namespace skyrend::server {
 
 SubmissionWriter::SubmissionWriter(ScoreDatabase& database, std::size_t max_batch,
-                                   BatchWriter<StoredSubmission, bool>::Observer observer)
+                                   BatchWriter<StoredSubmission, bool>::Observer observer,
+                                   BatchWriter<StoredSubmission, bool>::ErrorSink on_error)
     : writer_([&database](const std::vector<StoredSubmission>& batch) { return database.insert_submissions(batch); },
-              max_batch, std::move(observer)) {}
+              max_batch, std::move(observer), std::move(on_error)) {}
 
 void SubmissionWriter::write(StoredSubmission submission, std::function<void(WriteOutcome)> done) {
     writer_.write(std::move(submission), [done = std::move(done)](std::optional<bool> stored) {

@@ -26,7 +26,8 @@ class SubmissionWriter {
 public:
     /// `max_batch`: most submissions in one transaction. `observer` hears of every batch.
     explicit SubmissionWriter(ScoreDatabase& database, std::size_t max_batch = 512,
-                              BatchWriter<StoredSubmission, bool>::Observer observer = {});
+                              BatchWriter<StoredSubmission, bool>::Observer observer = {},
+                              BatchWriter<StoredSubmission, bool>::ErrorSink on_error = {});
 
     /// Queues one submission; `done` runs once it is committed or has failed.
     void write(StoredSubmission submission, std::function<void(WriteOutcome)> done);

@@ -22,6 +22,7 @@ int serve(const ConfigLoad& load) {
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGTERM);
     sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGHUP);  // reopen the logs (logrotate)
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -48,8 +49,12 @@ int serve(const ConfigLoad& load) {
     std::atomic<bool> finished{false};
     std::thread watcher([&service, &finished, stop_signals] {
         int signal_number = 0;
-        sigwait(&stop_signals, &signal_number);
-        if (finished) return;
+        while (true) {
+            sigwait(&stop_signals, &signal_number);
+            if (finished) return;
+            if (signal_number != SIGHUP) break;
+            service.reopen_logs();
+        }
         service.stop();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
         while (!finished && std::chrono::steady_clock::now() < deadline) {
@@ -63,6 +68,7 @@ int serve(const ConfigLoad& load) {
         }
     });
     service.run();
+    service.flush_logs();
     finished = true;
     // run() may also end by itself; wake the watcher so it can be joined.
     pthread_kill(watcher.native_handle(), SIGTERM);

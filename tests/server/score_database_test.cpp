@@ -218,12 +218,16 @@ TEST_F(PostgresHygiene, AHungDatabaseIsAnswered503WithinTwoSecondsAndServingResu
     const auto submitted = post_record(impatient, valid_record("while-hung").dump());
     // A new client version must be written, so this check reaches the database too.
     const auto checked = impatient.Get("/version.php?client_id=hung&client_campaign_data_version=3");
+    const auto health = impatient.Get("/healthz");
     postgres->signal_all(SIGCONT);
     ASSERT_TRUE(submitted) << "no answer within 2.5 s";
     EXPECT_EQ(submitted->status, 503);
     EXPECT_EQ(json_of(submitted)["ok"], false);
     ASSERT_TRUE(checked) << "no answer within 2.5 s";
     EXPECT_EQ(checked->status, 503);
+    ASSERT_TRUE(health) << "no answer within 2.5 s";
+    EXPECT_EQ(health->status, 503);
+    EXPECT_EQ(client.Get("/healthz")->status, 200);
     // The connections that timed out were closed; fresh ones serve again.
     const auto after = post_record(client, valid_record("after").dump());
     ASSERT_TRUE(after);

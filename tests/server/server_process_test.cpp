@@ -215,5 +215,37 @@ TEST_F(ServerProcessTest, AnOperatorsCommandNeverCreatesADatabase) {
     }
 }
 
+TEST_F(ServerProcessTest, SighupReopensTheAccessLogSoLogrotateCanMoveIt) {
+    std::vector<std::string> args = base_args();
+    const std::string log = dir.file("access.log");
+    args.insert(args.end(), {"--listen", "127.0.0.1:0", "--access-log", log});
+    ChildProcess server(args, dir.file("server"), {std::string("SKYREND_SERVER_KEYS=") + TEST_KEY});
+    const int port = wait_for_listening(server);
+    ASSERT_GT(port, 0) << server.err();
+    httplib::Client client("127.0.0.1", port);
+    const auto wait_for_line = [](const std::string& path, const std::string& text) {
+        for (int i = 0; i < 250; ++i) {
+            if (read_file(path).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    ASSERT_EQ(client.Get("/leaderboard.php")->status, 200);
+    ASSERT_TRUE(wait_for_line(log, "GET /leaderboard.php 200"));
+    fs::rename(log, log + ".1");  // what logrotate does
+    server.signal(SIGHUP);
+    // The reopen happens on the log's own thread; a few requests give it its moment.
+    bool moved_on = false;
+    for (int i = 0; i < 50 && !moved_on; ++i) {
+        ASSERT_EQ(client.Get("/version.php")->status, 200);
+        moved_on = wait_for_line(log, "GET /version.php 200");
+    }
+    EXPECT_TRUE(moved_on) << "no new access.log after SIGHUP";
+    EXPECT_TRUE(server.running()) << "SIGHUP ended the server";
+    EXPECT_EQ(read_file(log + ".1").find("/version.php"), std::string::npos);
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.wait(std::chrono::seconds(5)), 0);
+}
+
 }  // namespace
 }  // namespace skyrend::server::testing
