@@ -1,10 +1,12 @@
 #include "server/server_commands.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <set>
 
+#include "server/http_server.h"
 #include "server/score_database.h"
 
 namespace skyrend::server {
@@ -58,6 +60,23 @@ std::int64_t current_campaign(ScoreDatabase& db, const ServerConfig& config) {
 }  // namespace
 
 int check_config_command(const ConfigLoad& load, std::ostream& out, std::ostream& err) {
+    // Everything serving opens, opened here: the listening address and the access log first.
+    {
+        HttpServer probe(load.config.http, 1, {}, {});
+        std::string error;
+        if (!probe.bind(load.config.listen_host, load.config.listen_port, error)) {
+            err << "skyrend-server: " << error << "\n";
+            return 1;
+        }
+    }
+    if (load.config.access_log != "off" && load.config.access_log != "-") {
+        std::FILE* log = std::fopen(load.config.access_log.c_str(), "a");
+        if (log == nullptr) {
+            err << "skyrend-server: cannot open the access log " << load.config.access_log << "\n";
+            return 1;
+        }
+        std::fclose(log);
+    }
     return with_database(load, err, [&](ScoreDatabase& db) {
         const ServerConfig& c = load.config;
         out << "listen: " << c.listen_host << ":" << c.listen_port << "\n"

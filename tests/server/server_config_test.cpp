@@ -171,9 +171,18 @@ TEST_F(ConfigTest, BadSettingsAreNamed) {
 }
 
 TEST_F(ConfigTest, DatabasePasswordsAreNotShown) {
-    EXPECT_EQ(redact_database_url("postgresql://skyrend:s3cret@db.internal:5432/scores"),
-              "postgresql://skyrend:***@db.internal:5432/scores");
-    EXPECT_EQ(redact_database_url("host=db password=s3cret dbname=scores"), "host=db password=*** dbname=scores");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"postgresql://skyrend:s3cret@db.internal:5432/scores", "postgresql://skyrend:***@db.internal:5432/scores"},
+        {"postgresql://skyrend:p@ss@db/scores", "postgresql://skyrend:***@db/scores"},
+        {"postgres://db/scores?user=a&password=s3cret&sslmode=require",
+         "postgres://db/scores?user=a&password=***&sslmode=require"},
+        {"host=db password=s3cret dbname=scores", "host=db password=*** dbname=scores"},
+        {"host=db password='se cret' dbname=scores", "host=db password=*** dbname=scores"},
+        {"host=db password = 'it\\'s here' dbname=x", "host=db password = *** dbname=x"},
+        {"password=last", "password=***"},
+        {"sqlite:/var/lib/skyrend/scores.db", "sqlite:/var/lib/skyrend/scores.db"},
+    };
+    for (const auto& [given, shown] : cases) EXPECT_EQ(redact_database_url(given), shown) << given;
 }
 
 TEST(ApiKeys, AcceptOnlyExactKeys) {

@@ -13,7 +13,9 @@ class ServerProcessTest : public ::testing::Test {
 protected:
     std::string database() const { return "sqlite:" + dir.file("scores.db"); }
     std::vector<std::string> base_args() const {
-        return {SKYREND_SERVER_BIN, "--database", database(), "--level-ids", "zelenka_fields,brodno_crossing,vrana_forest"};
+        // Any free port: --check-config binds the address it is given.
+        return {SKYREND_SERVER_BIN, "--database", database(), "--level-ids", "zelenka_fields,brodno_crossing,vrana_forest",
+                "--listen", "127.0.0.1:0"};
     }
     int run(std::vector<std::string> extra, std::string* out, std::string* err,
             const std::vector<std::string>& env = {}) {
@@ -44,6 +46,19 @@ TEST_F(ServerProcessTest, CheckConfigReportsAUsableSetUpWithoutItsKeys) {
                   {"SKYREND_SERVER_KEYS=k"}),
               1);
     EXPECT_NE(err.find("cannot connect to PostgreSQL"), std::string::npos) << err;
+
+    // What serving would fail on fails the check too: an access log that cannot be opened, an
+    // address already taken.
+    EXPECT_EQ(run({"--check-config", "--access-log", dir.file("no-such-folder/access.log")}, &out, &err,
+                  {"SKYREND_SERVER_KEYS=k"}),
+              1);
+    EXPECT_NE(err.find("cannot open the access log"), std::string::npos) << err;
+    ServerConfig taken = test_config(database());
+    RunningService running(taken);
+    EXPECT_EQ(run({"--check-config", "--access-log", "off", "--listen", "127.0.0.1:" + std::to_string(running.port())},
+                  &out, &err, {"SKYREND_SERVER_KEYS=k"}),
+              1);
+    EXPECT_NE(err.find("cannot listen on 127.0.0.1"), std::string::npos) << err;
 }
 
 TEST_F(ServerProcessTest, OperatorListsAndDeletesACheatersSubmissionsAndStartsANewCampaign) {
