@@ -30,6 +30,7 @@ bench-server: build
 	nice -n 10 ./build/skyrend-server-load --seconds 30 --submitters 32
 	nice -n 10 ./build/skyrend-server-load --seconds 30 --submitters 32 --postgres
 	nice -n 10 ./build/skyrend-server-kill --rounds 40
+	nice -n 10 ./build/skyrend-server-figures --seconds 5
 
 # Installs the game under PREFIX (bin/, share/skyrend, the desktop entry and icons) and the
 # service (bin/skyrend-server, share/skyrend-server, lib/systemd/system).

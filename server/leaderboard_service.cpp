@@ -238,10 +238,23 @@ void LeaderboardService::_handle(HttpRequest& req, HttpResponder respond) {
 // stored waits for a read that started after it.
 void LeaderboardService::_with_snapshot(SnapshotUser use, bool any_generation) {
     std::unique_lock lock(snapshot_mutex_);
-    if (snapshot_ && (any_generation || snapshot_->generation == generation_) &&
-        Clock::now() - snapshot_->made < READ_CACHE_LIFETIME) {
+    const bool young = snapshot_ && Clock::now() - snapshot_->made < READ_CACHE_LIFETIME;
+    if (young && (any_generation || snapshot_->generation == generation_)) {
         std::shared_ptr<const Snapshot> current = snapshot_;
         lock.unlock();
+        return use(std::move(current));
+    }
+    if (any_generation && snapshot_) {
+        // A submission needs only the ban list: it goes on with the one in memory while a fresh
+        // one is read, so submissions never wait for a read of the table.
+        std::shared_ptr<const Snapshot> current = snapshot_;
+        const bool start = !refreshing_;
+        refreshing_ = true;
+        lock.unlock();
+        if (start && !pool_.post([this] { _refresh_snapshot(); })) {
+            std::lock_guard relock(snapshot_mutex_);
+            refreshing_ = false;
+        }
         return use(std::move(current));
     }
     waiting_.emplace_back(any_generation ? 0 : generation_, std::move(use));
@@ -272,7 +285,7 @@ void LeaderboardService::_refresh_snapshot() {
         bool more = false;
         {
             std::lock_guard lock(snapshot_mutex_);
-            if (fresh && generation == generation_) snapshot_ = fresh;
+            if (fresh) snapshot_ = fresh;  // older than the last submission, it still serves the ban list
             std::vector<std::pair<std::uint64_t, SnapshotUser>> later;
             for (auto& [since, user] : waiting_) {
                 if (since <= generation) ready.push_back(std::move(user));

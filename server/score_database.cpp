@@ -3,6 +3,8 @@
 // Contents: the schema and its migrations · connections · migrating · submissions · the table ·
 // clients and settings · the operator's commands
 
+#include <array>
+#include <set>
 #include <string_view>
 
 namespace skyrend::server {
@@ -58,8 +60,22 @@ const std::vector<Migration>& migrations() {
           "CREATE INDEX submissions_player ON submissions (player_name)",
           "CREATE INDEX submissions_client ON submissions (client_id)"}},
         {3,
-         // Clients whose records an operator refuses.
-         {"CREATE TABLE banned_clients (client_id TEXT PRIMARY KEY, banned_at BIGINT NOT NULL)"}},
+         // Clients whose records an operator refuses; each client's best per location and their
+         // sum, kept as submissions arrive, so the best campaign total is one index seek and
+         // never a record's own claim.
+         {"CREATE TABLE banned_clients (client_id TEXT PRIMARY KEY, banned_at BIGINT NOT NULL)",
+          "DROP INDEX submissions_total_best",
+          "CREATE TABLE client_bests (campaign_data_version BIGINT NOT NULL, client_id TEXT NOT NULL,"
+          " level_id TEXT NOT NULL, score BIGINT NOT NULL, PRIMARY KEY (campaign_data_version, client_id, level_id))",
+          "CREATE TABLE client_totals (campaign_data_version BIGINT NOT NULL, client_id TEXT NOT NULL,"
+          " total BIGINT NOT NULL, reached_at BIGINT NOT NULL, PRIMARY KEY (campaign_data_version, client_id))",
+          "CREATE INDEX client_totals_best ON client_totals (campaign_data_version, total DESC, reached_at)",
+          "INSERT INTO client_bests (campaign_data_version, client_id, level_id, score)"
+          " SELECT campaign_data_version, client_id, level_id, MAX(score) FROM submissions WHERE hidden = 0"
+          " GROUP BY campaign_data_version, client_id, level_id",
+          "INSERT INTO client_totals (campaign_data_version, client_id, total, reached_at)"
+          " SELECT campaign_data_version, client_id, SUM(score), 0 FROM client_bests"
+          " GROUP BY campaign_data_version, client_id"}},
     };
     return steps;
 }
@@ -81,21 +97,16 @@ constexpr std::string_view INSERT_SUBMISSION =
     " received_at, address) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)"
     " ON CONFLICT (submission_id) DO NOTHING RETURNING id";
 // The whole table in one statement, for any number of locations: row kind 0 is the best
-// campaign total, kind N the best score of location N (each one index seek). The campaign total
-// is worked out from what is stored, never taken from a record's claim: for each client, the
-// sum of its best score at each location of this campaign, shown under the name it last used;
-// ties go to the client whose best records came first.
+// campaign total (each client's stored bests added up, shown under the name it last used; ties
+// go to the one that reached it first), kind N the best score of location N. Each part is one
+// index seek.
 std::string leaderboard_sql(std::size_t level_count) {
-    std::string in_campaign;
-    for (std::size_t i = 1; i <= level_count; ++i) in_campaign += (i > 1 ? ", $" : "$") + std::to_string(i + 1);
-    if (in_campaign.empty()) in_campaign = "NULL";
     std::string sql =
         "SELECT 0 AS kind, (SELECT named.player_name FROM submissions AS named WHERE named.client_id = totals.client_id"
         " AND named.campaign_data_version = $1 AND named.hidden = 0 ORDER BY named.id DESC LIMIT 1) AS player_name,"
-        " totals.total AS score FROM (SELECT client_id, SUM(best) AS total, MIN(first_id) AS first_id FROM"
-        " (SELECT client_id, level_id, MAX(score) AS best, MIN(id) AS first_id FROM submissions"
-        " WHERE campaign_data_version = $1 AND hidden = 0 AND level_id IN (" + in_campaign + ")"
-        " GROUP BY client_id, level_id) AS bests GROUP BY client_id ORDER BY total DESC, first_id ASC LIMIT 1) AS totals";
+        " totals.total AS score FROM"
+        " (SELECT client_id, total FROM client_totals WHERE campaign_data_version = $1"
+        " ORDER BY total DESC, reached_at ASC LIMIT 1) AS totals";
     for (std::size_t i = 1; i <= level_count; ++i) {
         const std::string n = std::to_string(i);
         sql += " UNION ALL SELECT " + n + ", player_name, score FROM (SELECT player_name, score FROM submissions"
@@ -104,6 +115,25 @@ std::string leaderboard_sql(std::size_t level_count) {
     }
     return sql;
 }
+// A client's best at a location, raised only by a higher score (a row comes back only then).
+constexpr std::string_view RAISE_CLIENT_BEST =
+    "INSERT INTO client_bests (campaign_data_version, client_id, level_id, score) VALUES ($1, $2, $3, $4)"
+    " ON CONFLICT (campaign_data_version, client_id, level_id) DO UPDATE SET score = excluded.score"
+    " WHERE excluded.score > client_bests.score RETURNING score";
+constexpr std::string_view SET_CLIENT_TOTAL =
+    "INSERT INTO client_totals (campaign_data_version, client_id, total, reached_at) VALUES ($1, $2,"
+    " (SELECT SUM(score) FROM client_bests WHERE campaign_data_version = $1 AND client_id = $2), $3)"
+    " ON CONFLICT (campaign_data_version, client_id) DO UPDATE SET total = excluded.total, reached_at = excluded.reached_at";
+// After hiding a client's records: its bests and totals worked out again from what is shown.
+constexpr std::array<std::string_view, 4> RECOUNT_CLIENT = {
+    "DELETE FROM client_bests WHERE client_id = $1",
+    "INSERT INTO client_bests (campaign_data_version, client_id, level_id, score)"
+    " SELECT campaign_data_version, client_id, level_id, MAX(score) FROM submissions WHERE client_id = $1 AND hidden = 0"
+    " GROUP BY campaign_data_version, client_id, level_id",
+    "DELETE FROM client_totals WHERE client_id = $1",
+    "INSERT INTO client_totals (campaign_data_version, client_id, total, reached_at)"
+    " SELECT campaign_data_version, client_id, SUM(score), 0 FROM client_bests WHERE client_id = $1"
+    " GROUP BY campaign_data_version, client_id"};
 constexpr std::string_view REMEMBER_CLIENT =
     "INSERT INTO clients (client_id, campaign_data_version, updated_at) VALUES ($1, $2, $3)"
     " ON CONFLICT (client_id) DO UPDATE SET campaign_data_version = CASE"
@@ -120,9 +150,9 @@ constexpr std::string_view SUMMARY_COLUMNS =
 constexpr std::string_view LIST_BY_PLAYER = "WHERE player_name = $1 ORDER BY id";
 constexpr std::string_view LIST_BY_CLIENT = "WHERE client_id = $1 ORDER BY id";
 constexpr std::string_view HIDE_BY_PLAYER =
-    "UPDATE submissions SET hidden = 1 WHERE player_name = $1 AND hidden = 0 RETURNING id";
+    "UPDATE submissions SET hidden = 1 WHERE player_name = $1 AND hidden = 0 RETURNING client_id";
 constexpr std::string_view HIDE_BY_CLIENT =
-    "UPDATE submissions SET hidden = 1 WHERE client_id = $1 AND hidden = 0 RETURNING id";
+    "UPDATE submissions SET hidden = 1 WHERE client_id = $1 AND hidden = 0 RETURNING client_id";
 constexpr std::string_view COUNT_SUBMISSIONS = "SELECT COUNT(*) FROM submissions";
 constexpr std::string_view BAN_CLIENT =
     "INSERT INTO banned_clients (client_id, banned_at) VALUES ($1, $2) ON CONFLICT (client_id) DO NOTHING";
@@ -284,6 +314,11 @@ std::vector<bool> ScoreDatabase::insert_submissions(const std::vector<StoredSubm
                      r.campaign_total, r.game_version, r.campaign_data_version, r.client_id, r.device_platform,
                      r.stats_json, r.created_at, s.received_at, s.address});
                 stored.push_back(!rows.empty());
+                if (rows.empty()) continue;  // a repeat: nothing changes
+                const SqlRows raised = db->query(RAISE_CLIENT_BEST, {r.campaign_data_version, r.client_id, r.level_id, r.score});
+                if (!raised.empty()) {
+                    db->query(SET_CLIENT_TOTAL, {r.campaign_data_version, r.client_id, cell_integer(rows[0][0])});
+                }
             }
             db->commit();
         } catch (...) {
@@ -380,10 +415,27 @@ std::vector<SubmissionSummary> ScoreDatabase::list_submissions(const PlayerSelec
 
 std::int64_t ScoreDatabase::hide_submissions(const PlayerSelector& who) {
     const bool by_client = who.player_name.empty();
-    const SqlRows rows = _with_connection([&](SqlConnection* db) {
-        return db->query(by_client ? HIDE_BY_CLIENT : HIDE_BY_PLAYER, {by_client ? who.client_id : who.player_name});
+    return _with_connection([&](SqlConnection* db) {
+        db->begin_write();
+        try {
+            const SqlRows hidden =
+                db->query(by_client ? HIDE_BY_CLIENT : HIDE_BY_PLAYER, {by_client ? who.client_id : who.player_name});
+            _recount_clients(*db, hidden);
+            db->commit();
+            return static_cast<std::int64_t>(hidden.size());
+        } catch (...) {
+            db->rollback();
+            throw;
+        }
     });
-    return static_cast<std::int64_t>(rows.size());
+}
+
+void ScoreDatabase::_recount_clients(SqlConnection& db, const SqlRows& hidden) {
+    std::set<std::string> clients;
+    for (const SqlRow& row : hidden) clients.insert(cell_text(row[0]));
+    for (const std::string& client : clients) {
+        for (const std::string_view statement : RECOUNT_CLIENT) db.query(statement, {client});
+    }
 }
 
 std::int64_t ScoreDatabase::ban_client(const std::string& client_id, std::int64_t now) {
@@ -392,6 +444,7 @@ std::int64_t ScoreDatabase::ban_client(const std::string& client_id, std::int64_
         try {
             db->query(BAN_CLIENT, {client_id, now});
             const SqlRows hidden = db->query(HIDE_BY_CLIENT, {client_id});
+            _recount_clients(*db, hidden);
             db->commit();
             return static_cast<std::int64_t>(hidden.size());
         } catch (...) {

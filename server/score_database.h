@@ -139,6 +139,8 @@ private:
     void _release(std::unique_ptr<SqlConnection> connection);  ///< null: it was closed
     template <class Job>
     auto _with_connection(Job&& job);
+    /// Works out again the bests and totals of the clients named in `hidden` (one id a row).
+    static void _recount_clients(SqlConnection& db, const SqlRows& hidden);
 
     DatabaseUrl url_;
     std::size_t max_connections_;

@@ -53,6 +53,7 @@ constexpr std::array SETTINGS = {
     Setting{"limits", "fetch_burst", "--fetch-burst", false},
     Setting{"server", "io_threads", "--io-threads", false},
     Setting{"server", "db_connections", "--db-connections", false},
+    Setting{"server", "sqlite_sync", "--sqlite-sync", false},
     Setting{"http", "max_connections", "--max-connections", false},
     Setting{"http", "max_connections_per_address", "--max-connections-per-address", false},
     Setting{"http", "max_header_fields", "--max-header-fields", false},
@@ -229,6 +230,8 @@ std::string server_usage() {
            "  --threads N                    threads for database reads (default 16)\n"
            "  --io-threads N                 threads serving connections (default 4)\n"
            "  --db-connections N             most database connections this server holds open (default 20)\n"
+           "  --sqlite-sync full|normal      SQLite: sync at every commit (full, the default) or at checkpoints\n"
+           "                                 (normal: a crash loses nothing, a power cut may lose the last commits)\n"
            "  --max-connections N            open connections in all (default 10000); past it new ones are closed\n"
            "  --max-connections-per-address N  open connections from one address (default 256)\n"
            "  --max-header-fields N          header lines in one request (default 64; 431 past it)\n"
@@ -475,6 +478,10 @@ ConfigLoad load_server_config(const std::vector<std::string>& args, const char* 
     real("limits", "fetch_burst", c.fetch_limit.burst);
     integer("server", "io_threads", 1, 256, c.io_threads);
     integer("server", "db_connections", 1, 10'000, c.db_connections);
+    if (auto v = text("server", "sqlite_sync")) {
+        if (*v == "full" || *v == "normal") c.sqlite_full_sync = *v == "full";
+        else errors.push_back("[server] sqlite_sync must be full or normal, not '" + *v + "'");
+    }
     integer("http", "max_connections", 1, 1'000'000, c.http.max_connections);
     integer("http", "max_connections_per_address", 1, 1'000'000, c.http.max_connections_per_address);
     integer("http", "max_header_fields", 1, 10'000, c.http.max_header_fields);

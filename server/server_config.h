@@ -45,6 +45,7 @@ struct ServerConfig {
     /// Most database connections one server holds: four servers and psql fit in PostgreSQL's
     /// stock max_connections of 100.
     int db_connections = 20;
+    bool sqlite_full_sync = true;  ///< SQLite: sync at every commit; false: at checkpoints
     HttpLimits http;
     bool trust_forwarded_for = false;    ///< take the address from X-Forwarded-For (behind a proxy)
     ApiKeys keys;

@@ -71,7 +71,7 @@ std::string redact_database_url(std::string_view text) {
 }
 
 std::unique_ptr<SqlConnection> open_sql_connection(const DatabaseUrl& url) {
-    return url.dialect == SqlDialect::sqlite ? open_sqlite_connection(url.target)
+    return url.dialect == SqlDialect::sqlite ? open_sqlite_connection(url.target, url.sqlite_full_sync)
                                              : open_postgres_connection(url.target);
 }
 

@@ -51,6 +51,7 @@ public:
 struct DatabaseUrl {
     SqlDialect dialect = SqlDialect::sqlite;
     std::string target;  ///< the SQLite file, or the connection string
+    bool sqlite_full_sync = true;  ///< SQLite: sync at every commit (false: at checkpoints)
 };
 
 /// Reads a database address; nothing when it names neither kind.
@@ -63,7 +64,7 @@ std::string redact_database_url(std::string_view text);
 std::unique_ptr<SqlConnection> open_sql_connection(const DatabaseUrl& url);
 
 /// Opens an SQLite file in WAL mode with a busy time-out.
-std::unique_ptr<SqlConnection> open_sqlite_connection(const std::string& path);
+std::unique_ptr<SqlConnection> open_sqlite_connection(const std::string& path, bool full_sync = true);
 /// Connects to PostgreSQL with a libpq connection string or URL.
 std::unique_ptr<SqlConnection> open_postgres_connection(const std::string& connection_string);
 

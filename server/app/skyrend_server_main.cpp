@@ -26,7 +26,8 @@ int serve(const ConfigLoad& load) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    const auto url = parse_database_url(load.config.database);
+    auto url = parse_database_url(load.config.database);
+    url->sqlite_full_sync = load.config.sqlite_full_sync;
     ScoreDatabase database(*url, static_cast<std::size_t>(load.config.db_connections));
     try {
         database.migrate();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <tuple>
 
 #include "server/sql_connection.h"
 #include "tests/server/server_test_support.h"
@@ -74,6 +75,47 @@ TEST_P(StorageTest, HiddenPlayersLeaveTheTableButTheirIdsStayKnown) {
     // Names are data, never SQL.
     EXPECT_EQ(db->hide_submissions({.player_name = "x' OR '1'='1", .client_id = ""}), 0);
     EXPECT_EQ(db->list_submissions({.player_name = "", .client_id = "1767000000-42"}).size(), 2u);
+}
+
+StoredSubmission from_client(const std::string& id, std::int64_t score, int level, const std::string& player,
+                             const std::string& client) {
+    StoredSubmission s = stored(id, score, level, player);
+    s.record.client_id = client;
+    return s;
+}
+
+TEST_P(StorageTest, CampaignTotalsFollowTheStoredBestsThroughAnUpgradeHidingAndABan) {
+    auto db = open();
+    db->migrate(2);
+    // Rows stored by the previous schema, with a claimed total that means nothing.
+    auto raw = open_sql_connection(*parse_database_url(url));
+    for (const auto& [id, level, score] : {std::tuple{"old-1", "zelenka_fields", 300}, std::tuple{"old-2", "brodno_crossing", 200},
+                                           std::tuple{"old-3", "zelenka_fields", 250}}) {
+        raw->query("INSERT INTO submissions (submission_id, player_name, level_id, level_number, level_name, score,"
+                   " campaign_total, game_version, campaign_data_version, client_id, device_platform, stats, created_at,"
+                   " received_at, address) VALUES ($1, 'VETERAN', $2, 1, 'x', $3, 999999, '0.1.0', 1, 'old-client',"
+                   " 'linux', '{}', '2026-12-30 09:15:00', 1767000000, '127.0.0.1')",
+                   {std::string(id), std::string(level), std::int64_t{score}});
+    }
+    raw.reset();
+    db->migrate();
+    const auto best = [&] { return db->leaderboard(1, LEVEL_IDS).global_best; };
+    ASSERT_TRUE(best());
+    EXPECT_EQ(best()->score, 500);  // 300 + 200: the best of each location, once
+    EXPECT_EQ(best()->player_name, "VETERAN");
+
+    db->insert_submissions({from_client("n1", 400, 1, "RISING", "new-client"), from_client("n2", 350, 2, "RISING", "new-client"),
+                            from_client("n3", 100, 1, "RISING", "new-client")});
+    ASSERT_TRUE(best());
+    EXPECT_EQ(best()->score, 750);
+    EXPECT_EQ(best()->player_name, "RISING");
+
+    EXPECT_EQ(db->hide_submissions({.player_name = "", .client_id = "new-client"}), 3);
+    ASSERT_TRUE(best());
+    EXPECT_EQ(best()->score, 500);
+    EXPECT_EQ(db->ban_client("old-client", 1767000001), 3);
+    EXPECT_FALSE(best());
+    EXPECT_EQ(db->banned_clients(), std::vector<std::string>{"old-client"});
 }
 
 TEST_P(StorageTest, ClientVersionsOnlyRiseAndANewCampaignIsShared) {

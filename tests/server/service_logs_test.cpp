@@ -60,6 +60,8 @@ TEST(ServiceMetrics, CountRequestsRefusalsAndTheDatabaseAsTheyHappen) {
     c.fetch_limit = {0.001, 2.0};
     RunningService service(c);
     auto client = service.client();
+    // One connection for everything: each answer is counted before the next request is read.
+    client.set_keep_alive(true);
     EXPECT_EQ(post_record(client, valid_record().dump())->status, 200);
     EXPECT_EQ(post_record(client, valid_record("x2").dump(), "wrong-key")->status, 401);
     EXPECT_EQ(client.Get("/nothing.php")->status, 404);
