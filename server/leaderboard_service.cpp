@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -145,7 +146,11 @@ LeaderboardService::~LeaderboardService() {
 bool LeaderboardService::bind(std::string& error) {
     log_ = std::make_unique<AccessLog>(config_.access_log, &error);
     if (!error.empty()) return false;
-    return http_.bind(config_.listen_host, config_.listen_port, error);
+    if (!http_.bind(config_.listen_host, config_.listen_port, error)) return false;
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) std::snprintf(host, sizeof host, "%s", config_.listen_host.c_str());
+    server_id_ = std::string(host) + ":" + std::to_string(http_.port());
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -309,6 +314,11 @@ std::shared_ptr<const LeaderboardService::Snapshot> LeaderboardService::_build_s
         const std::int64_t version = campaign_data_version();
         const LeaderboardTable table = database_.leaderboard(version, config_.rules.level_ids);
         for (std::string& id : database_.banned_clients()) snapshot->banned.insert(std::move(id));
+        // Once a minute: which campaign this server's settings name, for new-campaign to tell.
+        if (const std::int64_t now = unix_now(); now - announced_at_ >= 60) {
+            database_.announce_server(server_id_, config_.version.campaign_data_version, now);
+            announced_at_ = now;
+        }
         Json levels = Json::array();
         for (const LevelBest& level : table.levels) {
             levels.push_back({{"level_id", level.level_id},

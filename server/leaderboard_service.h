@@ -131,6 +131,9 @@ private:
     std::vector<std::pair<std::uint64_t, SnapshotUser>> waiting_;
     std::atomic<std::uint64_t> table_reads_{0};
 
+    std::string server_id_;          ///< "HOST:PORT", as new-campaign names this server
+    std::int64_t announced_at_ = 0;  ///< when it last told the database (refreshes run one at a time)
+
     std::mutex known_mutex_;
     std::unordered_map<std::string, std::int64_t> known_versions_;  ///< highest version agreed, per client, as seen here
 };

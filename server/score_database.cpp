@@ -3,7 +3,10 @@
 // Contents: the schema and its migrations · connections · migrating · submissions · the table ·
 // clients and settings · the operator's commands
 
+#include <algorithm>
 #include <array>
+#include <map>
+#include <tuple>
 #include <set>
 #include <string_view>
 
@@ -75,7 +78,10 @@ const std::vector<Migration>& migrations() {
           " GROUP BY campaign_data_version, client_id, level_id",
           "INSERT INTO client_totals (campaign_data_version, client_id, total, reached_at)"
           " SELECT campaign_data_version, client_id, SUM(score), 0 FROM client_bests"
-          " GROUP BY campaign_data_version, client_id"}},
+          " GROUP BY campaign_data_version, client_id",
+          // The servers using this database and the campaign their settings name.
+          "CREATE TABLE servers (server_id TEXT PRIMARY KEY, campaign_data_version BIGINT NOT NULL,"
+          " seen_at BIGINT NOT NULL)"}},
     };
     return steps;
 }
@@ -157,6 +163,12 @@ constexpr std::string_view COUNT_SUBMISSIONS = "SELECT COUNT(*) FROM submissions
 constexpr std::string_view BAN_CLIENT =
     "INSERT INTO banned_clients (client_id, banned_at) VALUES ($1, $2) ON CONFLICT (client_id) DO NOTHING";
 constexpr std::string_view UNBAN_CLIENT = "DELETE FROM banned_clients WHERE client_id = $1 RETURNING client_id";
+constexpr std::string_view ANNOUNCE_SERVER =
+    "INSERT INTO servers (server_id, campaign_data_version, seen_at) VALUES ($1, $2, $3)"
+    " ON CONFLICT (server_id) DO UPDATE SET campaign_data_version = excluded.campaign_data_version,"
+    " seen_at = excluded.seen_at";
+constexpr std::string_view LIST_SERVERS =
+    "SELECT server_id, campaign_data_version, seen_at FROM servers WHERE seen_at >= $1 ORDER BY server_id";
 constexpr std::string_view LIST_BANNED = "SELECT client_id FROM banned_clients ORDER BY client_id";
 
 }  // namespace
@@ -304,6 +316,14 @@ std::vector<bool> ScoreDatabase::insert_submissions(const std::vector<StoredSubm
     return _with_connection([&](SqlConnection* db) {
         std::vector<bool> stored;
         stored.reserve(submissions.size());
+        // The new rows, then the bests and totals they raise, taken in one order (campaign,
+        // client, location) by every server: transactions of several servers that touch the
+        // same client wait for each other and never deadlock.
+        struct Raise {
+            const Submission* record;
+            std::int64_t row_id;
+        };
+        std::vector<Raise> raises;
         db->begin_write();
         try {
             for (const StoredSubmission& s : submissions) {
@@ -314,12 +334,19 @@ std::vector<bool> ScoreDatabase::insert_submissions(const std::vector<StoredSubm
                      r.campaign_total, r.game_version, r.campaign_data_version, r.client_id, r.device_platform,
                      r.stats_json, r.created_at, s.received_at, s.address});
                 stored.push_back(!rows.empty());
-                if (rows.empty()) continue;  // a repeat: nothing changes
-                const SqlRows raised = db->query(RAISE_CLIENT_BEST, {r.campaign_data_version, r.client_id, r.level_id, r.score});
-                if (!raised.empty()) {
-                    db->query(SET_CLIENT_TOTAL, {r.campaign_data_version, r.client_id, cell_integer(rows[0][0])});
-                }
+                if (!rows.empty()) raises.push_back({&r, cell_integer(rows[0][0])});  // a repeat changes nothing
             }
+            std::sort(raises.begin(), raises.end(), [](const Raise& a, const Raise& b) {
+                return std::tie(a.record->campaign_data_version, a.record->client_id, a.record->level_id, a.row_id) <
+                       std::tie(b.record->campaign_data_version, b.record->client_id, b.record->level_id, b.row_id);
+            });
+            std::map<std::pair<std::int64_t, std::string>, std::int64_t> totals;  // raised: the row that did it
+            for (const Raise& raise : raises) {
+                const Submission& r = *raise.record;
+                const SqlRows raised = db->query(RAISE_CLIENT_BEST, {r.campaign_data_version, r.client_id, r.level_id, r.score});
+                if (!raised.empty()) totals[{r.campaign_data_version, r.client_id}] = raise.row_id;
+            }
+            for (const auto& [key, row_id] : totals) db->query(SET_CLIENT_TOTAL, {key.first, key.second, row_id});
             db->commit();
         } catch (...) {
             db->rollback();
@@ -463,6 +490,18 @@ std::vector<std::string> ScoreDatabase::banned_clients() {
     std::vector<std::string> ids;
     for (const SqlRow& row : rows) ids.push_back(cell_text(row[0]));
     return ids;
+}
+
+void ScoreDatabase::announce_server(const std::string& server_id, std::int64_t campaign_data_version,
+                                    std::int64_t now) {
+    _with_connection([&](SqlConnection* db) { return db->query(ANNOUNCE_SERVER, {server_id, campaign_data_version, now}); });
+}
+
+std::vector<ServerSeen> ScoreDatabase::servers_seen_since(std::int64_t since) {
+    const SqlRows rows = _with_connection([&](SqlConnection* db) { return db->query(LIST_SERVERS, {since}); });
+    std::vector<ServerSeen> seen;
+    for (const SqlRow& row : rows) seen.push_back({cell_text(row[0]), cell_integer(row[1]), cell_integer(row[2])});
+    return seen;
 }
 
 void ScoreDatabase::ping() {

@@ -61,6 +61,13 @@ struct SubmissionSummary {
     bool hidden = false;
 };
 
+/// A server that uses the database, as it last said.
+struct ServerSeen {
+    std::string server_id;                  ///< "HOST:PORT"
+    std::int64_t campaign_data_version = 0; ///< the campaign its settings (its pack) name
+    std::int64_t seen_at = 0;               ///< Unix time
+};
+
 /// Whose submissions an operator's command means.
 struct PlayerSelector {
     std::string player_name;  ///< set this ...
@@ -121,6 +128,10 @@ public:
     SqlDialect dialect() const { return url_.dialect; }
     /// The most connections this pool opens.
     std::size_t connection_cap() const { return max_connections_; }
+    /// Records that a server runs with the campaign its settings name (servers do so every minute).
+    void announce_server(const std::string& server_id, std::int64_t campaign_data_version, std::int64_t now);
+    std::vector<ServerSeen> servers_seen_since(std::int64_t since);
+
     /// Runs a statement that touches nothing: throws SqlError when the database does not answer.
     void ping();
     /// Connections open now, in use or idle.

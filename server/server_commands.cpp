@@ -149,6 +149,15 @@ int new_campaign_command(const ConfigLoad& load, std::ostream& out, std::ostream
         }
         db.start_campaign_data_version(next);
         out << "campaign data version " << next << " started (was " << current << ")\n";
+        // The servers seen in the last ten minutes whose settings still name an older campaign.
+        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch()).count();
+        for (const ServerSeen& server : db.servers_seen_since(now - 600)) {
+            if (server.campaign_data_version >= next) continue;
+            out << "server " << server.server_id << " (seen " << (now - server.seen_at)
+                << " s ago) still names campaign data version " << server.campaign_data_version
+                << " in its settings: give its pack [game] campaign_data_version = " << next << " and restart it\n";
+        }
         return 0;
     });
 }

@@ -331,6 +331,23 @@ std::string fetched_body(int port) {
     return r ? r->body : std::string("{}");
 }
 
+/// The submission writer's mean batch and mean time per batch so far, from /metrics.
+std::string writer_figures(int port) {
+    httplib::Client client("127.0.0.1", port);
+    const auto r = client.Get("/metrics");
+    if (!r) return "";
+    const auto value = [&](const std::string& name) {
+        const std::size_t at = r->body.find(name + "{writer=\"submissions\"} ");
+        return at == std::string::npos ? 0.0 : std::atof(r->body.c_str() + at + name.size() + 23);
+    };
+    const double batches = value("skyrend_writer_batch_size_count");
+    char text[128];
+    std::snprintf(text, sizeof text, "writer: %.0f batches, %.1f submissions and %.2f ms each", batches,
+                  batches > 0 ? value("skyrend_writer_batch_size_sum") / batches : 0.0,
+                  batches > 0 ? 1000.0 * value("skyrend_writer_commit_seconds_sum") / batches : 0.0);
+    return text;
+}
+
 /// Every id answered ok is stored (the rows are read through a fresh connection).
 long long missing_ids(const std::string& url, const std::vector<std::string>& ids) {
     auto db = open_sql_connection(*parse_database_url(url));
@@ -419,16 +436,32 @@ int main(int argc, char** argv) {
     const double submit_rate = static_cast<double>(s64.ok) / o.seconds;
     rows.push_back({"SQLite submissions, 64 connections", per_second(submit_rate) + ", " + std::to_string(s64.failed) + " failed", ">= 50,000/s",
                     submit_rate >= 50'000 && s64.failed == 0});
+    std::fprintf(stderr, "after 64 connections: %s\n", writer_figures(port).c_str());
     Load s256 = run_load(port, threads, 256, o.seconds, submissions(), true);
+    std::fprintf(stderr, "after 256 connections: %s\n", writer_figures(port).c_str());
     rows.push_back({"SQLite submissions, 256 connections: p99", millis(s256.latency.percentile(99)) + " at " + per_second(static_cast<double>(s256.ok) / o.seconds), "<= 20 ms",
                     s256.latency.percentile(99) <= 20'000 && s256.failed == 0});
+    server.reset();
+    // The same with --sqlite-sync normal (the log synced at checkpoints: a crash loses nothing,
+    // a power cut may lose the last commits).
+    Load n64;
+    {
+        std::unique_ptr<ChildProcess> relaxed;
+        const int relaxed_port =
+            start_bench_server(relaxed, *sqlite, {"--max-connections-per-address", "4096", "--sqlite-sync", "normal"});
+        n64 = run_load(relaxed_port, threads, 64, o.seconds, submissions(), true);
+        std::fprintf(stderr, "sync normal, 64 connections: %s\n", writer_figures(relaxed_port).c_str());
+        const double rate = static_cast<double>(n64.ok) / o.seconds;
+        rows.push_back({"SQLite submissions, --sqlite-sync normal, 64 connections",
+                        per_second(rate) + ", p99 " + millis(n64.latency.percentile(99)), ">= 50,000/s", rate >= 50'000 && n64.failed == 0});
+    }
     {
         std::vector<std::string> ids = s64.accepted;
         ids.insert(ids.end(), s256.accepted.begin(), s256.accepted.end());
+        ids.insert(ids.end(), n64.accepted.begin(), n64.accepted.end());
         const long long missing = missing_ids(sqlite->url, ids);
         rows.push_back({"SQLite: answered ok, not stored", std::to_string(missing) + " of " + std::to_string(ids.size()), "0", missing == 0});
     }
-    server.reset();
 
     // 1,000 slow connections against a server with its default limits.
     {
@@ -471,7 +504,9 @@ int main(int argc, char** argv) {
         char text[160];
         std::snprintf(text, sizeof text, "%s one, %s four (%.2fx)", per_second(static_cast<double>(one_submit.ok) / o.seconds).c_str(),
                       per_second(static_cast<double>(four_submit.ok) / o.seconds).c_str(), x_submit);
-        rows.push_back({"PostgreSQL submissions, 1 vs 4 servers", text, ">= 3x", x_submit >= 3.0});
+        rows.push_back({"PostgreSQL submissions, 1 vs 4 servers",
+                        std::string(text) + ", " + std::to_string(one_submit.failed + four_submit.failed) + " failed", ">= 3x",
+                        x_submit >= 3.0});
         std::snprintf(text, sizeof text, "%s one, %s four (%.2fx)", per_second(static_cast<double>(one_fetch.ok) / o.seconds).c_str(),
                       per_second(static_cast<double>(four_fetch.ok) / o.seconds).c_str(), x_fetch);
         rows.push_back({"PostgreSQL fetches, 1 vs 4 servers", text, ">= 3x", x_fetch >= 3.0});

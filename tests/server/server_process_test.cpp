@@ -262,5 +262,24 @@ TEST_F(ServerProcessTest, SighupReopensTheAccessLogSoLogrotateCanMoveIt) {
     EXPECT_EQ(server.wait(std::chrono::seconds(5)), 0);
 }
 
+TEST_F(ServerProcessTest, NewCampaignNamesTheServersWhosePacksStillNameTheOldOne) {
+    std::string out, err;
+    {
+        ServerConfig c = test_config(database());
+        RunningService service(c);  // its settings name campaign 1
+        auto client = service.client();
+        ASSERT_EQ(client.Get("/leaderboard.php")->status, 200);  // the first read tells the database
+        ASSERT_EQ(run({"new-campaign", "--yes"}, &out, &err), 0) << err;
+    }
+    EXPECT_NE(out.find("campaign data version 2 started (was 1)"), std::string::npos) << out;
+    EXPECT_NE(out.find("still names campaign data version 1"), std::string::npos) << out;
+    // After the packs are updated the command has nobody to name.
+    ScoreDatabase db(*parse_database_url(database()));
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    for (const ServerSeen& s : db.servers_seen_since(0)) db.announce_server(s.server_id, 3, now);
+    ASSERT_EQ(run({"new-campaign", "3", "--yes"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.find("still names"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace skyrend::server::testing
