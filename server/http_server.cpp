@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -153,7 +154,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(tcp::socket socket, std::shared_ptr<HttpServer::Impl> server, std::string address)
         : socket_(std::move(socket)), timer_(socket_.get_executor()), server_(std::move(server)),
-          address_(std::move(address)) {}
+          address_(std::move(address)),
+          // Room for the largest header allowed and a little of what follows; never more.
+          buffer_(std::max<std::size_t>(server_->limits.max_header_bytes, 16 * 1024) + 4096) {}
 
     ~Connection() { server_->forget(this, address_); }
 
@@ -389,7 +392,7 @@ private:
     net::steady_timer timer_;
     std::shared_ptr<HttpServer::Impl> server_;
     std::string address_;
-    beast::flat_buffer buffer_{16 * 1024};
+    beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<http::response<http::string_body>> answer_;
     HttpRequest request_;
@@ -551,9 +554,20 @@ int HttpServer::port() const { return impl_->port; }
 void HttpServer::run() {
     if (impl_->stopping) return;
     if (impl_->acceptor.is_open()) impl_->do_accept();
+    // A handler that throws costs its connection, never the thread or the server.
+    const auto serve = [this] {
+        while (true) {
+            try {
+                impl_->io.run();
+                return;
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "skyrend-server: a connection failed: %s\n", error.what());
+            }
+        }
+    };
     std::vector<std::thread> helpers;
-    for (int i = 1; i < impl_->io_threads; ++i) helpers.emplace_back([this] { impl_->io.run(); });
-    impl_->io.run();
+    for (int i = 1; i < impl_->io_threads; ++i) helpers.emplace_back(serve);
+    serve();
     for (auto& t : helpers) t.join();
 }
 

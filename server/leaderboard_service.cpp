@@ -72,6 +72,8 @@ static_assert(HTTP_REFUSAL_KINDS == static_cast<std::size_t>(Refusal::submission
 HttpLimits limits_of(const ServerConfig& config) {
     HttpLimits limits = config.http;
     limits.max_body_bytes = MAX_BODY_BYTES;
+    // Behind a proxy every connection comes from the proxy's address: only the cap in all holds.
+    if (config.trust_forwarded_for) limits.max_connections_per_address = limits.max_connections;
     return limits;
 }
 

@@ -159,11 +159,15 @@ TEST_F(HttpLayerTest, ConnectionsPastACapAreClosedAtOnceAndRoomReturnsWhenOneClo
         const char* name;
         std::size_t in_all;
         std::size_t per_address;
+        bool behind_proxy;  ///< every connection comes from the proxy: only the cap in all holds
+        bool fourth_refused;
     };
-    for (const Case& cap : {Case{"in all", 3, 100}, Case{"per address", 100, 3}}) {
+    for (const Case& cap : {Case{"in all", 3, 100, false, true}, Case{"per address", 100, 3, false, true},
+                            Case{"per address behind a proxy", 100, 3, true, false}}) {
         ServerConfig c = test_config("sqlite:" + dir.file(std::string(cap.name) + ".db"));
         c.http.max_connections = cap.in_all;
         c.http.max_connections_per_address = cap.per_address;
+        c.trust_forwarded_for = cap.behind_proxy;
         RunningService service(c);
         std::vector<std::unique_ptr<RawConnection>> held;
         for (int i = 0; i < 3; ++i) {
@@ -171,9 +175,12 @@ TEST_F(HttpLayerTest, ConnectionsPastACapAreClosedAtOnceAndRoomReturnsWhenOneClo
             held.back()->send(get("/leaderboard.php"));
             ASSERT_TRUE(held.back()->read_answer()) << cap.name << " " << i;  // accepted and counted
         }
-        RawConnection refused(service.port());
-        refused.send(get("/leaderboard.php"));
-        EXPECT_FALSE(refused.read_answer()) << cap.name;
+        RawConnection fourth(service.port());
+        fourth.send(get("/leaderboard.php"));
+        EXPECT_EQ(fourth.read_answer().has_value(), !cap.fourth_refused) << cap.name;
+        if (!cap.fourth_refused) continue;
+        EXPECT_EQ(service.service().metrics().refusals(cap.in_all == 3 ? Refusal::connections : Refusal::connections_per_address), 1u)
+            << cap.name;
         held.pop_back();
         // The server sees the close a moment later; a few tries give it that moment.
         bool answered = false;
