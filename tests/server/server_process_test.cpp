@@ -238,8 +238,8 @@ TEST_F(ServerProcessTest, SighupReopensTheAccessLogSoLogrotateCanMoveIt) {
     const int port = wait_for_listening(server);
     ASSERT_GT(port, 0) << server.err();
     httplib::Client client("127.0.0.1", port);
-    const auto wait_for_line = [](const std::string& path, const std::string& text) {
-        for (int i = 0; i < 250; ++i) {
+    const auto wait_for_line = [](const std::string& path, const std::string& text, int tries = 250) {
+        for (int i = 0; i < tries; ++i) {
             if (read_file(path).find(text) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -249,15 +249,17 @@ TEST_F(ServerProcessTest, SighupReopensTheAccessLogSoLogrotateCanMoveIt) {
     ASSERT_TRUE(wait_for_line(log, "GET /leaderboard.php 200"));
     fs::rename(log, log + ".1");  // what logrotate does
     server.signal(SIGHUP);
-    // The reopen happens on the log's own thread; a few requests give it its moment.
+    // The reopen happens on the log's own thread: requests answered before it still go to the
+    // moved file, those after it to the new one.
     bool moved_on = false;
-    for (int i = 0; i < 50 && !moved_on; ++i) {
+    for (int i = 0; i < 100 && !moved_on; ++i) {
         ASSERT_EQ(client.Get("/version.php")->status, 200);
-        moved_on = wait_for_line(log, "GET /version.php 200");
+        moved_on = wait_for_line(log, "GET /version.php 200", 10);
     }
     EXPECT_TRUE(moved_on) << "no new access.log after SIGHUP";
     EXPECT_TRUE(server.running()) << "SIGHUP ended the server";
-    EXPECT_EQ(read_file(log + ".1").find("/version.php"), std::string::npos);
+    EXPECT_NE(read_file(log + ".1").find("GET /leaderboard.php 200"), std::string::npos);
+    EXPECT_EQ(read_file(log).find("/leaderboard.php"), std::string::npos);
     server.signal(SIGTERM);
     EXPECT_EQ(server.wait(std::chrono::seconds(5)), 0);
 }
