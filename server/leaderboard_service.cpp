@@ -385,7 +385,10 @@ void LeaderboardService::_submit(HttpRequest& req, HttpResponder respond, HttpRe
                           if (outcome == WriteOutcome::stored) _invalidate_snapshot();
                           // A repeated submission_id stores nothing new and is still accepted: the
                           // game sends a record again when the answer to the first copy was lost.
-                          respond(with_body(std::move(base), 200, Json{{"ok", true}}));
+                          static const std::string OK_BODY = json_text(Json{{"ok", true}});
+                          base.status = 200;
+                          base.body = OK_BODY;
+                          respond(std::move(base));
                       });
     }, /*any_generation=*/true);  // a submission needs only the ban list, not the newest table
 }
