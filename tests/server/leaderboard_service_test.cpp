@@ -184,6 +184,37 @@ TEST_F(ServiceTest, TheTableIsReadOnceForManyFetchesAndAgainAfterASubmission) {
     EXPECT_GT(service.service().table_reads(), reads);
 }
 
+TEST_F(ServiceTest, RepeatedVersionChecksOfAKnownClientWriteNothingAndEveryNewOneIsStored) {
+    RunningService service(config());
+    const auto batches = [&] {
+        const std::string text = service.service().metrics().text({});
+        const std::string name = "skyrend_writer_batch_size_count{writer=\"client_versions\"} ";
+        return std::atoi(text.c_str() + text.find(name) + name.size());
+    };
+    auto client = service.client();
+    ASSERT_EQ(client.Get("/version.php?client_id=seen&client_campaign_data_version=2")->status, 200);
+    EXPECT_EQ(batches(), 1);
+    for (int i = 0; i < 20; ++i) {
+        const Json again = json_of(client.Get("/version.php?client_id=seen&client_campaign_data_version=" + std::to_string(1 + i % 2)));
+        EXPECT_EQ(again["client_campaign_data_version"], 2);
+    }
+    EXPECT_EQ(batches(), 1);  // answered from memory
+    // New clients from several connections at once: each is stored.
+    std::vector<std::thread> checkers;
+    for (int t = 0; t < 8; ++t) {
+        checkers.emplace_back([&, t] {
+            auto own = service.client();
+            for (int i = 0; i < 10; ++i) {
+                own.Get("/version.php?client_id=new-" + std::to_string(t) + "-" + std::to_string(i) + "&client_campaign_data_version=1");
+            }
+        });
+    }
+    for (auto& c : checkers) c.join();
+    const auto stored = open_sql_connection(*parse_database_url("sqlite:" + dir.file("scores.db")))
+                            ->query("SELECT COUNT(*) FROM clients");
+    EXPECT_EQ(stored.at(0).at(0), "81");
+}
+
 TEST_F(ServiceTest, LeaderboardFetchesHaveABucketPerAddressAndEvery429SaysWhenToReturn) {
     ServerConfig c = config();
     c.fetch_limit = {0.001, 3.0};
