@@ -183,6 +183,27 @@ TEST(TwoServersOnePostgres, SubmissionsThroughEitherShowInTheTableOfBoth) {
     EXPECT_EQ(json_of(b.Get("/version.php?client_id=c-1&client_campaign_data_version=1"))["client_campaign_data_version"], 4);
 }
 
+TEST(ConnectionPool, ConnectionsUnusedForTheIdleTimeAreClosed) {
+    TempDir dir;
+    ScoreDatabase database(*parse_database_url("sqlite:" + dir.file("scores.db")), 8, std::chrono::seconds(1));
+    database.migrate();
+    // Three at once: three connections open, then idle.
+    std::vector<std::thread> users;
+    std::atomic<int> inside{0};
+    for (int t = 0; t < 3; ++t) {
+        users.emplace_back([&] {
+            ++inside;
+            while (inside < 3) std::this_thread::yield();
+            for (int i = 0; i < 300; ++i) database.submission_count();
+        });
+    }
+    for (auto& u : users) u.join();
+    ASSERT_GE(database.open_connections(), 2u) << "the three never overlapped";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    database.submission_count();  // the idle ones are closed; this one opens afresh
+    EXPECT_EQ(database.open_connections(), 1u);
+}
+
 class PostgresHygiene : public ::testing::Test {
 protected:
     void SetUp() override {
