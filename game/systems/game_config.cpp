@@ -1,5 +1,6 @@
 #include "game/systems/game_config.h"
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -22,6 +23,8 @@ struct ConfigState {
     std::int64_t last_modification_time = 0;
     // Keys already warned about in this load: section -> keys.
     std::unordered_map<std::string, NameSet, engine::IniNameHash, std::equal_to<>> warned;
+    // Keys whose value was refused in this load (warned once each): section -> keys.
+    std::unordered_map<std::string, NameSet, engine::IniNameHash, std::equal_to<>> refused;
 };
 
 ConfigState& state() {
@@ -52,6 +55,7 @@ void GameConfig::_load(std::int64_t modification_time) {
     if (!keep_values) {
         s.table.clear();
         s.warned.clear();
+        s.refused.clear();
     }
     if (loaded) {
         s.table = std::move(*loaded.file);
@@ -90,6 +94,29 @@ double GameConfig::float_value(std::string_view section, std::string_view key, d
     if (const engine::IniValue* stored = state().table.find(section, key))
         return engine::ini_to_real(*stored, default_value);
     _warn_missing(section, key, engine::IniValue(default_value));
+    return default_value;
+}
+
+double GameConfig::bounded_float_value(std::string_view section, std::string_view key, double default_value,
+                                       double min_value, double max_value) {
+    return refuse_outside(section, key, float_value(section, key, default_value), default_value, min_value, max_value);
+}
+
+double GameConfig::refuse_outside(std::string_view section, std::string_view key, double value, double default_value,
+                                  double min_value, double max_value) {
+    if (std::isfinite(value) && value >= min_value && value <= max_value) return value;
+    _ensure_loaded();
+    auto& warned = state().refused;
+    auto it = warned.find(section);
+    if (it == warned.end()) it = warned.emplace(std::string(section), NameSet{}).first;
+    if (it->second.find(key) == it->second.end()) {
+        it->second.emplace(key);
+        engine::log_warning("Ignored game.ini value [" + std::string(section) + "] " + std::string(key) + " = " +
+                            engine::ini_value_text(engine::IniValue(value)) + " (outside " +
+                            engine::ini_value_text(engine::IniValue(min_value)) + " to " +
+                            engine::ini_value_text(engine::IniValue(max_value)) + "); using default " +
+                            engine::ini_value_text(engine::IniValue(default_value)) + ".");
+    }
     return default_value;
 }
 

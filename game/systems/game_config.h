@@ -33,6 +33,18 @@ public:
     /// gives the default).
     static double float_value(std::string_view section, std::string_view key, double default_value);
 
+    /// `float_value` when it is a finite number from `min_value` to `max_value`; otherwise
+    /// `default_value`, with "Ignored game.ini value [section] key = V (outside MIN to MAX); using
+    /// default D." once per key per load. For the keys that feed oscillators and rates.
+    static double bounded_float_value(std::string_view section, std::string_view key, double default_value,
+                                      double min_value, double max_value);
+
+    /// `value` (read from `section` and `key`, or from where the caller found it) when it is a
+    /// finite number from `min_value` to `max_value`; otherwise `default_value` with the warning
+    /// of `bounded_float_value`.
+    static double refuse_outside(std::string_view section, std::string_view key, double value, double default_value,
+                                 double min_value, double max_value);
+
     /// `value` converted to an integer (reals cut toward zero; unconvertible: the default).
     static std::int64_t int_value(std::string_view section, std::string_view key, std::int64_t default_value);
 

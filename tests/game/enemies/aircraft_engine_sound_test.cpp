@@ -545,4 +545,62 @@ TEST_F(AircraftEngineSoundTest, TheFastVoicesSoundLikeTheRecipeInThePulledMix) {
     }
 }
 
+
+// A hostile value in a key that feeds a voice's oscillators (or an absurd speed) is refused with
+// a warning and the voice keeps its default sound: finite, audible, never clipping.
+struct HostileVoiceCase {
+    const char* section;
+    const char* key;    // "" for none: only the speed is absurd
+    const char* value;
+    double speed;
+};
+
+class AircraftEngineSoundHostile : public AircraftEngineSoundTest,
+                                   public ::testing::WithParamInterface<HostileVoiceCase> {};
+
+TEST_P(AircraftEngineSoundHostile, RefusesTheValueAndStaysAudible) {
+    const HostileVoiceCase c = GetParam();
+    std::string ini = ENGINE_TYPES;
+    if (*c.key) ini += std::string("[") + c.section + "]\n" + c.key + " = " + c.value + "\n";
+    write_game_ini(ini);
+    Aircraft& aircraft = launch(c.section, CENTER_X, {}, c.speed);
+    Measure whole;
+    bool finite = true;
+    for (int frame = 0; frame < 32; ++frame) {
+        step();
+        std::vector<float> out(frame_samples() * 2);
+        audio_->mix(out.data(), frame_samples());
+        for (const float sample : out) {
+            finite = finite && std::isfinite(sample);
+            whole.peak = std::max(whole.peak, static_cast<double>(std::abs(sample)));
+        }
+    }
+    EXPECT_TRUE(finite);
+    EXPECT_GT(whole.peak, 0.01);
+    EXPECT_LT(whole.peak, 0.9);
+    EXPECT_TRUE(std::isfinite(aircraft.engine_sound().engine_sound_frequency));
+    EXPECT_LE(aircraft.engine_sound().engine_sound_frequency, 20000.0 * 10.0);
+    if (*c.key) {
+        std::size_t refusals = 0;
+        for (const engine::LogLine& line : log_.lines())
+            if (line.level == engine::LogLevel::warning && line.text.find("Ignored game.ini value") != std::string::npos &&
+                line.text.find(c.key) != std::string::npos)
+                ++refusals;
+        EXPECT_EQ(refusals, 1u) << "one warning for the key, however often it is read";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AircraftEngineSoundHostile,
+    ::testing::Values(HostileVoiceCase{"aircraft_heli", "engine_sound_base_frequency", "1.0e308", 100.0},
+                      HostileVoiceCase{"aircraft_heli", "engine_sound_pulse_frequency", "1.0e308", 100.0},
+                      HostileVoiceCase{"aircraft_heli", "engine_sound_base_frequency", "-1.0e308", 100.0},
+                      HostileVoiceCase{"aircraft_bomber", "engine_sound_base_frequency", "9223372036854775807", 100.0},
+                      HostileVoiceCase{"aircraft_bomber", "engine_sound_pulse_frequency", "2000000000", 100.0},
+                      HostileVoiceCase{"aircraft_heli", "engine_sound_speed_pitch_scale", "1.0e308", 200.0},
+                      HostileVoiceCase{"aircraft_bomber", "engine_sound_speed_pitch_scale", "-1.0e308", 200.0},
+                      HostileVoiceCase{"aircraft_heli", "", "", 1e308},
+                      HostileVoiceCase{"aircraft_bomber", "", "", 1e300}),
+    [](const ::testing::TestParamInfo<HostileVoiceCase>& info) { return "case" + std::to_string(info.index); });
+
 }  // namespace
