@@ -166,7 +166,9 @@ void EnemyBullet::_play_impact_feedback(Damageable& target) {
 void EnemyBullet::hit_by_bullet() {
     if (has_hit || destroy_score <= 0) return;
     has_hit = true;
-    if (auto* battle = find_battle(*this)) battle->add_enemy_score(destroy_score_key, destroy_score, global_position());
+    // The battlefield's own coordinates, as an aircraft's points use: the global position carries
+    // the camera shake, which the popup (a child of the battle, not of the battlefield) would keep.
+    if (auto* battle = find_battle(*this)) battle->add_enemy_score(destroy_score_key, destroy_score, position());
     queue_free();
 }
 
