@@ -277,9 +277,10 @@ std::string OptionsManager::_pick_track(const std::vector<std::string>& pool) {
 }
 
 void OptionsManager::_play_picked_track(const std::string& path) {
-    std::shared_ptr<engine::AudioStream> stream = engine::load_sound(path);
+    bool first_failure = false;
+    std::shared_ptr<engine::AudioStream> stream = engine::load_sound(path, &first_failure);
     if (!stream) {
-        engine::log_warning("Could not load music: " + path);
+        if (first_failure) engine::log_warning("Could not load music: " + path);
         stop_music();
         return;
     }

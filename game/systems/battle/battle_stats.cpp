@@ -206,12 +206,13 @@ void BattleStats::_play_streak_announcer(const StreakTier& tier) {
     if (!tier.voice_file.empty()) {
         const std::string path =
             engine::join_resource_path(GameConfig::text_value("audio", "sfx_directory", "pack://assets/sfx"), tier.voice_file);
-        if (std::shared_ptr<engine::AudioStream> voice = engine::load_sound(path)) {
+        bool first_failure = false;
+        if (std::shared_ptr<engine::AudioStream> voice = engine::load_sound(path, &first_failure)) {
             if (auto* options = OptionsManager::instance())
                 options->play_sfx(std::move(voice), GameConfig::float_value("streak", "voice_volume_db", -2.0));
             return;
         }
-        engine::log_warning("Could not load streak announcer: " + path);
+        if (first_failure) engine::log_warning("Could not load streak announcer: " + path);
     }
     battle_->feedback._play_countdown_beep(tier.ding_hz);
 }

@@ -265,6 +265,23 @@ TEST_F(AircraftTest, TwoShellsInOneFrameGiveOneSoundOneExplosionOneReport) {
     EXPECT_EQ(explosions[0]->scale(), engine::Vec2(1.5, 1.5));
 }
 
+// A broken sound file named by a type is read and warned about once, however many aircraft of
+// the type (and of other types naming it) come: the battle does not read it again at each spawn.
+TEST_F(AircraftTest, ABrokenDestroySoundIsWarnedAboutOnceForTheWholeBattle) {
+    write_file(pack_.path() / "broken.wav", "RIFF\x10\0\0\0WAVEjunk that is no sound");
+    write_game_ini("[aircraft_bomber]\nbehavior = \"bomb_turret\"\ndestroy_sfx = \"pack://broken.wav\"\n"
+                   "[aircraft_helicopter]\ndestroy_sfx = \"pack://broken.wav\"\n");
+    for (int i = 0; i < 6; ++i) {
+        launch(i % 2 == 0 ? "aircraft_bomber" : "aircraft_helicopter", {300.0 + 50.0 * i, 200.0}, {1.0, 0.0}, 100.0);
+        step();
+    }
+    std::size_t warnings = 0;
+    for (const engine::LogLine& line : log_.lines())
+        if (line.level == engine::LogLevel::warning && line.text.find("broken.wav") != std::string::npos) ++warnings;
+    EXPECT_EQ(warnings, 1u);
+    EXPECT_NE(log_.lines().size(), 0u);
+}
+
 TEST_F(AircraftTest, LeavesWithoutAReportOnceWellOffTheScreen) {
     write_game_ini("[aircraft_helicopter]\naircraft_speed = 64.0\n");
     // One pixel a frame: still here at x = 1420 (140 beyond the edge), gone at 1421.
