@@ -42,6 +42,9 @@ public:
     /// Runs exactly one frame of dt seconds (tests and tools).
     void run_frame(double dt);
     int exit_code() const { return exit_code_; }
+    /// True once the system asked the game to stop: the window closed, or SIGTERM or SIGINT
+    /// (which SDL turns into a quit request).
+    bool stop_requested() const { return window_closed_; }
     /// A further source of input, asked once a frame (with the frame's dt in seconds) after the
     /// window's and the script's events, before the frame runs; it pushes its events into the
     /// tree (an autopilot).
