@@ -406,8 +406,10 @@ TEST(EngineVoices, JetNoiseStatesSmoothTheDraws) {
 // The fast synthesis sounds like the recipe
 // ---------------------------------------------------------------------------------------------
 
-/// The voice as first written: every sample straight from the recipe, phases wrapped with fmod,
-/// noise from the gameplay generator.
+double sign(double v) { return v > 0.0 ? 1.0 : (v < 0.0 ? -1.0 : 0.0); }
+
+/// The voice as first written: every sample straight from the recipe's own numbers (not the
+/// game's sample functions), phases wrapped with fmod, noise from the gameplay generator.
 std::vector<float> recipe_voice(skyrend::AircraftEngineSound sound, std::size_t frames, std::uint64_t seed) {
     engine::Rng rng(seed);
     const double phase_step = engine::TAU * sound.engine_sound_frequency / skyrend::ENGINE_SOUND_MIX_RATE;
@@ -417,13 +419,28 @@ std::vector<float> recipe_voice(skyrend::AircraftEngineSound sound, std::size_t 
     for (std::size_t i = 0; i < frames; ++i) {
         sound.engine_sound_phase = std::fmod(sound.engine_sound_phase + phase_step, engine::TAU);
         sound.engine_sound_pulse_phase = std::fmod(sound.engine_sound_pulse_phase + pulse_step, engine::TAU);
+        const double phi = sound.engine_sound_phase, psi = sound.engine_sound_pulse_phase;
+        const double a = sound.engine_sound_noise_amount;
         double sample = 0.0;
         if (sound.engine_sound_type == "rotor") {
-            sample = skyrend::rotor_engine_sample(sound.engine_sound_phase, sound.engine_sound_pulse_phase,
-                                                  sound.engine_sound_noise_amount, rng.randf_range(-1.0, 1.0));
+            const double r = rng.randf_range(-1.0, 1.0);
+            const double b = std::pow(std::max(0.0, std::sin(psi)), 5.0);
+            const double blade = sign(std::sin(phi)) * 0.18;
+            const double chop = sign(std::sin(2.0 * psi)) * 0.075 * b;
+            const double low = std::sin(0.5 * phi) * 0.06;
+            const double noise = r * a * 0.11 * (0.55 + 0.7 * b);
+            sample = (blade + chop + low + noise) * (0.42 + 0.95 * b);
         } else {
-            const double noise = rng.randf_range(-1.0, 1.0);
-            sample = skyrend::jet_engine_sample(sound, noise, rng.randf_range(-1.0, 1.0));
+            const double r1 = rng.randf_range(-1.0, 1.0);
+            const double r2 = rng.randf_range(-1.0, 1.0);
+            sound.engine_sound_noise_state += (r1 - sound.engine_sound_noise_state) * 0.16;
+            sound.engine_sound_rumble_state += (r2 - sound.engine_sound_rumble_state) * 0.018;
+            const double flutter = 0.92 + std::sin(0.37 * psi) * 0.08;
+            const double tones = std::sin(0.46 * phi) * 0.09 + std::sin(phi) * 0.11 + std::sin(2.55 * phi) * 0.075 +
+                                 std::sin(5.1 * phi) * 0.032;
+            const double hiss = sound.engine_sound_noise_state * a * 0.18;
+            const double pressure = sound.engine_sound_rumble_state * a * 0.1;
+            sample = (tones + hiss + pressure) * flutter;
         }
         out.push_back(static_cast<float>(sample));
     }
