@@ -1,5 +1,6 @@
 #include "game/systems/game_config.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -100,6 +101,21 @@ double GameConfig::float_value(std::string_view section, std::string_view key, d
 double GameConfig::bounded_float_value(std::string_view section, std::string_view key, double default_value,
                                        double min_value, double max_value) {
     return refuse_outside(section, key, float_value(section, key, default_value), default_value, min_value, max_value);
+}
+
+std::int64_t GameConfig::bounded_int_value(std::string_view section, std::string_view key, std::int64_t default_value,
+                                           std::int64_t min_value, std::int64_t max_value) {
+    _ensure_loaded();
+    const engine::IniValue* stored = state().table.find(section, key);
+    if (!stored) return int_value(section, key, default_value);  // warns that it is missing
+    // Read as a real first, so that a value past the 64-bit range is refused rather than
+    // turned into the default without a word.
+    const double real = engine::ini_to_real(*stored, static_cast<double>(default_value));
+    if (std::isfinite(real) && real >= static_cast<double>(min_value) && real <= static_cast<double>(max_value))
+        return std::clamp(engine::ini_to_int(*stored, default_value), min_value, max_value);
+    (void)refuse_outside(section, key, real, static_cast<double>(default_value), static_cast<double>(min_value),
+                         static_cast<double>(max_value));
+    return default_value;
 }
 
 double GameConfig::refuse_outside(std::string_view section, std::string_view key, double value, double default_value,

@@ -3,7 +3,7 @@
 // that the autopilot plays in this process. A battle that crashes ends the run with the case
 // named just above the crash; one whose frames stop coming is reported as a hang.
 //
-//   skyrend_ini_sweep [--shard I --shards N] [--frames F] [--list]
+//   skyrend_ini_sweep [--shard I --shards N] [--frames F] [--from C] [--list]
 //       exit 0: every case of shard I of N played its F frames; 1: a hang; 3: no pack
 #include <atomic>
 #include <chrono>
@@ -81,14 +81,16 @@ int main(int argc, char** argv) {
     int shard = 0, shards = 1;
     std::uint64_t frames = 900;
     bool list = false;
+    std::size_t from = 0;  // the first case played (counting every shard's), to resume a run
     for (int n = 1; n < argc; ++n) {
         const std::string option = argv[n];
         if (option == "--list") list = true;
         else if (option == "--shard" && n + 1 < argc) shard = std::atoi(argv[++n]);
         else if (option == "--shards" && n + 1 < argc) shards = std::atoi(argv[++n]);
         else if (option == "--frames" && n + 1 < argc) frames = std::strtoull(argv[++n], nullptr, 10);
+        else if (option == "--from" && n + 1 < argc) from = std::strtoull(argv[++n], nullptr, 10);
         else {
-            std::fprintf(stderr, "usage: skyrend_ini_sweep [--shard I --shards N] [--frames F] [--list]\n");
+            std::fprintf(stderr, "usage: skyrend_ini_sweep [--shard I --shards N] [--frames F] [--from C] [--list]\n");
             return 2;
         }
     }
@@ -134,8 +136,9 @@ int main(int argc, char** argv) {
     std::size_t index = 0, played = 0;
     for (const skyrend_test::IniKey& key : keys) {
         for (const std::string_view value : skyrend_test::SWEEP_VALUES) {
-            if (index++ % static_cast<std::size_t>(shards) != static_cast<std::size_t>(shard)) continue;
-            current_case = "[" + key.section + "] " + key.key + " = " + std::string(value);
+            const std::size_t number = index++;
+            if (number % static_cast<std::size_t>(shards) != static_cast<std::size_t>(shard) || number < from) continue;
+            current_case = "#" + std::to_string(number) + " [" + key.section + "] " + key.key + " = " + std::string(value);
             if (list) {
                 std::printf("%s\n", current_case.c_str());
                 continue;

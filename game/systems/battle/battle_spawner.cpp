@@ -26,7 +26,8 @@ void BattleSpawner::_load_balance() {
     right_spawn_x = GameConfig::float_value("aircraft_spawner", "right_spawn_x", 1360.0);
     ground_y = GameConfig::float_value("paratrooper", "ground_y", 618.0);
     battle_.location_duration_seconds = GameConfig::float_value("gameplay", "location_duration_seconds", 180.0);
-    paratrooper_destroyed_score = static_cast<int>(GameConfig::int_value("scoring", "paratrooper_destroyed", 5));
+    paratrooper_destroyed_score =
+        static_cast<int>(GameConfig::bounded_int_value("scoring", "paratrooper_destroyed", 5, 0, MAX_KILL_POINTS));
 
     int location = CampaignState::selected_location;
     if (location <= 0) location = static_cast<int>(GameConfig::int_value("gameplay", "current_location", 1));
