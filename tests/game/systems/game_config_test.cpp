@@ -179,4 +179,28 @@ TEST_F(GameConfigTest, ARefusedValueWarnsAgainAfterAReload) {
     EXPECT_EQ(log.warning_count(), 2u);
 }
 
+
+// A bounded integer: refused (default, one warning) outside its range, including values past the
+// 64-bit range that an integer read alone would turn into the default without a word.
+TEST_F(GameConfigTest, ABoundedIntegerKeepsItsRangeOrFallsBackWithAWarning) {
+    struct Case {
+        const char* stored;
+        std::int64_t expected;
+        bool refused;
+    };
+    const Case cases[] = {{"250", 250, false},         {"0", 0, false},
+                          {"1000000", 1000000, false}, {"12.9", 12, false},
+                          {"-1", 10, true},            {"2000000000", 10, true},
+                          {"9223372036854775807", 10, true}, {"1.0e308", 10, true},
+                          {"-1.0e308", 10, true},      {"1.0e19", 10, true}};
+    for (const Case& c : cases) {
+        log.clear();
+        write_game_ini(std::string("[scoring]\nhelicopter_destroyed = ") + c.stored + "\n");
+        EXPECT_EQ(GameConfig::bounded_int_value("scoring", "helicopter_destroyed", 10, 0, 1000000), c.expected)
+            << c.stored;
+        EXPECT_EQ(log.count_containing("Ignored game.ini value [scoring] helicopter_destroyed"), c.refused ? 1u : 0u)
+            << c.stored;
+    }
+}
+
 }  // namespace
