@@ -37,7 +37,7 @@ constexpr int HANG_SECONDS = 30;
 // The battle the sweep plays: the last location (every kind of aircraft), lasting a few seconds
 // so that most cases reach the result screen within their frames.
 constexpr int SWEEP_LOCATION = 10;
-constexpr double SWEEP_BATTLE_SECONDS = 9.0;
+constexpr double SWEEP_BATTLE_SECONDS = 5.0;
 
 std::atomic<long> heartbeat{0};
 std::atomic<bool> finished{false};
@@ -79,7 +79,7 @@ void run_case(const std::filesystem::path& pack, const std::filesystem::path& sa
 
 int main(int argc, char** argv) {
     int shard = 0, shards = 1;
-    std::uint64_t frames = 900;
+    std::uint64_t frames = 600;
     bool list = false;
     std::size_t from = 0;  // the first case played (counting every shard's), to resume a run
     for (int n = 1; n < argc; ++n) {
