@@ -24,6 +24,9 @@ namespace skyrend {
 
 namespace {
 
+// The highest pitch game.ini may give the hover blip, Hz.
+constexpr double MAX_HOVER_FREQUENCY = 20000.0;
+
 OptionsManager* g_instance = nullptr;
 
 std::string_view trim(std::string_view text) {
@@ -226,39 +229,35 @@ void OptionsManager::_save_options() const {
 }
 
 // [SECTION] sound effects
-void OptionsManager::play_sfx(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset, double pan) {
-    if (!stream || !(sfx_volume_percent > 0.0)) return;
+engine::SoundPlayer* OptionsManager::_play_once(const char* name, std::string_view bus,
+                                               std::shared_ptr<engine::AudioStream> stream, double volume_db, double pan,
+                                               std::function<void()> on_end) {
+    if (!stream || !(sfx_volume_percent > 0.0)) return nullptr;
     // Without a server a player would never finish, and so never go; nothing can be heard anyway.
-    if (!engine::AudioServer::instance()) return;
+    if (!engine::AudioServer::instance()) return nullptr;
     _ensure_sfx_bus();
-    auto& player = create_child<engine::SoundPlayer>("SfxPlayer");
-    player.set_bus(std::string(SFX_BUS));
-    player.set_volume_db(volume_db_offset);
+    auto& player = create_child<engine::SoundPlayer>(name);
+    player.set_bus(std::string(bus));
+    player.set_volume_db(volume_db);
     player.set_pan(pan);
     player.set_stream(std::move(stream));
-    player.finished.connect(player, [&player] { player.queue_free(); });
-    player.play();
-    if (!player.is_playing()) player.queue_free();
-}
-
-void OptionsManager::play_announcer(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset) {
-    if (!stream || !(sfx_volume_percent > 0.0)) return;
-    if (!engine::AudioServer::instance()) return;
-    _ensure_sfx_bus();
-    auto& player = create_child<engine::SoundPlayer>("AnnouncerPlayer");
-    player.set_bus(std::string(VOICE_BUS));
-    player.set_volume_db(volume_db_offset);
-    player.set_stream(std::move(stream));
-    player.finished.connect(player, [this, &player] {
-        calls_playing_ = std::max(0, calls_playing_ - 1);
+    player.finished.connect(player, [&player, on_end = std::move(on_end)] {
+        if (on_end) on_end();
         player.queue_free();
     });
     player.play();
-    if (!player.is_playing()) {
-        player.queue_free();
-        return;
-    }
-    ++calls_playing_;
+    if (player.is_playing()) return &player;
+    player.queue_free();
+    return nullptr;
+}
+
+void OptionsManager::play_sfx(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset, double pan) {
+    _play_once("SfxPlayer", SFX_BUS, std::move(stream), volume_db_offset, pan, {});
+}
+
+void OptionsManager::play_announcer(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset) {
+    const auto ended = [this] { calls_playing_ = std::max(0, calls_playing_ - 1); };
+    if (_play_once("AnnouncerPlayer", VOICE_BUS, std::move(stream), volume_db_offset, 0.0, ended)) ++calls_playing_;
 }
 
 void OptionsManager::_process(double dt) {
@@ -278,8 +277,10 @@ const std::shared_ptr<engine::AudioStream>& OptionsManager::button_hover_sound()
     if (!hover_sound_) {
         const HoverSoundRecipe recipe{
             .seconds = GameConfig::float_value("audio", "button_hover_sfx_seconds", 0.055),
-            .start_frequency = GameConfig::float_value("audio", "button_hover_sfx_start_frequency", 520.0),
-            .end_frequency = GameConfig::float_value("audio", "button_hover_sfx_end_frequency", 880.0),
+            .start_frequency = GameConfig::bounded_float_value("audio", "button_hover_sfx_start_frequency", 520.0, 0.0,
+                                                               MAX_HOVER_FREQUENCY),
+            .end_frequency = GameConfig::bounded_float_value("audio", "button_hover_sfx_end_frequency", 880.0, 0.0,
+                                                             MAX_HOVER_FREQUENCY),
         };
         const std::vector<std::int16_t> samples = make_button_hover_samples(recipe, rng_);
         hover_sound_ = engine::make_pcm16_stream(samples, 1, HOVER_SOUND_RATE);
@@ -371,9 +372,10 @@ std::string OptionsManager::_pick_track(const std::vector<std::string>& all) {
 }
 
 void OptionsManager::_play_picked_track(const std::string& path) {
-    std::shared_ptr<engine::AudioStream> stream = engine::load_sound(path);
+    bool first_failure = false;
+    std::shared_ptr<engine::AudioStream> stream = engine::load_sound(path, &first_failure);
     if (!stream) {
-        engine::log_warning("Could not load music: " + path);
+        if (first_failure) engine::log_warning("Could not load music: " + path);
         stop_music();
         return;
     }
