@@ -17,10 +17,13 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/files/file_io.h"
 #include "engine/files/json_file.h"
+#include "engine/files/save_queue.h"
 #include "engine/net/http_request.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
+#include "game/systems/score_store.h"
 #include "tests/engine/net/loopback_server.h"
 #include "tests/game/systems/store_fixture.h"
 
@@ -559,6 +562,49 @@ TEST_F(LeaderboardTest, AnUnwritableQueueFileWarnsAndTheQueueLivesOnInMemory) {
     ASSERT_TRUE(step_until([&] { return events.count("flushed") > 0; }));
     EXPECT_EQ(events.order, (std::vector<std::string>{"submitted", "flushed"}));
     EXPECT_EQ(service.submissions().size(), 1u);
+}
+
+// A victory on a full disk: the best, the record and the freed location all fail to land.
+TEST_F(LeaderboardTest, AWonBattlesRecordSurvivesAFullDiskAtVictoryAndLandsWithItsBestOnceThereIsRoom) {
+    configure(true, "http://127.0.0.1:1");  // offline: the record stays queued
+    CampaignState::new_game("Ada");
+    engine::wait_for_saves();
+    engine::set_write_fault_hook([](const std::filesystem::path&) { return true; });  // the disk is full
+    Events battle_events;
+    {
+        engine::SaveGroup victory_saves;  // as the battle's victory does
+        skyrend::ScoreStore::submit_location_score(2, 640, json::object());
+        auto& battle_client = make_client(battle_events);
+        battle_client.free_when_done(LeaderboardJob::submit);
+        battle_client.queue_location_score(2, 640, 640);
+        CampaignState::complete_location(2);
+    }
+    ASSERT_TRUE(step_until([&] { return battle_events.count("submit_failed") > 0; }));
+    step_frames(1);  // the battle's client has given up and gone
+    engine::wait_for_saves();
+    EXPECT_EQ(log.count_containing("Could not save pending leaderboard scores."), 1u);
+
+    // The map's client, a new one, reloads the queue: the record is there.
+    Events events;
+    auto& map_client = make_client(events);
+    map_client.flush_pending_scores();
+    ASSERT_EQ(map_client.pending_scores().size(), 1u);
+    EXPECT_EQ(map_client.pending_scores()[0]["score"], 640);
+    reset_stores();  // and the stores read it all back as the game left it
+    EXPECT_EQ(skyrend::ScoreStore::get_location_high_score(2), 640);
+    EXPECT_TRUE(CampaignState::is_freed(2));
+    ASSERT_TRUE(step_until([&] { return !events.order.empty(); }));
+
+    // Room again: the next save (here quitting's wait) lands the best and its record together.
+    engine::set_write_fault_hook(nullptr);
+    engine::wait_for_saves();
+    ASSERT_EQ(queue_file().size(), 1u);
+    EXPECT_EQ(queue_file()[0]["score"], 640);
+    EXPECT_NE(read_save("scores.cfg").find("640"), std::string::npos);
+    reset_stores();
+    engine::forget_failed_saves();  // from here on only the disk speaks
+    EXPECT_EQ(skyrend::ScoreStore::get_location_high_score(2), 640);
+    EXPECT_TRUE(CampaignState::is_freed(2));
 }
 
 // ---------------------------------------------------------------------------------------------
