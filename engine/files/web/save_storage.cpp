@@ -13,4 +13,10 @@ void persist_saved_files() {
     });
 }
 
+// IndexedDB storage belongs to the page's origin; the browser gives no lock the game could hold
+// for the tab's whole life from here, so the folder counts as this tab's own.
+SaveFolderLock lock_save_folder(const std::filesystem::path&) { return SaveFolderLock::taken; }
+
+void unlock_save_folder() {}
+
 }  // namespace engine
