@@ -1006,6 +1006,30 @@ TEST_F(LeaderboardTest, AFullQueueKeepsEachLocationsBestAndTheNewestAndAlwaysRea
     }
 }
 
+TEST_F(LeaderboardTest, TheRefusedScoresFileKeepsItsNewestWithinItsLimit) {
+    FakeService service;
+    const auto ids = queue_offline(1);
+    json aside = json::array();
+    for (int n = 0; n < 400; ++n)
+        aside.push_back({{"reason", "HTTP 400: player_name: must be 1 to 96 bytes long"},
+                         {"record", sized_record("old-" + std::to_string(n), "location_1", 5, 900)}});
+    write_save("refused_scores.json", aside.dump());
+    configure(true, service.base_url());
+    service.answer_submissions({refusal(400, "stats: too many entries")});
+    Events events;
+    auto& client = make_client(events);
+    client.flush_pending_scores();
+    ASSERT_TRUE(step_until([&] { return events.count("flushed") > 0; }));
+    const std::string text = read_save("refused_scores.json");
+    EXPECT_LE(text.size(), LeaderboardClient::MAX_REFUSED_SCORES_BYTES);
+    const auto read = engine::parse_json(text);
+    ASSERT_TRUE(read && read->size() > 100u);
+    EXPECT_EQ(read->back()["record"]["submission_id"], ids[0]) << "the newest stays";
+    EXPECT_EQ((*read)[read->size() - 2]["record"]["submission_id"], "old-399");
+    EXPECT_NE((*read)[0]["record"]["submission_id"], "old-0") << "the oldest went";
+    EXPECT_EQ(log.count_containing("The refused leaderboard scores reached their limit"), 1u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Fetching
 // ---------------------------------------------------------------------------------------------
