@@ -6,6 +6,9 @@
 //   BM_QueueLoad/before_limit_8MB      a queue of about 4,800 wins from before the limit: read
 //                                      whole and cut down to the limit (once; later loads are
 //                                      the first two cases)
+//   BM_QueueLoad/before_limit_8MB_preloaded   the same, read at start-up off the main thread
+//                                      (LeaderboardClient::preload_pending_scores) while the
+//                                      first screen runs: the main thread's share only
 //   BM_ParseOnly/8MB                   the JSON reader alone on the 8 MB queue: what each client
 //                                      paid on every screen before the limit
 //
@@ -14,7 +17,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -103,7 +108,7 @@ void BM_QueueLoad(benchmark::State& state, int mode) {
     engine::LogCapture quiet;
     QueueFolder folder;
     const std::size_t limit = skyrend::LeaderboardClient::MAX_PENDING_SCORES_BYTES;
-    const std::string texts[2] = {queue_text(mode == 2 ? 8u << 20 : limit, 1), queue_text(mode == 2 ? 8u << 20 : limit, 2)};
+    const std::string texts[2] = {queue_text(mode >= 2 ? 8u << 20 : limit, 1), queue_text(mode >= 2 ? 8u << 20 : limit, 2)};
     std::size_t records = 0;
     int round = 0;
     if (mode == 0) {
@@ -114,6 +119,12 @@ void BM_QueueLoad(benchmark::State& state, int mode) {
         if (mode != 0) {
             state.PauseTiming();
             folder.write(texts[round++ % 2]);
+            state.ResumeTiming();
+        }
+        if (mode == 3) {
+            skyrend::LeaderboardClient::preload_pending_scores();  // at start-up
+            state.PauseTiming();
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the first screen's frames
             state.ResumeTiming();
         }
         records = load_once();
@@ -135,6 +146,7 @@ void BM_ParseOnly(benchmark::State& state) {
 BENCHMARK_CAPTURE(BM_QueueLoad, at_limit_as_written, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_QueueLoad, at_limit_from_disk, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_QueueLoad, before_limit_8MB, 2)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_QueueLoad, before_limit_8MB_preloaded, 3)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ParseOnly)->Name("BM_ParseOnly/8MB")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <limits>
+#include <mutex>
 #include <map>
 #include <initializer_list>
 #include <optional>
@@ -486,9 +488,83 @@ void LeaderboardClient::_continue_flush() {
 // [SECTION] client node: the queue file
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The queue file's text read into records, with what the reading found. Touches nothing else,
+// so it can run on any thread.
+struct PreparedQueue {
+    std::string text;
+    std::vector<nlohmann::json> records;
+    bool unreadable = false;  // no array at all
+    bool damaged = false;     // bytes replaced, elements skipped or cut off
+    bool dropped = false;     // elements that are no sendable records were left out
+    std::size_t cut_from = 0; // records before the queue was cut down to its limit (0: not cut)
+};
+
+PreparedQueue prepare_queue(std::string text) {
+    PreparedQueue prepared;
+    auto queue = engine::read_json_array_elements(text, QUEUE_READ_LIMITS);
+    prepared.text = std::move(text);
+    if (!queue) {
+        prepared.unreadable = true;
+        return prepared;
+    }
+    prepared.damaged = queue->damaged;
+    for (nlohmann::json& record : queue->elements) {
+        if (is_sendable_record(record)) prepared.records.push_back(std::move(record));
+        else prepared.dropped = true;
+    }
+    // A file larger than the queue's limit (written before there was one) is cut down now.
+    if (prepared.text.size() > LeaderboardClient::MAX_PENDING_SCORES_BYTES) {
+        prepared.cut_from = prepared.records.size();
+        prepared.records = keep_within(std::move(prepared.records), LeaderboardClient::MAX_PENDING_SCORES_BYTES / 4 * 3);
+    }
+    return prepared;
+}
+
+// The queue read at start-up off the main thread, for the first client to take.
+struct Preload {
+    std::mutex mutex;
+    std::future<PreparedQueue> queue;
+};
+
+Preload& preload() {
+    static Preload p;
+    return p;
+}
+
+// The preloaded queue when it was read from `text`; nothing otherwise (none, or the file changed).
+std::optional<PreparedQueue> take_preloaded(const std::string& text) {
+    Preload& p = preload();
+    std::future<PreparedQueue> queue;
+    {
+        std::lock_guard lock(p.mutex);
+        if (!p.queue.valid()) return std::nullopt;
+        queue = std::move(p.queue);
+    }
+    PreparedQueue prepared = queue.get();  // at most the rest of the read
+    if (prepared.text != text) return std::nullopt;
+    return prepared;
+}
+
+}  // namespace
+
+void LeaderboardClient::preload_pending_scores() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // No threads to read on: the first client reads the queue itself.
+#else
+    Preload& p = preload();
+    std::lock_guard lock(p.mutex);
+    if (p.queue.valid()) return;
+    auto text = engine::read_text_file(PENDING_SCORES_PATH);
+    if (!text || text->size() <= MAX_PENDING_SCORES_BYTES / 8) return;  // quick enough where it is
+    p.queue = std::async(std::launch::async, [text = std::move(*text)]() mutable { return prepare_queue(std::move(text)); });
+#endif
+}
+
 void LeaderboardClient::_load_pending_scores() {
     _pending_scores.clear();
-    const auto text = engine::read_text_file(PENDING_SCORES_PATH);
+    auto text = engine::read_text_file(PENDING_SCORES_PATH);
     if (!text) {
         _requeue_settings_refusals();
         return;
@@ -502,28 +578,24 @@ void LeaderboardClient::_load_pending_scores() {
     }
     // What can be read is kept: one damaged byte or record must not empty the whole queue, since
     // the next save would then drop every unsent battle. The damaged file is kept aside before
-    // the next save replaces it. A file larger than the queue's limit (written before there was
-    // one) is read whole and cut down to the limit.
-    auto queue = engine::read_json_array_elements(*text, QUEUE_READ_LIMITS);
-    if (!queue) {
-        engine::note_damaged_file(PENDING_SCORES_PATH);
-        _requeue_settings_refusals();
-        return;
-    }
-    if (queue->damaged) {
-        engine::note_damaged_file(PENDING_SCORES_PATH);
-        engine::log_warning("Pending leaderboard scores were damaged; kept " + std::to_string(queue->elements.size()) +
+    // the next save replaces it.
+    std::optional<PreparedQueue> preloaded = take_preloaded(*text);
+    PreparedQueue queue = preloaded ? std::move(*preloaded) : prepare_queue(std::move(*text));
+    if (queue.unreadable || queue.damaged || queue.dropped) engine::note_damaged_file(PENDING_SCORES_PATH);
+    if (queue.damaged) {
+        engine::log_warning("Pending leaderboard scores were damaged; kept " + std::to_string(queue.records.size()) +
                             " readable records.");
     }
-    // Elements that are no records with an id cannot be sent or matched to an answer; they are
-    // left out here and vanish from the file at its next write (the file is kept aside first).
-    for (nlohmann::json& record : queue->elements) {
-        if (is_sendable_record(record)) _pending_scores.push_back(std::move(record));
-        else engine::note_damaged_file(PENDING_SCORES_PATH);
-    }
-    if (text->size() > MAX_PENDING_SCORES_BYTES) _save_pending_scores();  // cut down now, while it reads
-    else {
-        cache.text = *text;
+    // Elements that are no records with an id cannot be sent or matched to an answer; they were
+    // left out and vanish from the file at its next write (the file is kept aside first).
+    _pending_scores = std::move(queue.records);
+    if (queue.cut_from > 0) {
+        engine::log_warning("The leaderboard queue was over its limit of " + std::to_string(MAX_PENDING_SCORES_BYTES) +
+                            " bytes; kept " + std::to_string(_pending_scores.size()) + " of " +
+                            std::to_string(queue.cut_from) + " unsent scores: each location's best and the newest.");
+        _save_pending_scores();  // cut down now, while it reads
+    } else if (!queue.unreadable) {
+        cache.text = std::move(queue.text);
         cache.records = _pending_scores;
     }
     _requeue_settings_refusals();

@@ -108,6 +108,9 @@ public:
     /// Stores max(version, 1) as the agreed campaign data version, making a client id first if
     /// none is stored. A failed save is not reported.
     static void set_client_campaign_data_version(int version);
+    /// Starts reading a large queue file off the main thread, for the first client to take
+    /// (start-up; a queue from before its limit takes a fifth of a second to read).
+    static void preload_pending_scores();
     /// Makes CampaignState::new_game record its campaign data version through
     /// set_client_campaign_data_version. Done by this module when the program starts.
     static void connect_campaign_state();

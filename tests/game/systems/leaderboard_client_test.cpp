@@ -998,7 +998,9 @@ TEST_F(LeaderboardTest, AFullQueueKeepsEachLocationsBestAndTheNewestAndAlwaysRea
         EXPECT_EQ((*read)[read->size() - 1]["score"], 42) << "the battle just won";
         EXPECT_EQ((*read)[read->size() - 2]["submission_id"], "r" + std::to_string(c.records - 1));
         EXPECT_GT(read->size(), 100u) << "the newest fill what room is left";
-        EXPECT_EQ(log.count_containing("The leaderboard queue reached its limit of"), 1u);
+        EXPECT_EQ(log.count_containing("its limit of " + std::to_string(LeaderboardClient::MAX_PENDING_SCORES_BYTES) +
+                                       " bytes; kept"),
+                  1u);
         EXPECT_EQ(log.count_containing("damaged"), 0u);
         client.queue_free();
         step_frames(1);
