@@ -89,10 +89,10 @@ FaultHook& fault_hook() {
     return h;
 }
 
-bool write_fault_for(const std::filesystem::path& target) {
+bool write_fault_for(const std::filesystem::path& target, WriteStep step) {
     FaultHook& h = fault_hook();
     std::lock_guard lock(h.mutex);
-    return h.hook && h.hook(normal_file_path(target));
+    return h.hook && h.hook(normal_file_path(target), step);
 }
 
 #if defined(_WIN32)
@@ -295,7 +295,7 @@ std::optional<StagedFile> StagedFile::stage(std::string_view path, std::string_v
         std::filesystem::path temp = temp_name_for(*target);
         int fd = -1;
         const bool written = write_temp(temp, text, fd);
-        if (written && !write_fault_for(*target)) return StagedFile(std::move(temp), *target, fd);
+        if (written && !write_fault_for(*target, WriteStep::write)) return StagedFile(std::move(temp), *target, fd);
         if (written) {  // as a full disk: no second try
             std::filesystem::remove(temp, error);
             close_file(fd);
@@ -335,7 +335,8 @@ bool StagedFile::commit() {
     if (temp_path_.empty()) return false;
     std::error_code error;
     // Renamed while still locked, so no clean-up can take the file between write and rename.
-    std::filesystem::rename(temp_path_, target_path_, error);
+    if (write_fault_for(target_path_, WriteStep::replace)) error = std::make_error_code(std::errc::io_error);
+    else std::filesystem::rename(temp_path_, target_path_, error);
     if (error) {
         discard();
         return false;

@@ -55,11 +55,12 @@ bool file_exists(std::string_view path);
 /// The same for a file already resolved (asks nothing of the heap).
 [[nodiscard]] std::optional<std::int64_t> file_modification_time(const std::filesystem::path& file);
 
-/// For tests: when the hook answers true for a file (absolute and normal), writing it fails as
-/// on a full disk, after its temporary file was made and before anything replaces the target.
-/// Called on the thread that writes; null (the default) lets every write go. Set it while no
-/// save is in flight.
-using WriteFaultHook = std::function<bool(const std::filesystem::path& target)>;
+/// For tests: when the hook answers true for a file (absolute and normal) at a step of its
+/// write, that step fails: `write` as on a full disk (after its temporary file was made, before
+/// anything replaces the target), `replace` as a rename the system refuses. Called on the thread
+/// that writes; null (the default) lets every write go. Set it while no save is in flight.
+enum class WriteStep { write, replace };
+using WriteFaultHook = std::function<bool(const std::filesystem::path& target, WriteStep step)>;
 void set_write_fault_hook(WriteFaultHook hook);
 
 /// One atomic write in its two steps, for callers (and tests) that need to see between them:

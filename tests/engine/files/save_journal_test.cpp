@@ -94,8 +94,9 @@ TEST(SaveJournal, AFileThatCannotBeWrittenLeavesTheWholeGroupAsItWasAndTheJourna
 class FullDiskFor {
 public:
     explicit FullDiskFor(std::vector<std::string> names) {
-        engine::set_write_fault_hook([names = std::move(names)](const fs::path& target) {
-            return std::find(names.begin(), names.end(), target.filename().string()) != names.end();
+        engine::set_write_fault_hook([names = std::move(names)](const fs::path& target, engine::WriteStep step) {
+            return step == engine::WriteStep::write &&
+                   std::find(names.begin(), names.end(), target.filename().string()) != names.end();
         });
     }
     ~FullDiskFor() { engine::set_write_fault_hook(nullptr); }

@@ -161,8 +161,9 @@ class FullDiskFor {
 public:
     explicit FullDiskFor(std::vector<std::string> names) {
         engine::wait_for_saves();
-        engine::set_write_fault_hook([names = std::move(names)](const fs::path& target) {
-            return std::find(names.begin(), names.end(), target.filename().string()) != names.end();
+        engine::set_write_fault_hook([names = std::move(names)](const fs::path& target, engine::WriteStep step) {
+            return step == engine::WriteStep::write &&
+                   std::find(names.begin(), names.end(), target.filename().string()) != names.end();
         });
     }
     ~FullDiskFor() {
@@ -233,6 +234,44 @@ TEST_F(SaveQueueTest, AGroupTheDiskRefusesInPartIsHeldWholeAndLandsWhole) {
     EXPECT_EQ(on_disk("pending_scores.json"), "[1]\n");
     EXPECT_EQ(on_disk("campaign.cfg"), "freed");
     EXPECT_EQ(names_in_folder(), (std::vector<std::string>{"campaign.cfg", "pending_scores.json", "scores.cfg"}));
+}
+
+TEST_F(SaveQueueTest, AGroupLeftInPartByARefusedRenameIsCompletedBeforeAnythingElseLands) {
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "completed by the next start" : "completed in the same run");
+        for (const std::string& name : names_in_folder()) fs::remove(save.path() / name);
+        std::ofstream(save.path() / "scores.cfg") << "old scores";
+        std::ofstream(save.path() / "campaign.cfg") << "old campaign";
+        engine::wait_for_saves();
+        engine::set_write_fault_hook([](const fs::path& target, engine::WriteStep step) {
+            return step == engine::WriteStep::replace && target.filename() == "campaign.cfg";
+        });
+        {
+            engine::SaveGroup victory;
+            engine::queue_save("save://scores.cfg", "new scores");
+            engine::queue_save("save://campaign.cfg", "freed");
+        }
+        engine::queue_save("save://options.cfg", "volume 80");
+        engine::wait_for_saves();
+        EXPECT_EQ(on_disk("scores.cfg"), "new scores");
+        EXPECT_EQ(on_disk("campaign.cfg"), "old campaign");
+        EXPECT_TRUE(fs::exists(save.path() / engine::JOURNAL_FILE_NAME)) << "kept, to complete the group";
+        EXPECT_FALSE(fs::exists(save.path() / "options.cfg")) << "nothing lands past the journal";
+        EXPECT_EQ(engine::read_text_file("save://campaign.cfg"), "freed");
+        engine::set_write_fault_hook(nullptr);
+        if (restart) {
+            engine::forget_failed_saves();  // the run ended there
+            engine::prepare_save_folder(save.path());
+            EXPECT_EQ(on_disk("campaign.cfg"), "freed");
+            EXPECT_EQ(names_in_folder(), (std::vector<std::string>{"campaign.cfg", "scores.cfg"}));
+        } else {
+            engine::wait_for_saves();
+            EXPECT_EQ(on_disk("campaign.cfg"), "freed");
+            EXPECT_EQ(on_disk("options.cfg"), "volume 80");
+            EXPECT_EQ(names_in_folder(), (std::vector<std::string>{"campaign.cfg", "options.cfg", "scores.cfg"}));
+        }
+        EXPECT_EQ(on_disk("scores.cfg"), "new scores");
+    }
 }
 
 TEST_F(SaveQueueTest, AGroupAStartCannotCompleteGoesBeforeEverySaveAfterIt) {

@@ -569,7 +569,7 @@ TEST_F(LeaderboardTest, AWonBattlesRecordSurvivesAFullDiskAtVictoryAndLandsWithI
     configure(true, "http://127.0.0.1:1");  // offline: the record stays queued
     CampaignState::new_game("Ada");
     engine::wait_for_saves();
-    engine::set_write_fault_hook([](const std::filesystem::path&) { return true; });  // the disk is full
+    engine::set_write_fault_hook([](const std::filesystem::path&, engine::WriteStep) { return true; });  // the disk is full
     Events battle_events;
     {
         engine::SaveGroup victory_saves;  // as the battle's victory does
