@@ -24,8 +24,8 @@ enum class SaveFolderLock {
 };
 
 /// Takes the save folder for this process. A copy that ends, however it ends (a kill too), lets
-/// it go. Taking the folder this process already holds again answers `taken`. In the browser a
-/// tab's storage is its own: always `taken`.
+/// it go. Taking the folder this process already holds again answers `taken`. In the browser the
+/// page took a lock for its tab before main(); this says whether it got it.
 SaveFolderLock lock_save_folder(const std::filesystem::path& folder);
 
 /// Lets the folder go (the application ending; tests).
