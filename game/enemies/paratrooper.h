@@ -22,7 +22,7 @@
 #include "engine/physics/collision_area.h"
 #include "game/systems/debug_shapes.h"
 #include "game/enemies/enemy_sounds.h"
-#include "game/systems/battle/battle_events.h"
+#include "game/systems/battle_events.h"
 
 namespace engine {
 class CollisionShape;

@@ -1,6 +1,6 @@
 // The battle's states, driven headless on a fixed frame time: countdown, play, retreat, pause,
 // victory and defeat.
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Points, shots and streaks in a real battle scene stepped at 1/60 s: the breakdown, clamped
 // scores with their floating scores, the kill handlers, streak tiers read from game.ini, the
 // popup's three tracks, the announcer voice and the beep that stands in for it.
-#include "game/systems/battle/battle_stats.h"
+#include "game/battle/battle_stats.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include "game/effects/floating_score.h"
 #include "game/scenes/battle_scene.h"
 #include "game/scenes/effect_scenes.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/systems/options_manager.h"
 #include "tests/game/systems/store_fixture.h"
 

@@ -15,12 +15,12 @@
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
 #include "engine/core/node2d.h"
-#include "game/systems/battle/battle_events.h"
-#include "game/systems/battle/battle_feedback.h"
-#include "game/systems/battle/battle_spawner.h"
-#include "game/systems/battle/battle_stats.h"
-#include "game/systems/battle/battle_summary.h"
-#include "game/systems/battle/battle_touch.h"
+#include "game/systems/battle_events.h"
+#include "game/battle/battle_feedback.h"
+#include "game/battle/battle_spawner.h"
+#include "game/battle/battle_stats.h"
+#include "game/battle/battle_summary.h"
+#include "game/battle/battle_touch.h"
 
 namespace engine {
 class Button;

@@ -1,4 +1,4 @@
-#include "game/systems/battle/battle_stats.h"
+#include "game/battle/battle_stats.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,7 +10,7 @@
 #include "engine/files/paths.h"
 #include "engine/ui/label.h"
 #include "game/effects/floating_score.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/systems/game_config.h"
 #include "game/systems/number_format.h"
 #include "game/systems/options_manager.h"

@@ -1,5 +1,5 @@
-#include "game/systems/battle/battle_controller.h"
-#include "game/systems/battle/battle_clear_sky.h"
+#include "game/battle/battle_controller.h"
+#include "game/battle/battle_clear_sky.h"
 
 #include <algorithm>
 #include <cctype>
@@ -207,11 +207,8 @@ void BattleController::_process(double dt) {
     _update_config_hot_reload(dt);
     _update_location_timer(dt);
     if (spawning_enabled) {
-        spawn_cooldown -= dt;
-        if (spawn_cooldown <= 0.0) {
-            spawning._spawn_aircraft();
-            spawn_cooldown = spawning.current_spawn_interval();
-        }
+        spawn_cooldown = spawning._shorten_cooldown_for_sparse_sky(spawn_cooldown) - dt;
+        if (spawn_cooldown <= 0.0) spawn_cooldown = spawning.next_spawn_cooldown(spawning._spawn_aircraft());
     }
     if (victory_pending_clear) _check_victory_clear();
 }
