@@ -207,6 +207,7 @@ private:
             while (!jobs_.empty()) {
                 Job job = std::move(jobs_.front());
                 jobs_.pop_front();
+                if (!_still_current(job)) continue;
                 lock.unlock();
                 Outcome outcome = run_job(job);
                 lock.lock();
@@ -241,6 +242,18 @@ private:
         std::erase_if(held_, [](const Job& held) { return held.changes.empty(); });
     }
 
+    // Under the lock: a failed save tried again is written only where no later save of the file
+    // was queued since (it would put back an older text). Not a group whose journal is on the
+    // disk: that journal is completed as it stands.
+    bool _still_current(Job& job) {
+        if (!job.retry || job.owns_journal) return true;
+        std::erase_if(job.changes, [&](const FileChange& change) {
+            const auto found = queued_.find(change.file);
+            return found == queued_.end() || found->second.id != job.id;
+        });
+        return !job.changes.empty();
+    }
+
     void _run() {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -248,6 +261,10 @@ private:
             if (jobs_.empty()) return;  // stopping, nothing left
             Job job = std::move(jobs_.front());
             jobs_.pop_front();
+            if (!_still_current(job)) {
+                if (jobs_.empty()) idle_.notify_all();
+                continue;
+            }
             // A save of one file followed at once by another of the same file: only the later is
             // written. (Never across other saves, whose order the crash states depend on.)
             while (!job.group && !jobs_.empty() && !jobs_.front().group &&

@@ -18,7 +18,7 @@
 // Failures are known only once the disk has answered: their warnings are logged on the main
 // thread by `deliver_save_results` or `wait_for_saves`.
 //
-// Contents: queueing · groups · results and waiting · start-up · readers' view.
+// Contents: queueing · groups · results and waiting · failures · start-up · readers' view.
 #include <cstddef>
 #include <filesystem>
 #include <functional>

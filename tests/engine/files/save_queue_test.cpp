@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <iterator>
 #include <thread>
 
@@ -208,6 +210,41 @@ TEST_F(SaveQueueTest, ALaterSaveOfTheSameFileReplacesTheFailedOne) {
     engine::wait_for_saves();
     EXPECT_EQ(on_disk("campaign.cfg"), "freed 1 2");
     EXPECT_EQ(engine::read_text_file("save://campaign.cfg"), "freed 1 2");
+}
+
+// The failure is known only after a later save of the same file was queued: tried again, the
+// older text must not land over the newer one.
+TEST_F(SaveQueueTest, AFailedSaveTriedAgainNeverPutsBackAnOlderText) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool writing = false, released = false;
+    int attempts = 0;
+    engine::set_write_fault_hook([&](const fs::path& target, engine::WriteStep step) {
+        if (step != engine::WriteStep::write || target.filename() != "campaign.cfg") return false;
+        std::unique_lock lock(mutex);
+        if (++attempts > 1) return false;  // only the first attempt fails, once the next save is queued
+        writing = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        return true;
+    });
+    engine::queue_save("save://campaign.cfg", "freed 1");
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return writing; });
+    }
+    engine::queue_save("save://campaign.cfg", "freed 1 2");  // queued while the first is on its way
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    engine::wait_for_saves();  // the second lands; then the first is tried again
+    engine::wait_for_saves();
+    engine::set_write_fault_hook(nullptr);
+    EXPECT_EQ(on_disk("campaign.cfg"), "freed 1 2");
+    EXPECT_EQ(engine::read_text_file("save://campaign.cfg"), "freed 1 2");
+    EXPECT_EQ(engine::failed_saves_held(), 0u);
 }
 
 TEST_F(SaveQueueTest, AGroupTheDiskRefusesInPartIsHeldWholeAndLandsWhole) {
