@@ -659,11 +659,12 @@ void LeaderboardClient::_defer_record(const std::string& reason) {
 // Records that an earlier version of the game set aside for good when the service refused them
 // only for its own settings go back into the queue, behind the rest, once on this device.
 void LeaderboardClient::_requeue_settings_refusals() {
-    const auto text = engine::read_text_file(REFUSED_SCORES_PATH);
-    if (!text) return;
+    if (!engine::file_exists(REFUSED_SCORES_PATH)) return;
     engine::IniFile client_file = load_client_file();
     const engine::IniValue* done = client_file.find(CLIENT_SECTION, CLIENT_REFUSALS_REQUEUED_KEY);
     if (done != nullptr && engine::ini_to_bool(*done, false)) return;
+    const auto text = engine::read_text_file(REFUSED_SCORES_PATH);
+    if (!text) return;
 
     auto read = engine::read_json_array_elements(*text, QUEUE_READ_LIMITS);
     if (!read) return;  // not an array: the next refusal keeps it aside as damaged
