@@ -1008,6 +1008,29 @@ TEST_F(LeaderboardTest, AFullQueueKeepsEachLocationsBestAndTheNewestAndAlwaysRea
     }
 }
 
+TEST_F(LeaderboardTest, AQueueReadAtStartUpIsTakenOnlyWhileTheFileIsUnchanged) {
+    configure(true, "http://127.0.0.1:1");
+    const auto queue_of = [](const std::string& prefix) {
+        json queue = json::array();
+        for (int n = 0; n < 300; ++n)
+            queue.push_back(sized_record(prefix + std::to_string(n), "location_1", n, 900));  // about 300 KB
+        return queue;
+    };
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed after the start" : "unchanged");
+        write_save("pending_scores.json", queue_of("start-").dump());
+        LeaderboardClient::preload_pending_scores();
+        if (changed) write_save("pending_scores.json", queue_of("later-").dump());
+        Events events;
+        auto& client = make_client(events);
+        ASSERT_EQ(client.pending_scores().size(), 300u);
+        EXPECT_EQ(client.pending_scores().front()["submission_id"], changed ? "later-0" : "start-0");
+        EXPECT_EQ(client.pending_scores().back()["submission_id"], changed ? "later-299" : "start-299");
+        client.queue_free();
+        step_frames(1);
+    }
+}
+
 TEST_F(LeaderboardTest, TheRefusedScoresFileKeepsItsNewestWithinItsLimit) {
     FakeService service;
     const auto ids = queue_offline(1);
