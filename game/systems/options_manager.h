@@ -57,6 +57,11 @@ std::vector<std::int16_t> make_button_hover_samples(const HoverSoundRecipe& reci
 /// server: nothing.
 void apply_bus_volume_percent(std::string_view bus, double percent);
 
+/// The stereo place of a sound made at `x` on the 1280 px battlefield: −width at the left edge
+/// to +width at the right, 0 in the centre (`[audio] sfx_pan_width`, default 0.6: a gentle law,
+/// so nothing leaves one ear).
+double battlefield_pan(double x);
+
 /// The music player's gain for a music volume in percent: −80 dB at 0 or below, else
 /// 20 × log10(percent / 100) with percent clamped to 100.
 double music_volume_db_from_percent(double percent);
@@ -74,10 +79,15 @@ class OptionsManager : public engine::Node {
 public:
     /// The options file.
     static constexpr std::string_view OPTIONS_PATH = "save://options.cfg";
-    /// The bus of every sound effect; other sound players route to it by this name.
+    /// The bus of every sound effect; other sound players route to it by this name. It feeds
+    /// `BED_BUS`.
     static constexpr std::string_view SFX_BUS = "SFX";
-    /// The bus of the music player: the master output, kept at full volume.
-    static constexpr std::string_view MUSIC_BUS = "Master";
+    /// What an announcer's call ducks under it: the effects and the music. Feeds the master.
+    static constexpr std::string_view BED_BUS = "Bed";
+    /// The bus of the music player (the bed; the music's own volume is the player's gain).
+    static constexpr std::string_view MUSIC_BUS = BED_BUS;
+    /// The announcer's calls, beside the bed and never ducked; the effects volume governs it.
+    static constexpr std::string_view VOICE_BUS = "Voice";
     /// Window mode when no options file says otherwise.
     static constexpr bool DEFAULT_FULLSCREEN_ENABLED = true;
 
@@ -110,7 +120,12 @@ public:
     // --- sound effects -------------------------------------------------------------------
     /// Plays a sound once on the SFX bus at `volume_db_offset` dB through a player owned by this
     /// service (so it outlives scene changes and pauses). Null stream or SFX volume 0: nothing.
-    void play_sfx(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset = 0.0);
+    void play_sfx(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset = 0.0, double pan = 0.0);
+    /// Plays an announcer's call on the voice bus and ducks the bed (effects and music) under
+    /// it by `[audio] announcer_duck_db` until it ends, so the call stands above the battle.
+    void play_announcer(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset = 0.0);
+    /// The bed's gain now, dB: 0, or lower while a call ducks it.
+    double bed_duck_db() const { return duck_db_; }
     /// Plays the generated hover sound, at most once per `[audio] button_hover_sfx_cooldown`.
     void play_button_hover_sfx();
     /// The hover sound (built on first use, then kept); for tests and tools.
@@ -144,6 +159,8 @@ public:
     void set_msec_clock(MsecClock clock);
 
     void _ready() override;
+    /// Moves the bed's duck toward where the calls playing want it.
+    void _process(double dt) override;
     /// Alt+Enter and F11 toggle full screen, on every screen, and store it like the option.
     void _input(engine::InputEvent& event) override;
     void _exit_tree() override;
@@ -171,6 +188,8 @@ private:
     engine::Rng rng_;
     std::shared_ptr<engine::AudioStream> hover_sound_;
     std::optional<std::uint64_t> last_hover_msec_;  // none until the first hover sound
+    int calls_playing_ = 0;     // announcer's calls under way; the bed is ducked while above 0
+    double duck_db_ = 0.0;      // the bed's gain now
     MsecClock msec_clock_;
     bool started_ = false;
 };
