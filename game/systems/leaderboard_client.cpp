@@ -649,10 +649,12 @@ void LeaderboardClient::_defer_record(const std::string& reason) {
     const auto held = std::find_if(_pending_scores.begin(), _pending_scores.end(),
                                    [this](const nlohmann::json& r) { return submission_id_of(r) == _active_submission_id; });
     if (held == _pending_scores.end()) return;
+    // Said once a flush: a banned client's hundreds of records would otherwise fill the log.
+    if (_deferred_ids.empty())
+        engine::log_warning("The leaderboard did not take a queued score under its current settings (" + reason +
+                            "); it stays queued and is sent again later.");
     _deferred_ids.insert(_active_submission_id);
     std::rotate(held, held + 1, _pending_scores.end());  // behind the others, in its order
-    engine::log_warning("The leaderboard did not take a queued score under its current settings (" + reason +
-                        "); it stays queued and is sent again later.");
     _save_pending_scores();
 }
 

@@ -873,6 +873,25 @@ TEST_F(LeaderboardTest, ARecordTheServicesSettingsRefuseWaitsBehindTheOthersAndG
         step_frames(1);
         log.clear();
     }
+    // A banned client: every record is held back, each sent once a flush, and the log says so once.
+    {
+        const auto ids = queue_offline(3);
+        configure(true, service.base_url());
+        const Answer banned = refusal(403, "this client is banned");
+        service.answer_submissions({banned, banned, banned});
+        Events events;
+        auto& client = make_client(events);
+        client.score_deferred.connect(*scene_, [&events] { events.order.push_back("deferred"); });
+        client.flush_pending_scores();
+        ASSERT_TRUE(step_until([&] { return events.count("submit_failed") > 0; }));
+        step_frames(3);
+        EXPECT_EQ(events.order, (std::vector<std::string>{"deferred", "deferred", "deferred", "submit_failed"}));
+        EXPECT_EQ(queued_ids(), ids) << "all kept, in their order";
+        EXPECT_EQ(log.count_containing("did not take a queued score under its current settings"), 1u);
+        client.queue_free();
+        step_frames(1);
+        write_save("pending_scores.json", "[]");
+    }
     // The same statuses from a proxy, not the service, say nothing of the record: it stays first.
     for (const int status : {403, 409}) {
         EXPECT_FALSE(skyrend::settings_refusal(engine::HttpResultKind::success, status, "<html>Forbidden</html>"));
