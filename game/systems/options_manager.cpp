@@ -65,7 +65,15 @@ std::vector<std::int16_t> make_button_hover_samples(const HoverSoundRecipe& reci
 }
 
 // [SECTION] volumes
-void apply_bus_volume_percent(std::string_view bus, double percent) {
+namespace {
+// The mix's own levels: optional `[audio]` keys, so a pack without them plays at 0 dB unwarned.
+double mix_setting(std::string_view key, double fallback) {
+    const double v = GameConfig::has_value("audio", key) ? GameConfig::float_value("audio", key, fallback) : fallback;
+    return std::isfinite(v) ? v : fallback;
+}
+}  // namespace
+
+void apply_bus_volume_percent(std::string_view bus, double percent, double mix_db) {
     engine::AudioServer* server = engine::AudioServer::instance();
     if (!server || !server->has_bus(bus)) return;
     const double v = std::clamp(percent / 100.0, 0.0, 1.0);  // NaN compares false: muted below
@@ -74,7 +82,7 @@ void apply_bus_volume_percent(std::string_view bus, double percent) {
         return;
     }
     server->set_bus_mute(bus, false);
-    server->set_bus_volume_db(bus, 20.0 * std::log10(v));
+    server->set_bus_volume_db(bus, 20.0 * std::log10(v) + (std::isfinite(mix_db) ? std::clamp(mix_db, -60.0, 12.0) : 0.0));
 }
 
 double battlefield_pan(double x) {
@@ -125,7 +133,14 @@ void OptionsManager::_ensure_sfx_bus() const {
     if (server == nullptr) return;
     if (!server->has_bus(BED_BUS)) server->add_bus(BED_BUS, engine::MASTER_BUS);
     if (!server->has_bus(SFX_BUS)) server->add_bus(SFX_BUS, BED_BUS);
+    if (!server->has_bus(MUSIC_BUS)) server->add_bus(MUSIC_BUS, BED_BUS);
     if (!server->has_bus(VOICE_BUS)) server->add_bus(VOICE_BUS, engine::MASTER_BUS);
+}
+
+void OptionsManager::_apply_effects_volume() const {
+    // The player's effects volume, on the mix's own balance of effects and calls against the music.
+    apply_bus_volume_percent(SFX_BUS, sfx_volume_percent, mix_setting("sfx_mix_db", 0.0));
+    apply_bus_volume_percent(VOICE_BUS, sfx_volume_percent, mix_setting("announcer_mix_db", 0.0));
 }
 
 void OptionsManager::set_msec_clock(MsecClock clock) { msec_clock_ = std::move(clock); }
@@ -156,8 +171,7 @@ void OptionsManager::load_options() {
     }
 
     _ensure_sfx_bus();
-    apply_bus_volume_percent(SFX_BUS, sfx_volume_percent);
-    apply_bus_volume_percent(VOICE_BUS, sfx_volume_percent);
+    _apply_effects_volume();
     apply_bus_volume_percent(engine::MASTER_BUS, 100.0);
     _apply_window_mode();
 }
@@ -165,8 +179,7 @@ void OptionsManager::load_options() {
 void OptionsManager::set_sfx_volume_percent(double value) {
     sfx_volume_percent = std::clamp(value, 0.0, 100.0);
     _ensure_sfx_bus();
-    apply_bus_volume_percent(SFX_BUS, sfx_volume_percent);
-    apply_bus_volume_percent(VOICE_BUS, sfx_volume_percent);
+    _apply_effects_volume();
     _save_options();
 }
 
@@ -248,12 +261,11 @@ void OptionsManager::play_announcer(std::shared_ptr<engine::AudioStream> stream,
 
 void OptionsManager::_process(double dt) {
     // Down quickly as a call starts, back up gently once the last one ends.
-    const double duck = std::max(0.0, GameConfig::float_value("audio", "announcer_duck_db", 8.0));
+    const double duck = std::clamp(mix_setting("announcer_duck_db", 8.0), 0.0, 60.0);
     const double target = calls_playing_ > 0 ? -duck : 0.0;
     if (duck_db_ == target) return;
-    const double seconds = GameConfig::float_value("audio", duck_db_ > target ? "announcer_duck_attack_seconds"
-                                                                                : "announcer_duck_release_seconds",
-                                                   duck_db_ > target ? 0.05 : 0.4);
+    const double seconds = duck_db_ > target ? mix_setting("announcer_duck_attack_seconds", 0.05)
+                                             : mix_setting("announcer_duck_release_seconds", 0.4);
     const double step = seconds > 0.0 ? std::max(duck, 1.0) * dt / seconds : std::abs(target - duck_db_);
     duck_db_ = duck_db_ > target ? std::max(target, duck_db_ - step) : std::min(target, duck_db_ + step);
     if (engine::AudioServer* server = engine::AudioServer::instance()) server->set_bus_volume_db(BED_BUS, duck_db_);
@@ -309,6 +321,11 @@ void OptionsManager::play_music_from_config(std::string_view key) {
     }
     current_music_key_ = std::string(key);
     current_music_pool_ = std::move(pool);
+    // Each playlist sits at its own level against the effects (a battle's music under its guns).
+    _ensure_sfx_bus();
+    if (engine::AudioServer* server = engine::AudioServer::instance()) {
+        server->set_bus_volume_db(MUSIC_BUS, std::clamp(mix_setting(current_music_key_ + "_mix_db", 0.0), -60.0, 12.0));
+    }
     _play_picked_track(_pick_track(current_music_pool_));
 }
 

@@ -53,9 +53,9 @@ std::vector<std::int16_t> make_button_hover_samples(const HoverSoundRecipe& reci
 // ---------------------------------------------------------------------------------------------
 
 /// Sets a bus on `AudioServer::instance()` from a volume in percent: muted at 0 or below,
-/// otherwise unmuted at 20 × log10(percent / 100) dB (percent clamped to 100). Unknown bus or no
-/// server: nothing.
-void apply_bus_volume_percent(std::string_view bus, double percent);
+/// otherwise unmuted at 20 × log10(percent / 100) dB (percent clamped to 100) plus `mix_db`, the
+/// mix's own level for that bus (−60 to +12). Unknown bus or no server: nothing.
+void apply_bus_volume_percent(std::string_view bus, double percent, double mix_db = 0.0);
 
 /// The stereo place of a sound made at `x` on the 1280 px battlefield: −width at the left edge
 /// to +width at the right, 0 in the centre (`[audio] sfx_pan_width`, default 0.6: a gentle law,
@@ -84,8 +84,9 @@ public:
     static constexpr std::string_view SFX_BUS = "SFX";
     /// What an announcer's call ducks under it: the effects and the music. Feeds the master.
     static constexpr std::string_view BED_BUS = "Bed";
-    /// The bus of the music player (the bed; the music's own volume is the player's gain).
-    static constexpr std::string_view MUSIC_BUS = BED_BUS;
+    /// The bus of the music player; feeds the bed. The player's gain is the music volume, the
+    /// bus's the playlist's place in the mix (`[audio] <playlist key>_mix_db`).
+    static constexpr std::string_view MUSIC_BUS = "Music";
     /// The announcer's calls, beside the bed and never ducked; the effects volume governs it.
     static constexpr std::string_view VOICE_BUS = "Voice";
     /// Window mode when no options file says otherwise.
@@ -168,6 +169,7 @@ public:
 private:
     void _start();
     void _ensure_sfx_bus() const;
+    void _apply_effects_volume() const;
     void _save_options() const;
     void _apply_window_mode() const;
     double _fade_seconds() const;

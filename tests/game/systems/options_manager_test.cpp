@@ -113,7 +113,7 @@ TEST_F(OptionsManagerTest, HelloTheServiceOutlivesScenesAndRunsDuringThePause) {
     EXPECT_EQ(OptionsManager::instance(), &options);
     EXPECT_EQ(&skyrend::install_options_manager(tree), &options);  // installing again finds it
     EXPECT_TRUE(audio.has_bus("SFX"));
-    EXPECT_EQ(options.music_player().bus(), "Bed") << "the music ducks under the announcer with the effects";
+    EXPECT_EQ(options.music_player().bus(), "Music");
     EXPECT_EQ(options.music_player().name(), "MusicPlayer");
 
     tree.set_paused(true);
@@ -133,7 +133,7 @@ TEST_F(OptionsManagerTest, AnExistingSfxBusIsKeptNotAddedTwice) {
     write_config();
     ASSERT_TRUE(audio.add_bus("SFX"));
     start();
-    EXPECT_EQ(audio.bus_names(), (std::vector<std::string>{"Master", "SFX", "Bed", "Voice"}));
+    EXPECT_EQ(audio.bus_names(), (std::vector<std::string>{"Master", "SFX", "Bed", "Music", "Voice"}));
 }
 
 TEST_F(OptionsManagerTest, AFirstStartUsesTheDefaultsAndWritesNothing) {
@@ -194,6 +194,22 @@ TEST_F(OptionsManagerTest, BusGainFollowsThePercent) {
     }
     EXPECT_DOUBLE_EQ(options.sfx_volume_percent, 0.0);  // clamped
     EXPECT_DOUBLE_EQ(audio.bus_volume_db("Master"), 0.0);
+}
+
+TEST_F(OptionsManagerTest, TheMixsOwnLevelsSitUnderThePlayersVolumes) {
+    write_config("sfx_mix_db = -3.0\nannouncer_mix_db = 2.0\nlevel_music_mix_db = -4.0\n"
+                 "level_music = \"battle.wav\"\nmain_menu_music = \"menu.wav\"\n");
+    add_track("battle.wav");
+    add_track("menu.wav");
+    OptionsManager& options = start();
+    options.set_sfx_volume_percent(50.0);
+    EXPECT_NEAR(audio.bus_volume_db("SFX"), -6.0206 - 3.0, 1e-4);
+    EXPECT_NEAR(audio.bus_volume_db("Voice"), -6.0206 + 2.0, 1e-4);
+    options.play_music_from_config("level_music");
+    EXPECT_DOUBLE_EQ(audio.bus_volume_db("Music"), -4.0);
+    options.play_music_from_config("main_menu_music");  // no level of its own: 0 dB, unwarned
+    EXPECT_DOUBLE_EQ(audio.bus_volume_db("Music"), 0.0);
+    EXPECT_EQ(log.count_containing("main_menu_music_mix_db"), 0u);
 }
 
 TEST_F(OptionsManagerTest, AMutedSfxBusSilencesOtherPartsLoopingPlayersToo) {
@@ -691,7 +707,9 @@ TEST_F(OptionsManagerTest, TheShippedMusicStreamsAndItsFadesCanBeHeard) {
     EXPECT_NE(options.current_music_path(), menu_track);
     EXPECT_EQ(options.current_music_key(), "level_music");
     run(1.0);
-    EXPECT_GT(rms_of_next(audio, 0.25), 0.02);  // the battle track, faded in
+    // The battle track, faded in, at the level the pack's mix gives the battle's playlist.
+    const double battle_mix = std::pow(10.0, audio.bus_volume_db("Music") / 20.0);
+    EXPECT_GT(rms_of_next(audio, 0.25), 0.02 * battle_mix);
     EXPECT_EQ(log.count_containing("Could not load music"), 0u);
 }
 
