@@ -34,6 +34,33 @@ Module.preRun.push(() => {
     }
   });
 
+  // One tab of the game owns the saves (the origin's IndexedDB is shared by all its tabs): a
+  // second tab plays without saving instead of overwriting the first one's progress. The lock is
+  // held for the page's life; a reload waits a moment for the page it replaces to let it go.
+  Module.skyrendSavesHeldElsewhere = false;
+  if (navigator.locks && navigator.locks.request) {
+    addRunDependency("skyrend-save-lock");
+    let settled = false;
+    const settle = (held_elsewhere) => {
+      if (settled) return;
+      settled = true;
+      Module.skyrendSavesHeldElsewhere = held_elsewhere;
+      removeRunDependency("skyrend-save-lock");
+    };
+    const give_up = new AbortController();
+    const wait = setTimeout(() => {
+      give_up.abort();
+      settle(true);
+    }, 2000);
+    navigator.locks
+      .request("skyrend-saves", { signal: give_up.signal }, () => {
+        clearTimeout(wait);
+        settle(false);
+        return new Promise(() => {});  // never let go while the page lives
+      })
+      .catch(() => settle(true));
+  }
+
   // Copies to IndexedDB. A copy reads the save folder in one go, in the same turn of the page's
   // event loop as the game's writes, and hands every changed file to one IndexedDB transaction
   // at once: the folder cannot change between the look and the read (a save group's journal and

@@ -7,8 +7,8 @@
 // name -> map -> START reaches a battle; Space fires; Escape pauses; a hidden tab pauses the
 // battle and suspends the sound, which comes back with the tab; Back during a battle asks first;
 // the pause menu's EXIT leads to the map; a reload keeps the name and progress (in IndexedDB); a
-// phone-sized touch screen types the name through the hidden text box, shows the touch buttons
-// and a tap on FIRE fires; phones held upright ask to be turned, tablets play either way; a won
+// second tab plays without saving; a phone-sized touch screen types the name through the hidden
+// text box, shows the touch buttons and a tap on FIRE fires; phones held upright ask to be turned, tablets play either way; a won
 // battle reaches a real leaderboard service (skyrend-server, the second argument, on another
 // port of 127.0.0.1, so across origins), and a tab closed right after the win keeps it; on a
 // 1 MB/s line the loading bar counts up and the first frame comes within 3 s; the icons and
@@ -494,6 +494,39 @@ async function start_server(origin) {
   return { port, log, stop: () => server.kill("SIGTERM") };
 }
 
+// Two tabs of one origin share its IndexedDB: the second plays without saving, and once the
+// first is closed a reload of the second owns the saves again.
+async function two_tabs(session) {
+  const viewport = { width: 1280, height: 720 };
+  const context = await session.browser.newContext({ viewport });
+  const lines = (page) => {
+    const seen = [];
+    page.on("console", (message) => seen.push(message.text()));
+    return seen;
+  };
+  const first = await context.newPage();
+  const first_lines = lines(first);
+  await first.goto(session.url);
+  await wait_first_frame(first, viewport);
+  const second = await context.newPage();
+  let second_lines = lines(second);
+  const said = (seen) => seen.some((text) => text.includes("The game is already running"));
+  await second.goto(session.url);
+  await wait_first_frame(second, viewport);
+  // It waits up to 2 s for the first tab to let the saves go before it starts without them.
+  for (let waited = 0; !said(second_lines) && waited < 6000; waited += 100) await second.waitForTimeout(100);
+  check(said(second_lines) && !said(first_lines), "a second tab says the game is already running and plays without saving",
+        second_lines.filter((text) => text.includes("running")).join(" | ") || "(nothing said)");
+  await first.close();
+  second_lines.length = 0;
+  await second.reload();
+  await wait_first_frame(second, viewport);
+  await second.waitForTimeout(3000);  // longer than a second tab waits before it gives up
+  const owns = await second.evaluate(() => window.Module?.skyrendSavesHeldElsewhere === false);
+  check(!said(second_lines) && owns, "once the first tab is closed, a reload of the second owns the saves");
+  await context.close();
+}
+
 // Before main(): a pack with a battle short enough to win by holding fire (and, with `port`, the
 // leaderboard on and pointing at the service), and a campaign save with the player's name unless
 // the page already has one (a reopened page keeps what it saved).
@@ -867,6 +900,7 @@ try {
     if (runs("phone")) await phone(session, desktop_battle);
   }
   if (runs("tablet")) await tablet(session);
+  if (runs("tabs")) await two_tabs(session);
   if (runs("online")) await online(session);
   if (runs("slow")) {
     const slow_ms = await slow_line(session);
