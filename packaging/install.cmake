@@ -5,12 +5,7 @@
 #   DIR/share/icons/hicolor/{64x64,256x256}/apps/skyrend.png
 # and `cpack --config build/CPackConfig.cmake` (or `make deb`) builds a .deb of the same.
 
-# The version the game shows is game.ini's; the package carries the same.
-file(STRINGS ${CMAKE_SOURCE_DIR}/assets/game.ini _version_line REGEX "^game_version *= *\"[^\"]+\"")
-string(REGEX REPLACE "^game_version *= *\"([^\"]+)\".*" "\\1" SKYREND_GAME_VERSION "${_version_line}")
-if(NOT SKYREND_GAME_VERSION)
-  message(FATAL_ERROR "assets/game.ini names no game_version")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/game_version.cmake)
 
 install(TARGETS skyrend RUNTIME DESTINATION bin)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION share/skyrend

@@ -1,0 +1,29 @@
+# The cross-built suites under Wine (the windows preset; `make windows-test`).
+#
+# Suites left out of the Windows build altogether, and why:
+#   game/crash      kills its children with POSIX signals (tests/windows/windows_test.sh does its
+#                   own kill -9 loop on the Windows game)
+#   game/autopilot  starts the game with posix_spawn (windows_test.sh compares the Windows game's
+#                   battle report with the Linux one instead)
+set(SKYREND_WINDOWS_SKIPPED_SUITES game/crash game/autopilot)
+
+# Single cases left out, one a line in excluded_cases.txt: "SUITE_DIR PATTERN  reason".
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/excluded_cases.txt _excluded REGEX "^[a-z]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/excluded_cases.txt)
+
+# The --gtest_filter that runs the suite of tests/DIR without its excluded cases.
+function(skyrend_windows_test_filter DIR OUT)
+  set(_negative)
+  foreach(_line ${_excluded})
+    string(REGEX MATCH "^([^ ]+) +([^ ]+)" _match "${_line}")
+    if(CMAKE_MATCH_1 STREQUAL DIR)
+      list(APPEND _negative ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+  if(_negative)
+    list(JOIN _negative ":" _joined)
+    set(${OUT} "*-${_joined}" PARENT_SCOPE)
+  else()
+    set(${OUT} "*" PARENT_SCOPE)
+  endif()
+endfunction()
