@@ -22,7 +22,7 @@ PACKAGES=(
   wine64 wine
   nsis zip unzip
   cmake ninja-build pkg-config dpkg-dev make
-  nlohmann-json3-dev googletest libcpp-httplib-dev
+  nlohmann-json3-dev googletest python3 file
 )
 "$HERE/install_packages.sh" "${PACKAGES[@]}" >&2
 
@@ -66,16 +66,17 @@ TTF_V="$(source_version libsdl2-ttf)"
 OGG_V="$(source_version libogg)"
 VORBIS_V="$(source_version libvorbis)"
 CURL_V="$(source_version curl)"
+HTTPLIB_V="$(source_version cpp-httplib)"
 GTEST_V="$(dpkg-query -W -f='${Version}' googletest)"
 JSON_V="$(dpkg-query -W -f='${Version}' nlohmann-json3-dev)"
-for v in "$ZLIB_V" "$PNG_V" "$DEFLATE_V" "$FT_V" "$SDL_V" "$IMG_V" "$TTF_V" "$OGG_V" "$VORBIS_V" "$CURL_V"; do
+for v in "$ZLIB_V" "$PNG_V" "$DEFLATE_V" "$FT_V" "$SDL_V" "$IMG_V" "$TTF_V" "$OGG_V" "$VORBIS_V" "$CURL_V" "$HTTPLIB_V"; do
   [ -n "$v" ] || { echo "setup_windows: apt-get source cannot see a library's sources" >&2; exit 1; }
 done
 
 # The build recipe below is part of the key: a change to it builds a fresh folder.
 RECIPE="$(sha256sum "$0" "$TOOLCHAIN" | sha256sum | cut -c1-12)"
 CACHE="${SKYREND_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/skyrend-windows}"
-KEY="gcc$GCC_V-z$ZLIB_V-png$PNG_V-deflate$DEFLATE_V-ft$FT_V-sdl$SDL_V-img$IMG_V-ttf$TTF_V-ogg$OGG_V-vorbis$VORBIS_V-curl$CURL_V-gtest$GTEST_V-json$JSON_V-r$RECIPE"
+KEY="gcc$GCC_V-z$ZLIB_V-png$PNG_V-deflate$DEFLATE_V-ft$FT_V-sdl$SDL_V-img$IMG_V-ttf$TTF_V-ogg$OGG_V-vorbis$VORBIS_V-curl$CURL_V-httplib$HTTPLIB_V-gtest$GTEST_V-json$JSON_V-r$RECIPE"
 FULL_KEY="$KEY"
 # One short folder name per set: the SDL version to read, a digest of the whole set to tell apart.
 KEY="sdl${SDL_V%%+*}-$(printf '%s' "$KEY" | sha256sum | cut -c1-16)"
@@ -217,6 +218,8 @@ build_cmake "$TTF_SRC" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HA
 keep_licence SDL2_ttf "$TTF_SRC" LICENSE.txt
 
 OGG_SRC="$(fetch_source libogg "$OGG_V")"
+# Its export list names the DLL "ogg", while CMake makes libogg.dll: the name comes from the build.
+sed -i '/^LIBRARY\b/d' "$OGG_SRC/win32/ogg.def"
 build_cmake "$OGG_SRC" -DINSTALL_DOCS=OFF -DBUILD_TESTING=OFF
 keep_licence libogg "$OGG_SRC" COPYING
 
@@ -238,11 +241,14 @@ keep_licence curl "$CURL_SRC" COPYING
 # GoogleTest from Debian's googletest package (its sources), for the cross-built tests.
 build_cmake /usr/src/googletest -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF
 
-# nlohmann-json and cpp-httplib are headers only: the same files, where the cross build looks.
+# nlohmann-json is headers only: the same files, where the cross build looks for them.
 mkdir -p "$PREFIX/share/cmake"
 cp -r /usr/include/nlohmann "$PREFIX/include/"
 cp -r /usr/share/cmake/nlohmann_json "$PREFIX/share/cmake/"
-cp /usr/include/httplib.h "$PREFIX/include/"
+# cpp-httplib (the tests' loopback servers): Debian's package builds it as a library, whose header
+# is declarations only; its sources' own httplib.h is the whole of it, headers only.
+HTTPLIB_SRC="$(fetch_source cpp-httplib "$HTTPLIB_V")"
+cp "$HTTPLIB_SRC/httplib.h" "$PREFIX/include/"
 
 # The compiler's own run-time DLL (threads); the C++ run time is linked into the programs.
 cp "/usr/$TRIPLE/lib/libwinpthread-1.dll" "$PREFIX/bin/"

@@ -37,6 +37,9 @@ set_target_properties(PkgConfig::HTTPLIB PROPERTIES
 
 # Windows 8 or later (SetFileInformationByHandle, GetTickCount64); wide-character Windows APIs.
 add_compile_definitions(_WIN32_WINNT=0x0602 WINVER=0x0602 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+# GCC 12 warns of overlapping copies inside std::string's operator+ that cannot happen (its bug
+# 105329); the Linux build's GCC does the same at other optimisation levels.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
 # The C++ and GCC run times go into each program: no libstdc++ DLL to ship or to find.
 add_link_options(-static-libgcc -static-libstdc++)
 

@@ -22,9 +22,12 @@ add_custom_command(
   COMMENT "Packing the game's icon for Windows")
 set(SKYREND_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/skyrend.exe.manifest)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/skyrend.rc.in ${CMAKE_BINARY_DIR}/generated/skyrend.rc @ONLY)
-set_source_files_properties(${CMAKE_BINARY_DIR}/generated/skyrend.rc PROPERTIES
+add_custom_target(skyrend_icon DEPENDS ${SKYREND_ICO})
+# The resource is compiled in app/'s folder, where its dependencies must be named.
+set_source_files_properties(${CMAKE_BINARY_DIR}/generated/skyrend.rc DIRECTORY ${CMAKE_SOURCE_DIR}/app PROPERTIES
   OBJECT_DEPENDS "${SKYREND_ICO};${SKYREND_MANIFEST}")
 target_sources(skyrend PRIVATE ${CMAKE_BINARY_DIR}/generated/skyrend.rc)
+add_dependencies(skyrend skyrend_icon)
 # A windowed program: no console opens beside the game. (Headless runs write their reports and
 # screenshots to files, which is all the tests read.)
 set_target_properties(skyrend PROPERTIES WIN32_EXECUTABLE ON)

@@ -5,7 +5,12 @@
 #                   own kill -9 loop on the Windows game)
 #   game/autopilot  starts the game with posix_spawn (windows_test.sh compares the Windows game's
 #                   battle report with the Linux one instead)
-set(SKYREND_WINDOWS_SKIPPED_SUITES game/crash game/autopilot)
+#   game/tools      the capture tools' suite: those tools are built on Linux only
+set(SKYREND_WINDOWS_SKIPPED_SUITES game/crash game/autopilot game/tools)
+
+# Files left out of their suite in the Windows build, and why:
+#   game/ui/window_sizes_test.cpp   starts its own X server for real windows
+set(SKYREND_WINDOWS_SKIPPED_FILES game/ui/window_sizes_test.cpp)
 
 # Single cases left out, one a line in excluded_cases.txt: "SUITE_DIR PATTERN  reason".
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/excluded_cases.txt _excluded REGEX "^[a-z]")
