@@ -6,6 +6,8 @@
 ; The uninstaller removes the files it installed, one by one (never a whole folder it did not
 ; make), and leaves the player's saves in %APPDATA%\Korvania\Skyrend unless asked.
 Unicode true
+; A 64-bit installer for the 64-bit game (it runs under a Wine without its 32-bit half too).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 

@@ -84,7 +84,10 @@ rm -rf "$SAVES"
 cmp "$WORK/linux-report.ini" "$WORK/windows-report.ini" ||
   { diff "$WORK/linux-report.ini" "$WORK/windows-report.ini" | head -n 20 >&2; fail "the battle reports differ"; }
 [ -f "$SAVES/scores.cfg" ] || fail "no scores.cfg in $SAVES (found: $(find "$WINEPREFIX/drive_c/users" -name scores.cfg | head -n 3))"
-cmp "$WORK/linux-battle/scores.cfg" "$SAVES/scores.cfg" || fail "the saved scores differ"
+# The same scores and records; only the dates they were set on may differ.
+undated() { sed -E 's/"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"/"DATE"/g' "$1"; }
+cmp <(undated "$WORK/linux-battle/scores.cfg") <(undated "$SAVES/scores.cfg") ||
+  { diff <(undated "$WORK/linux-battle/scores.cfg") <(undated "$SAVES/scores.cfg") | head -n 20 >&2; fail "the saved scores differ"; }
 leftover="$(find "$SAVES" -name '*.tmp-*' | head -n 1)"
 [ -z "$leftover" ] || fail "a temporary file was left: $leftover"
 
@@ -132,18 +135,19 @@ mkdir -p "$WORK/zip-save"
 cmp "$WORK/linux-report.ini" "$WORK/zip-report.ini" || fail "the game from the zip played another battle"
 
 step "The installer, silently: install, play, uninstall (saves kept), again with the saves removed"
-INSTALLED="$WINEPREFIX/drive_c/Games/Skyrend Test"
+INSTALLED="$WINEPREFIX/drive_c/Games/Skyrend"
 START_MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Korvania"
 DESKTOP_LINK="$WINEPREFIX/drive_c/users/Public/Desktop/Korvania Skyrend.lnk"
 install_game() {
-  "$WINE" "$SETUP" /S "$@" '/D=C:\Games\Skyrend Test' >/dev/null 2>&1 || fail "the installer"
+  "$WINE" "$SETUP" /S "$@" '/D=C:\Games\Skyrend' >/dev/null 2>&1 || fail "the installer"
   "$WINESERVER" -w
   [ -f "$INSTALLED/skyrend.exe" ] && [ -f "$INSTALLED/assets/game.ini" ] || fail "the installer put no game in place"
   [ -f "$START_MENU/Skyrend.lnk" ] || fail "no Start-menu entry"
 }
 uninstall_game() {
-  # _?= runs the uninstaller where it is (and waits); it cannot delete itself then.
-  "$WINE" "$INSTALLED/uninstall.exe" /S "$@" '_?=C:\Games\Skyrend Test' >/dev/null 2>&1 || fail "the uninstaller"
+  # _?= runs the uninstaller where it is (and waits); it cannot delete itself then. (NSIS takes
+  # /D= and _?= unquoted, so the test folder has no space in its name.)
+  "$WINE" "$INSTALLED/uninstall.exe" /S "$@" '_?=C:\Games\Skyrend' >/dev/null 2>&1 || fail "the uninstaller"
   "$WINESERVER" -w
   rm -f "$INSTALLED/uninstall.exe" && rmdir "$INSTALLED" 2>/dev/null ||
     fail "the uninstaller left files: $(find "$INSTALLED" -type f | head -n 5)"

@@ -24,8 +24,9 @@ bool is_busy(DWORD error) {
 }  // namespace
 
 Handle create_held(const std::filesystem::path& file) {
-    // Shared for deletion only: the rename in `replace` needs it; everyone else's open fails.
-    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+    // Shared for reading, and for deletion, which the rename in `replace` needs; an open to write
+    // or to delete it alone (the clean-up's) fails while this handle is held.
+    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();

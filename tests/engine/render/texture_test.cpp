@@ -31,8 +31,11 @@ std::vector<std::uint8_t> png_bytes(int width) {
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, 1, 32, SDL_PIXELFORMAT_RGBA32));
     const auto file = std::filesystem::temp_directory_path() / ("skyrend-texture-test-" + std::to_string(width) + ".png");
     EXPECT_EQ(IMG_SavePNG(surface.get(), engine::path_to_utf8(file).c_str()), 0);
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }  // closed before the removal: Windows removes no file that is open
     std::filesystem::remove(file);
     return bytes;
 }
