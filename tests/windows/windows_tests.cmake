@@ -12,17 +12,20 @@ set(SKYREND_WINDOWS_SKIPPED_SUITES game/crash game/autopilot game/tools)
 #   game/ui/window_sizes_test.cpp   starts its own X server for real windows
 set(SKYREND_WINDOWS_SKIPPED_FILES game/ui/window_sizes_test.cpp)
 
-# Single cases left out, one a line in excluded_cases.txt: "SUITE_DIR PATTERN  reason".
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/excluded_cases.txt _excluded REGEX "^[a-z]")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/excluded_cases.txt)
+# Single cases that run in a process of their own, one a line in alone_cases.txt:
+# "SUITE_DIR PATTERN  reason".
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/alone_cases.txt _alone REGEX "^[a-z]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/alone_cases.txt)
 
-# The --gtest_filter that runs the suite of tests/DIR without its excluded cases.
-function(skyrend_windows_test_filter DIR OUT)
+# The --gtest_filter that runs the suite of tests/DIR without the cases that run alone, each of
+# which gets a test of its own (TARGET.PATTERN).
+function(skyrend_windows_test_filter DIR TARGET OUT)
   set(_negative)
-  foreach(_line ${_excluded})
+  foreach(_line ${_alone})
     string(REGEX MATCH "^([^ ]+) +([^ ]+)" _match "${_line}")
     if(CMAKE_MATCH_1 STREQUAL DIR)
       list(APPEND _negative ${CMAKE_MATCH_2})
+      add_test(NAME ${TARGET}.${CMAKE_MATCH_2} COMMAND ${TARGET} --gtest_filter=${CMAKE_MATCH_2})
     endif()
   endforeach()
   if(_negative)
