@@ -109,10 +109,10 @@ for round in $(seq 1 "$ROUNDS"); do
   grep -q '^ready' "$out" || { cat "$out" >&2; fail "the saving process did not start (round $round)"; }
   # Somewhere in the next second of saving: several groups land in that time.
   sleep "0.$(printf '%03d' $((RANDOM % 1000)))"
-  kill -9 "$child" 2>/dev/null && kills=$((kills + 1))
+  if kill -9 "$child" 2>/dev/null; then kills=$((kills + 1)); fi
   wait "$child" 2>/dev/null || true
   "$WINESERVER" -w  # the killed process's handles closed before the folder is looked at
-  landed="$(grep -o '^landed [0-9]*' "$out" | tail -n 1 | cut -d' ' -f2)"
+  landed="$({ grep -o '^landed [0-9]*' "$out" || true; } | tail -n 1 | cut -d' ' -f2)"  # none yet: 0
   found="$("$WINE" "$WIN/tests/save_kill_check.exe" "$(winpath "$KILL_SAVE")" "${landed:-0}" "$seen" 2>"$WORK/check.err")" ||
     { cat "$WORK/check.err" >&2; fail "round $round: the save folder is not whole after the kill"; }
   seen="${found//[^0-9]/}"
