@@ -57,6 +57,30 @@ if [ ! -f "$WINEPREFIX/.skyrend-ready" ]; then
 fi
 mkdir -p "$APPDATA_UNIX"
 
+step "The executable's icon, version and manifest"
+VERSION="$(sed -nE 's/^game_version *= *"([^"]+)".*/\1/p' "$SOURCE/assets/game.ini")"
+python3 - "$WIN/skyrend.exe" "$VERSION" "$WIN/generated/skyrend.ico" <<'PY' || fail "skyrend.exe lacks its resources"
+import struct, sys
+exe = open(sys.argv[1], "rb").read()
+version, ico = sys.argv[2], open(sys.argv[3], "rb").read()
+# The section table: a .rsrc section must be there.
+pe = struct.unpack_from("<I", exe, 0x3C)[0]
+sections, optional = struct.unpack_from("<H", exe, pe + 6)[0], struct.unpack_from("<H", exe, pe + 20)[0]
+table = pe + 24 + optional
+names = [exe[table + 40 * i:table + 40 * i + 8].rstrip(b"\0") for i in range(sections)]
+assert b".rsrc" in names, names
+wide = lambda text: text.encode("utf-16-le")
+for text in ("Korvania: Skyrend", "ProductVersion", version):
+    assert wide(text) in exe, text
+# Every picture of the icon file, byte for byte, and the manifest.
+count = struct.unpack_from("<H", ico, 4)[0]
+for i in range(count):
+    size, offset = struct.unpack_from("<II", ico, 6 + 16 * i + 8)
+    assert ico[offset:offset + size] in exe, f"icon picture {i}"
+assert b"<activeCodePage" in exe
+print(f"   .rsrc with version {version}, {count} icon pictures and the manifest")
+PY
+
 step "The cross-built suite under Wine"
 ctest --test-dir "$WIN" -j "$JOBS" --output-on-failure || fail "the cross-built suite"
 
