@@ -68,6 +68,9 @@ public:
     bool is_pressed(Key k) const { return held_[index(k)]; }
     bool is_just_pressed(Key k) const { return just_pressed_[index(k)]; }
     bool is_just_released(Key k) const { return just_released_[index(k)]; }
+    /// Held now, or pressed since the last frame and already let go: a tap that began and ended
+    /// within one frame's input still counts for that frame (a quick tap on a slow device).
+    bool is_down_this_frame(Key k) const { return held_[index(k)] || just_pressed_[index(k)]; }
     Vec2 pointer_position() const { return pointer_; }
     /// Analog aim from a gamepad's stick, −1 (left) .. 1 (right), dead zone already taken off.
     double aim_axis() const { return aim_axis_; }

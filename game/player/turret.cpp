@@ -44,9 +44,10 @@ void play_sfx(const std::shared_ptr<engine::AudioStream>& stream) {
     if (auto* options = OptionsManager::instance()) options->play_sfx(stream);
 }
 
-bool key_held(const engine::Node& node, engine::Key a, engine::Key b) {
+/// Either key held, or tapped since the last frame (pressed and let go within one frame's input).
+bool key_down(const engine::Node& node, engine::Key a, engine::Key b) {
     const engine::SceneTree* tree = node.tree();
-    return tree != nullptr && (tree->input().is_pressed(a) || tree->input().is_pressed(b));
+    return tree != nullptr && (tree->input().is_down_this_frame(a) || tree->input().is_down_this_frame(b));
 }
 
 }  // namespace
@@ -59,9 +60,15 @@ Turret::Turret() : engine::Node2D("Turret") {}
 
 Turret::~Turret() = default;
 
-void Turret::set_touch_aim_input(double value) { touch_aim_input = std::clamp(value, -1.0, 1.0); }
+void Turret::set_touch_aim_input(double value) {
+    touch_aim_input = std::clamp(value, -1.0, 1.0);
+    if (touch_aim_input != 0.0) touch_aim_tapped = touch_aim_input;
+}
 
-void Turret::set_touch_fire_pressed(bool value) { touch_fire_pressed = value; }
+void Turret::set_touch_fire_pressed(bool value) {
+    touch_fire_pressed = value;
+    if (value) touch_fire_tapped = true;
+}
 
 double Turret::get_health_ratio() const {
     if (max_health <= 0.0) return 0.0;
@@ -183,9 +190,12 @@ void Turret::_process(double dt) {
 void Turret::_aim(double dt) {
     if (barrel_pivot_ == nullptr) return;
     double input = 0.0;
-    if (key_held(*this, engine::Key::left, engine::Key::a)) input -= 1.0;
-    if (key_held(*this, engine::Key::right, engine::Key::d)) input += 1.0;
-    input += touch_aim_input;  // not clamped again: key and touch together turn twice as fast
+    if (key_down(*this, engine::Key::left, engine::Key::a)) input -= 1.0;
+    if (key_down(*this, engine::Key::right, engine::Key::d)) input += 1.0;
+    // Not clamped again: key and touch together turn twice as fast. A touch that began and
+    // ended since the last frame still turns this frame.
+    input += touch_aim_input != 0.0 ? touch_aim_input : touch_aim_tapped;
+    touch_aim_tapped = 0.0;
     // A gamepad stick turns as fast as it is pushed (dead zone off, so a light push is slow).
     if (const engine::SceneTree* t = tree()) input += t->input().aim_axis();
     if (input == 0.0) return;
@@ -198,8 +208,10 @@ void Turret::_aim(double dt) {
 
 void Turret::_fire(double dt) {
     fire_cooldown = std::max(fire_cooldown - dt, 0.0);
-    const bool held = key_held(*this, engine::Key::space, engine::Key::pad_a) ||
-                      key_held(*this, engine::Key::pad_fire, engine::Key::pad_fire) || touch_fire_pressed;
+    const bool held = key_down(*this, engine::Key::space, engine::Key::pad_a) ||
+                      key_down(*this, engine::Key::pad_fire, engine::Key::pad_fire) || touch_fire_pressed ||
+                      touch_fire_tapped;
+    touch_fire_tapped = false;
     // The same tolerance as the tree's timers: 0.15 s less nine frames of 1/60 s leaves a
     // rounding crumb that must not cost a whole frame.
     if (!held || fire_cooldown > FIRE_COOLDOWN_TOLERANCE) return;
@@ -294,7 +306,7 @@ void Turret::_destroy() {
                                   GameConfig::float_value("enemy_bullet", "bomb_impact_shake_strength", 12.0));
     }
     _spawn_destruction_explosion();
-    visuals_.hide();
+    visuals_.show_wreck();
     // In force from the end of this frame, not during the overlap pass that may be running.
     if (hitbox_ != nullptr) {
         hitbox_->set_collision_layer(0);

@@ -24,7 +24,7 @@
 #include "engine/render/texture.h"
 #include "game/systems/debug_shapes.h"
 #include "game/player/turret_visuals.h"
-#include "game/systems/battle/battle_events.h"
+#include "game/systems/battle_events.h"
 
 namespace engine {
 class CollisionArea;
@@ -55,6 +55,8 @@ public:
     bool destroyed = false;                                  ///< set once, never cleared
     double touch_aim_input = 0.0;                            ///< −1 … 1 from the touch controls
     bool touch_fire_pressed = false;
+    bool touch_fire_tapped = false;   ///< fire was touched since the last frame (maybe let go again)
+    double touch_aim_tapped = 0.0;    ///< the last non-zero touch aim since the last frame
     std::vector<std::shared_ptr<engine::AudioStream>> fire_sfx_streams;   ///< one drawn per shot
     std::shared_ptr<engine::AudioStream> destroy_sfx;        ///< destruction and bomb impact; may be null
     std::vector<engine::TextureRef> shell_casing_textures;   ///< one drawn per casing

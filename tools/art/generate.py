@@ -66,6 +66,7 @@ def group_turret(w: Writer) -> None:
     for stage in range(4):
         name = "turret_base.png" if stage == 0 else f"turret_base_{stage + 1}.png"
         w.save(f"sprites/{name}", turret.draw_base(stage), turret.SCALE, 3)
+    w.save("sprites/turret_wreck.png", turret.draw_wreck(), turret.SCALE, 3)
     w.save("sprites/turret_barrel.png", turret.draw_barrel(0), turret.SCALE, 3)
     w.save("sprites/turret_barrel_2.png", turret.draw_barrel(1), turret.SCALE, 3)
     w.save("sprites/shell_casing_01.png", turret.draw_casing(0), 1, 12)
