@@ -1,4 +1,5 @@
 #include "game/battle/battle_controller.h"
+#include "game/battle/backdrop_details.h"
 #include "game/battle/battle_clear_sky.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ constexpr CountdownStep COUNTDOWN_STEPS[] = {
     {"DEFEND", 96, 720.0, 0.72},
 };
 constexpr engine::Vec2 VIEWPORT{1280.0, 720.0};
+constexpr std::uint64_t BACKDROP_SEED = 0xB4C0D3000ull;  // + the location: the details' start frames
 
 std::string upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -315,6 +317,8 @@ void BattleController::_load_location_background() {
         background->set_scale({s, s});
         background->set_position({(VIEWPORT.x - size.x * s) / 2.0, (VIEWPORT.y - size.y * s) / 2.0});
     }
+    // Its own seed, so the details never take a draw from the battle's generator.
+    add_backdrop_details(*background, current_location, BACKDROP_SEED + static_cast<std::uint64_t>(current_location));
 }
 
 // [SECTION] end of the battle

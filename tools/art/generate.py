@@ -105,6 +105,7 @@ def group_menu(w: Writer) -> None:
     w.save("menu/main_menu_barrel.png", menu_art.draw_menu_barrel(), 2, 2, backdrop=(60, 60, 90))
     import backgrounds
     w.save("menu/main_menu_background.png", backgrounds.main_menu(), 2, 1)
+    w.save("menu/campaign_complete_background.png", backgrounds.campaign_complete(), 2, 1)
     import map_art
     w.save("menu/map_background.png", map_art.draw_map(), 2, 1)
 
@@ -113,6 +114,14 @@ def group_backgrounds(w: Writer) -> None:
     import backgrounds
     for (stem, _name), build in zip(backgrounds.LOCATIONS, backgrounds.BUILDERS):
         w.save(f"backgrounds/{stem}.png", build(), 2, 1)
+
+
+def group_backdrops(w: Writer) -> None:
+    import backdrop_details as d
+    w.save("backdrops/windmill_sails.png", d.draw_windmill_sails(), d.SCALE, 3, backdrop=(120, 150, 190))
+    w.save("backdrops/chimney_smoke.png", d.draw_chimney_smoke(), d.SCALE, 3, backdrop=(120, 150, 190))
+    w.save("backdrops/water_glint.png", d.draw_water_glint(), d.SCALE, 6, backdrop=(60, 90, 130))
+    w.save("backdrops/birds.png", d.draw_birds(), d.SCALE, 4, backdrop=(150, 180, 220))
 
 
 def group_icon(w: Writer) -> None:
@@ -128,6 +137,7 @@ GROUPS = {
     "trooper": group_trooper,
     "menu": group_menu,
     "backgrounds": group_backgrounds,
+    "backdrops": group_backdrops,
     "icon": group_icon,
 }
 
