@@ -6,11 +6,13 @@
 #   game/autopilot  starts the game with posix_spawn (windows_test.sh compares the Windows game's
 #                   battle report with the Linux one instead)
 #   game/tools      the capture tools' suite: those tools are built on Linux only
-set(SKYREND_WINDOWS_SKIPPED_SUITES game/crash game/autopilot game/tools)
+#   engine/net/native_curl  puts its own getaddrinfo before the C library's for libcurl's
+#                   resolver thread (ELF symbol interposition; a DLL resolves its imports itself)
+set(SKYREND_WINDOWS_SKIPPED_SUITES game/crash game/autopilot game/tools engine/net/native_curl)
 
-# Files left out of their suite in the Windows build, and why:
-#   game/ui/window_sizes_test.cpp   starts its own X server for real windows
-set(SKYREND_WINDOWS_SKIPPED_FILES game/ui/window_sizes_test.cpp)
+# Files left out of their suite in the Windows build, and why (besides every file that includes
+# tests/support/x_display.h: those start their own X server for real windows):
+set(SKYREND_WINDOWS_SKIPPED_FILES)
 
 # Single cases that run in a process of their own, one a line in alone_cases.txt:
 # "SUITE_DIR PATTERN  reason".
