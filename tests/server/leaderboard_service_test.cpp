@@ -340,21 +340,26 @@ TEST_F(ServiceTest, AccessLogHasOneLinePerRequestAndNeverTheKey) {
 
 TEST_F(ServiceTest, StoppingAnswersEverySubmissionInFlightAndStoresIt) {
     auto service = std::make_unique<RunningService>(config());
+    // The senders know only the port: the service object is freed below while they run.
+    const int port = service->port();
     std::atomic<int> accepted{0};
+    std::atomic<int> senders_done{0};
     std::vector<std::thread> senders;
     for (int t = 0; t < 4; ++t) {
-        senders.emplace_back([&, t] {
-            auto client = service->client();
+        senders.emplace_back([&accepted, &senders_done, port, t] {
+            auto client = RunningService::client_of(port);
             for (int i = 0; i < 200; ++i) {
                 const auto r = post_record(client, valid_record("s" + std::to_string(t) + "-" + std::to_string(i)).dump());
                 if (!r) break;  // the server has stopped
                 if (r->status == 200) ++accepted;
             }
+            ++senders_done;
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Stopped once submissions are being stored and while the senders are still sending.
+    while (accepted.load() < 8 && senders_done.load() < 4) std::this_thread::yield();
     const std::string path = dir.file("scores.db");
-    service.reset();  // stop while the senders are still sending
+    service.reset();
     for (auto& s : senders) s.join();
     ScoreDatabase reopened(*parse_database_url("sqlite:" + path));
     EXPECT_GT(accepted.load(), 0);

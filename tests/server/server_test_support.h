@@ -124,8 +124,11 @@ public:
     int port() const { return service_->port(); }
     ScoreDatabase& database() { return database_; }
     LeaderboardService& service() { return *service_; }
-    httplib::Client client() const {
-        httplib::Client c("127.0.0.1", port());
+    httplib::Client client() const { return client_of(port()); }
+    /// A client of the service on `port`, for threads that must not touch the service object
+    /// (it may be stopped and freed while they run).
+    static httplib::Client client_of(int port) {
+        httplib::Client c("127.0.0.1", port);
         c.set_connection_timeout(5);
         c.set_read_timeout(10);
         return c;
