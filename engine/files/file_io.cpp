@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -74,7 +75,29 @@ bool is_temp_file_name(std::string_view name) {
 
 constexpr int STAGE_ATTEMPTS = 8;
 
+struct FaultHook {
+    std::mutex mutex;
+    WriteFaultHook hook;
+};
+
+FaultHook& fault_hook() {
+    static FaultHook h;
+    return h;
+}
+
+bool write_fault_for(const std::filesystem::path& target, WriteStep step) {
+    FaultHook& h = fault_hook();
+    std::lock_guard lock(h.mutex);
+    return h.hook && h.hook(normal_file_path(target), step);
+}
+
 }  // namespace
+
+void set_write_fault_hook(WriteFaultHook hook) {
+    FaultHook& h = fault_hook();
+    std::lock_guard lock(h.mutex);
+    h.hook = std::move(hook);
+}
 
 void flush_folder(const std::filesystem::path& folder) { atomic_file::flush_folder(folder); }
 
@@ -190,7 +213,9 @@ std::optional<StagedFile> StagedFile::stage(std::string_view path, std::string_v
         const atomic_file::Handle held = atomic_file::create_held(temp);
         if (held == atomic_file::NAME_TAKEN) continue;
         if (held < 0) return std::nullopt;
-        if (atomic_file::write_and_flush(held, text)) return StagedFile(std::move(temp), *target, held);
+        // A write that failed, or a fault a test injects (as a full disk): no second try.
+        if (atomic_file::write_and_flush(held, text) && !write_fault_for(*target, WriteStep::write))
+            return StagedFile(std::move(temp), *target, held);
         atomic_file::close(held);
         std::filesystem::remove(temp, error);
         return std::nullopt;
@@ -221,7 +246,7 @@ StagedFile::~StagedFile() { discard(); }
 bool StagedFile::commit() {
     if (temp_path_.empty()) return false;
     // Replaced while still held, so no clean-up can take the file between write and rename.
-    if (!atomic_file::replace(fd_, temp_path_, target_path_)) {
+    if (write_fault_for(target_path_, WriteStep::replace) || !atomic_file::replace(fd_, temp_path_, target_path_)) {
         discard();
         return false;
     }
