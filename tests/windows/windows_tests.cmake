@@ -12,11 +12,16 @@ set(SKYREND_WINDOWS_SKIPPED_SUITES game/crash game/autopilot game/tools engine/n
 
 # Files left out of their suite in the Windows build, and why (besides every file that includes
 # tests/support/x_display.h: those start their own X server for real windows):
-set(SKYREND_WINDOWS_SKIPPED_FILES)
+#   engine/files/save_storage_test.cpp   holds the save folder's lock with flock itself (the
+#                                        Windows side of that lock, LockFileEx, wants a test of its own)
+set(SKYREND_WINDOWS_SKIPPED_FILES engine/files/save_storage_test.cpp)
 
 # Single cases that run in a process of their own, one a line in alone_cases.txt:
 # "SUITE_DIR PATTERN  reason".
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/alone_cases.txt _alone REGEX "^[a-z]")
+# Cases not run on Windows yet (open_cases.txt says which and why).
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/open_cases.txt _open REGEX "^[a-z]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/open_cases.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/alone_cases.txt)
 
 # The --gtest_filter that runs the suite of tests/DIR without the cases that run alone, each of
@@ -28,6 +33,12 @@ function(skyrend_windows_test_filter DIR TARGET OUT)
     if(CMAKE_MATCH_1 STREQUAL DIR)
       list(APPEND _negative ${CMAKE_MATCH_2})
       add_test(NAME ${TARGET}.${CMAKE_MATCH_2} COMMAND ${TARGET} --gtest_filter=${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+  foreach(_line ${_open})
+    string(REGEX MATCH "^([^ ]+) +([^ ]+)" _match "${_line}")
+    if(CMAKE_MATCH_1 STREQUAL DIR)
+      list(APPEND _negative ${CMAKE_MATCH_2})
     endif()
   endforeach()
   if(_negative)
