@@ -16,6 +16,7 @@
 #include "engine/files/paths.h"
 #include "engine/files/save_queue.h"
 #include "engine/files/save_storage.h"
+#include "engine/files/utf8_path.h"
 #include "engine/platform/frame_loop.h"
 #include "engine/platform/platform.h"
 #include "engine/render/draw_tree.h"
@@ -112,8 +113,8 @@ bool Application::_init_display() {
 bool Application::start(const std::string& default_scene,
                         const std::function<void(SceneTree&)>& install_services) {
     if (options_.seed) Rng::set_global_seed(*options_.seed);
-    if (!options_.pack_dir.empty()) set_pack_dir(options_.pack_dir);
-    if (!options_.save_dir.empty()) set_save_dir(options_.save_dir);
+    if (!options_.pack_dir.empty()) set_pack_dir(path_from_utf8(options_.pack_dir));
+    if (!options_.save_dir.empty()) set_save_dir(path_from_utf8(options_.save_dir));
 
     if (!options_.input_script.empty()) {
         auto text = read_text_file(options_.input_script);
