@@ -1,5 +1,7 @@
 #include "game/scenes/battle_scene.h"
 
+#include <utility>
+
 #include "engine/core/scene_tree.h"
 #include "engine/render/color_rect.h"
 #include "engine/render/sprite.h"
@@ -19,7 +21,9 @@ constexpr double SCREEN_W = 1280.0;
 constexpr double SCREEN_H = 720.0;
 constexpr Vec2 TURRET_POSITION{640.0, 646.0};
 constexpr Rect2 OVERLAY_PANEL{{230.0, 70.0}, {820.0, 580.0}};
-constexpr Rect2 PAUSE_PANEL{{440.0, 180.0}, {400.0, 360.0}};
+constexpr Rect2 PAUSE_PANEL{{440.0, 100.0}, {400.0, 520.0}};
+constexpr Rect2 QUIT_CONFIRM_PANEL{{400.0, 240.0}, {480.0, 240.0}};
+constexpr double PAUSE_BUTTON_STEP = 68.0;
 constexpr Vec2 BUTTON_SIZE{240.0, 56.0};
 /// Laid over the battlefield and the HUD behind an overlay's panel, so neither shows through it.
 constexpr engine::Color OVERLAY_DIM{0.02, 0.02, 0.05, 0.62};
@@ -71,7 +75,7 @@ void build_overlay(engine::Node& battle) {
     summary.set_autowrap(true);
     add_label(overlay, "RestartLabel", {{x, y + 390}, {w, 30}}, engine::HAlign::center).set_text("Hold R to restart");
     const double row_y = y + OVERLAY_PANEL.size.y - BUTTON_SIZE.y - 28;
-    add_button(overlay, "RestartButton", "RESTART", {x + 40, row_y});
+    add_button(overlay, "RestartButton", "RESTART (R)", {x + 40, row_y});
     add_button(overlay, "MainMenuButton", "MAIN MENU", {x + (w - BUTTON_SIZE.x) / 2, row_y});
     add_button(overlay, "ContinueButton", "CONTINUE", {x + 40, row_y});
     add_button(overlay, "ExitButton", "EXIT", {x + w - 40 - BUTTON_SIZE.x, row_y});
@@ -85,9 +89,27 @@ void build_pause_overlay(engine::Node& battle) {
     const double x = PAUSE_PANEL.position.x, y = PAUSE_PANEL.position.y, w = PAUSE_PANEL.size.x;
     add_label(pause, "PauseTitleLabel", {{x, y + 20}, {w, 60}}, engine::HAlign::center).set_text("PAUSED");
     const double bx = x + (w - BUTTON_SIZE.x) / 2;
-    add_button(pause, "ContinueButton", "CONTINUE", {bx, y + 110});
-    add_button(pause, "MainMenuButton", "MAIN MENU", {bx, y + 186});
-    add_button(pause, "ExitButton", "EXIT", {bx, y + 262});
+    double by = y + 100;
+    for (const auto& [name, caption] : {std::pair{"ContinueButton", "CONTINUE"}, {"RestartButton", "RESTART"},
+                                        {"HowToPlayButton", "HOW TO PLAY"}, {"ControlsButton", "CONTROLS"},
+                                        {"MainMenuButton", "MAIN MENU"}, {"ExitButton", "EXIT"}}) {
+        add_button(pause, name, caption, {bx, by});
+        by += PAUSE_BUTTON_STEP;
+    }
+}
+
+/// Asked before the battle or its result quits the game: NO has the focus.
+void build_quit_confirm(engine::Node& battle) {
+    auto& confirm = battle.create_child<engine::CanvasLayer>("QuitConfirmOverlay", 12);
+    add_dim(confirm);
+    auto& panel = confirm.create_child<engine::Panel>("Panel");
+    panel.set_rect(QUIT_CONFIRM_PANEL);
+    const double x = QUIT_CONFIRM_PANEL.position.x, y = QUIT_CONFIRM_PANEL.position.y, w = QUIT_CONFIRM_PANEL.size.x;
+    add_label(confirm, "QuestionLabel", {{x, y + 30}, {w, 70}}, engine::HAlign::center).set_text("QUIT TO DESKTOP?");
+    const double row_y = y + QUIT_CONFIRM_PANEL.size.y - BUTTON_SIZE.y - 36;
+    const double gap = 24.0, bw = (w - 3 * gap) / 2.0;
+    add_button(confirm, "YesButton", "YES", {x + gap, row_y}).set_size({bw, BUTTON_SIZE.y});
+    add_button(confirm, "NoButton", "NO", {x + 2 * gap + bw, row_y}).set_size({bw, BUTTON_SIZE.y});
 }
 }  // namespace
 
@@ -108,6 +130,7 @@ std::unique_ptr<engine::Node> make_battle_scene() {
     build_hud(*battle);
     build_overlay(*battle);
     build_pause_overlay(*battle);
+    build_quit_confirm(*battle);
     return battle;
 }
 

@@ -100,6 +100,7 @@ void MainMenu::_build() {
     _build_new_game_confirm_menu();
     _build_version_overlays();
     _fit_panel_to(*menu, *main_panel);
+    if (engine::Button* first = _first_main_button()) first->grab_focus();
 }
 
 void MainMenu::_on_first_frame_end() {
@@ -134,12 +135,37 @@ engine::Label& MainMenu::_add_column_title(engine::Column& column, const std::st
 // columns
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+/// The first control under `node` (tree order) that takes the focus and is not a disabled button.
+engine::Control* first_focusable(engine::Node& node) {
+    for (const auto& child : node.children()) {
+        if (auto* c = dynamic_cast<engine::Control*>(child.get())) {
+            const auto* b = dynamic_cast<const engine::Button*>(c);
+            if (c->visible() && c->focus_mode() == engine::FocusMode::all && !(b && b->disabled())) return c;
+        }
+        if (engine::Control* inner = first_focusable(*child)) return inner;
+    }
+    return nullptr;
+}
+}  // namespace
+
 void MainMenu::_show_column(engine::Column& column) {
     _fit_panel_to(column, *main_panel);
     main_panel->show();
     for (engine::Column* other : {menu, options_menu, credits_menu, player_name_menu, new_game_confirm_menu}) {
         if (other != nullptr) other->set_visible(other == &column);
     }
+    // Enter (or A) works at once on whatever column shows: the main buttons start on the way
+    // back into a campaign, the confirmation on its harmless answer, the rest on their first control.
+    engine::Control* first = nullptr;
+    if (&column == menu) first = _first_main_button();
+    else if (&column == new_game_confirm_menu) first = new_game_cancel_button;
+    if (first == nullptr) first = first_focusable(column);
+    if (first != nullptr) first->grab_focus();
+}
+
+engine::Button* MainMenu::_first_main_button() const {
+    return CampaignState::has_save() && map_button != nullptr ? map_button : new_game_button;
 }
 
 void MainMenu::_show_main_buttons() { _show_column(*menu); }
@@ -222,7 +248,8 @@ void MainMenu::_build_new_game_confirm_menu() {
     text.set_custom_minimum_size(CONFIRM_TEXT_SIZE);
     text.set_pointer_filter(engine::PointerFilter::ignore);
     new_game_confirm_menu->add_child(_make_menu_button("OK", [this] { _show_player_name_dialog(); }));
-    new_game_confirm_menu->add_child(_make_menu_button("CANCEL", [this] { _show_main_buttons(); }));
+    new_game_cancel_button =
+        &new_game_confirm_menu->add_child(_make_menu_button("CANCEL", [this] { _show_main_buttons(); }));
     new_game_confirm_menu->hide();
 }
 

@@ -76,6 +76,7 @@ public:
     engine::Button* map_button = nullptr;          ///< disabled without a campaign save
     engine::Button* options_button = nullptr;
     engine::Button* credits_button = nullptr;
+    engine::Button* new_game_cancel_button = nullptr;  ///< the confirmation's "CANCEL" (focused first)
     engine::CheckBox* fullscreen_check_box = nullptr;
     engine::CheckBox* touch_controls_check_box = nullptr;
     engine::Slider* music_slider = nullptr;        ///< 0 to 100 in steps of 5
@@ -111,8 +112,12 @@ public:
     std::function<bool(std::string_view)> open_address;
 
     // --- columns --------------------------------------------------------------------------
-    /// Refits the panel to `column`, hides the other four columns and shows it.
+    /// Refits the panel to `column`, hides the other four columns and shows it, its first
+    /// sensible control focused.
     void _show_column(engine::Column& column);
+    /// The main button focused when the screen opens: "MAP" with a campaign to go back to,
+    /// "NEW GAME" without.
+    engine::Button* _first_main_button() const;
     /// "BACK" and "CANCEL": back to the main buttons.
     void _show_main_buttons();
     /// "NEW GAME": the confirmation when a save exists, else the name dialog; ignored while blocked.

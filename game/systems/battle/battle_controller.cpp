@@ -11,6 +11,7 @@
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/ui/button.h"
+#include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
 #include "game/systems/campaign_state.h"
@@ -93,6 +94,22 @@ void BattleController::_find_scene_objects() {
     pause_continue_button = get_node_as<engine::Button>("PauseOverlay/ContinueButton");
     pause_main_menu_button = get_node_as<engine::Button>("PauseOverlay/MainMenuButton");
     pause_exit_button = get_node_as<engine::Button>("PauseOverlay/ExitButton");
+    pause_restart_button = get_node_as<engine::Button>("PauseOverlay/RestartButton");
+    pause_how_to_play_button = get_node_as<engine::Button>("PauseOverlay/HowToPlayButton");
+    pause_controls_button = get_node_as<engine::Button>("PauseOverlay/ControlsButton");
+    quit_confirm_overlay = get_node_as<engine::CanvasLayer>("QuitConfirmOverlay");
+    quit_confirm_yes_button = get_node_as<engine::Button>("QuitConfirmOverlay/YesButton");
+    quit_confirm_no_button = get_node_as<engine::Button>("QuitConfirmOverlay/NoButton");
+}
+
+std::vector<engine::Button*> BattleController::_overlay_buttons() const {
+    std::vector<engine::Button*> all;
+    for (engine::Button* b : {continue_button, exit_button, restart_button, main_menu_button, pause_continue_button,
+                              pause_restart_button, pause_how_to_play_button, pause_controls_button,
+                              pause_main_menu_button, pause_exit_button, quit_confirm_yes_button,
+                              quit_confirm_no_button})
+        if (b) all.push_back(b);
+    return all;
 }
 
 void BattleController::_connect_buttons() {
@@ -112,9 +129,12 @@ void BattleController::_connect_buttons() {
     on_result(restart_button, &BattleController::_on_restart_pressed);
     on_result(main_menu_button, &BattleController::_on_main_menu_pressed);
     on_result(continue_button, &BattleController::_on_continue_pressed);
-    on_result(exit_button, &BattleController::_on_exit_pressed);
+    on_result(exit_button, &BattleController::_ask_quit_to_desktop);
     on(pause_main_menu_button, &BattleController::_on_main_menu_pressed);
-    on(pause_exit_button, &BattleController::_on_exit_pressed);
+    on(pause_exit_button, &BattleController::_ask_quit_to_desktop);
+    on(pause_restart_button, &BattleController::_on_restart_pressed);
+    on(quit_confirm_yes_button, &BattleController::_on_exit_pressed);
+    on(quit_confirm_no_button, &BattleController::_close_quit_confirm);
     if (pause_continue_button)
         pause_continue_button->pressed.connect(*this, [this] { start_routine(_close_pause_menu()); });
 }
@@ -148,6 +168,9 @@ void BattleController::_ready() {
     location_time_remaining = location_duration_seconds;
     show_node(overlay, false);
     show_node(pause_overlay, false);
+    show_node(quit_confirm_overlay, false);
+    show_node(pause_how_to_play_button, false);  // shown once their screens exist
+    show_node(pause_controls_button, false);
 
     summary._load_stored_scores();
     feedback._fill_hud();
@@ -189,6 +212,10 @@ void BattleController::_process(double dt) {
     feedback._update_damage_vignette(dt);
     if (countdown_active) return;
     const engine::InputState& input = tree()->input();
+    if (quit_confirm_open) {
+        if (input.is_just_pressed(engine::Key::escape) || input.is_just_pressed(engine::Key::pad_b)) _close_quit_confirm();
+        return;
+    }
     if (paused_by_menu) {
         // Escape and Start toggle the pause menu; B backs out of it.
         if (input.is_just_pressed(engine::Key::escape) || input.is_just_pressed(engine::Key::pad_start) ||
@@ -197,7 +224,9 @@ void BattleController::_process(double dt) {
         return;
     }
     if (game_over) {
-        if (input.is_pressed(engine::Key::r)) _on_restart_pressed();
+        // R restarts from the result, as its button says; an R held from the battle must be
+        // let go and pressed again.
+        if (result_overlay_shown_at >= 0.0 && input.is_just_pressed(engine::Key::r)) _on_restart_pressed();
         return;
     }
     if (input.is_just_pressed(engine::Key::escape) || input.is_just_pressed(engine::Key::pad_start)) {
@@ -368,7 +397,7 @@ engine::Routine BattleController::_trigger_victory() {
     if (game_over_label) game_over_label->set_text(banner);
     show_node(score_summary_label, false);
     show_node(restart_label, false);
-    show_node(restart_button, false);
+    show_node(restart_button, true);
     show_node(main_menu_button, false);
     show_node(continue_button, true);
     show_node(exit_button, !campaign_complete_after_victory);
@@ -436,6 +465,28 @@ engine::Routine BattleController::_close_pause_menu() {
 void BattleController::_on_main_menu_pressed() {
     _set_world_paused(false);
     if (tree()) tree()->change_scene("MainMenu");
+}
+
+void BattleController::_ask_quit_to_desktop() {
+    if (quit_confirm_open || !quit_confirm_overlay || !quit_confirm_no_button) {
+        if (!quit_confirm_overlay) _on_exit_pressed();  // a battle built without the question
+        return;
+    }
+    const engine::Gui* gui = engine::Gui::of(tree());
+    auto* asking = gui ? dynamic_cast<engine::Button*>(gui->focused()) : nullptr;
+    _quit_asked_from = asking ? asking->weak_ref<engine::Button>() : engine::WeakRef<engine::Button>();
+    quit_confirm_open = true;
+    show_node(quit_confirm_overlay, true);
+    quit_confirm_no_button->grab_focus();
+}
+
+void BattleController::_close_quit_confirm() {
+    if (!quit_confirm_open) return;
+    quit_confirm_open = false;
+    show_node(quit_confirm_overlay, false);
+    if (engine::Button* back = _quit_asked_from.get(); back && back->is_visible_in_tree()) back->grab_focus();
+    else if (paused_by_menu && pause_exit_button) pause_exit_button->grab_focus();
+    else if (exit_button && exit_button->is_visible_in_tree()) exit_button->grab_focus();
 }
 
 void BattleController::_on_exit_pressed() {

@@ -11,10 +11,12 @@
 // Combatants reach it as the current scene's root through BattleEvents.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
 #include "engine/core/node2d.h"
+#include "engine/core/weak_ref.h"
 #include "game/systems/battle/battle_events.h"
 #include "game/systems/battle/battle_feedback.h"
 #include "game/systems/battle/battle_spawner.h"
@@ -65,10 +67,18 @@ public:
     engine::Button* pause_continue_button = nullptr;
     engine::Button* pause_main_menu_button = nullptr;
     engine::Button* pause_exit_button = nullptr;
+    engine::Button* pause_restart_button = nullptr;
+    engine::Button* pause_how_to_play_button = nullptr;
+    engine::Button* pause_controls_button = nullptr;
+    /// "QUIT TO DESKTOP?" with YES and NO, over the pause menu or a result (NO focused).
+    engine::CanvasLayer* quit_confirm_overlay = nullptr;
+    engine::Button* quit_confirm_yes_button = nullptr;
+    engine::Button* quit_confirm_no_button = nullptr;
 
     // --- state --------------------------------------------------------------------------
     bool countdown_active = false;        ///< the countdown or a banner is on screen
     bool paused_by_menu = false;          ///< the pause menu is open
+    bool quit_confirm_open = false;       ///< "QUIT TO DESKTOP?" is asked
     bool game_over = false;               ///< won or lost; never cleared
     bool spawning_enabled = true;         ///< the spawn clock runs
     bool victory_pending_clear = false;   ///< time is up; waiting for a clear field
@@ -129,7 +139,14 @@ public:
     void _input(engine::InputEvent& event) override;
     engine::Routine _close_pause_menu();
     void _on_main_menu_pressed();
+    /// "EXIT" on the pause menu or a result: asks "QUIT TO DESKTOP?" with NO focused.
+    void _ask_quit_to_desktop();
+    /// "NO" (or Escape, B): the question goes and the focus returns to the EXIT that asked it.
+    void _close_quit_confirm();
+    /// "YES": quits.
     void _on_exit_pressed();
+    /// Every button of the pause menu, the result and the quit question.
+    std::vector<engine::Button*> _overlay_buttons() const;
     void _on_restart_pressed();
     void _on_continue_pressed();
     void _load_location_background();
@@ -140,6 +157,7 @@ public:
     std::string _location_banner_name() const;
 
 private:
+    engine::WeakRef<engine::Button> _quit_asked_from;
     void _find_scene_objects();
     void _connect_buttons();
 };

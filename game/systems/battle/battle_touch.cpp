@@ -117,21 +117,19 @@ void BattleTouch::_setup() {
 }
 
 void BattleTouch::_style_overlay_buttons() {
-    for (engine::Button* button :
-         {battle_.continue_button, battle_.exit_button, battle_.restart_button, battle_.main_menu_button,
-          battle_.pause_continue_button, battle_.pause_main_menu_button, battle_.pause_exit_button})
-        if (button) skyrend::_apply_button_theme(*button);
+    for (engine::Button* button : battle_._overlay_buttons()) skyrend::_apply_button_theme(*button);
 }
 
 void BattleTouch::_setup_overlay_buttons() {
     if (battle_.overlay_panel) battle_.overlay_panel->set_style(UiStyle::panel_stylebox());
     if (battle_.pause_panel) battle_.pause_panel->set_style(UiStyle::panel_stylebox());
+    if (auto* panel = battle_.quit_confirm_overlay ? battle_.quit_confirm_overlay->get_node_as<engine::Panel>("Panel")
+                                                   : nullptr)
+        panel->set_style(UiStyle::panel_stylebox());
     run_during_pause(battle_.overlay);
     run_during_pause(battle_.pause_overlay);
-    for (engine::Button* button :
-         {battle_.continue_button, battle_.exit_button, battle_.restart_button, battle_.main_menu_button,
-          battle_.pause_continue_button, battle_.pause_main_menu_button, battle_.pause_exit_button})
-        run_during_pause(button);
+    run_during_pause(battle_.quit_confirm_overlay);
+    for (engine::Button* button : battle_._overlay_buttons()) run_during_pause(button);
     // The result sequences show the ones each result needs.
     for (engine::Button* button :
          {battle_.continue_button, battle_.exit_button, battle_.restart_button, battle_.main_menu_button})
