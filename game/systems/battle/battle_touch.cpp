@@ -157,6 +157,8 @@ void BattleTouch::set_visible(bool visible) {
     const bool shown = visible && options && options->touch_controls_enabled && touch_controls_layer;
     if (touch_controls_layer) touch_controls_layer->set_visible(shown);
     if (!shown) _clear_touch_control_state();
+    // While the buttons show, the mouse presses them; otherwise it aims and fires itself.
+    if (auto* turret = dynamic_cast<TouchControlled*>(battle_.turret)) turret->set_pointer_controls_enabled(!shown);
 }
 
 bool BattleTouch::is_visible() const { return touch_controls_layer && touch_controls_layer->visible(); }
@@ -167,6 +169,21 @@ void BattleTouch::_input(engine::InputEvent& event) {
     if (!is_visible()) return;
     if (event.type == engine::InputEventType::touch) _handle_screen_touch(event);
     else if (event.type == engine::InputEventType::touch_drag) _handle_screen_drag(event);
+    else if (event.type == engine::InputEventType::pointer_button && event.button == 1) {
+        // A real mouse's left button works the buttons as one more finger. (SDL's own mouse
+        // events made from touches never get here: the touches themselves already did.)
+        engine::InputEvent as_finger = event;
+        as_finger.type = engine::InputEventType::touch;
+        as_finger.finger = MOUSE_FINGER;
+        _handle_screen_touch(as_finger);
+        if (as_finger.handled) event.set_handled();
+    } else if (event.type == engine::InputEventType::pointer_motion && touch_active_actions.count(MOUSE_FINGER)) {
+        engine::InputEvent as_drag = event;
+        as_drag.type = engine::InputEventType::touch_drag;
+        as_drag.finger = MOUSE_FINGER;
+        _handle_screen_drag(as_drag);
+        if (as_drag.handled) event.set_handled();
+    }
 }
 
 std::optional<TouchAction> BattleTouch::_touch_action_at(Vec2 point) const {
