@@ -36,6 +36,9 @@ constexpr Key menu_arrow(Key k) {
     }
 }
 
+/// The kind of device an event came from (what a screen explains the controls for).
+enum class InputDevice : std::uint8_t { keyboard, mouse, touch, gamepad };
+
 enum class InputEventType : std::uint8_t {
     key,            ///< a key went down (`pressed`, `echo` for repeats) or up
     text,           ///< typed text (UTF-8 in `text`)
@@ -52,6 +55,7 @@ struct InputEvent {
     Key key = Key::unknown;
     bool pressed = false;
     bool echo = false;
+    bool from_gamepad = false;  ///< a key event made by a gamepad (its d-pad arrives as arrows)
     int button = 0;
     int finger = 0;  ///< touch index, 0 for the first finger down
     Vec2 position;
@@ -80,12 +84,24 @@ public:
     bool is_mouse_pressed(int button) const { return valid_button(button) && mouse_held_[button]; }
     /// The mouse moved or a mouse button went down since the last frame: the mouse is in use.
     bool pointer_used_this_frame() const { return pointer_used_; }
+    /// The device of the last press, motion or stick push (the keyboard before any).
+    InputDevice last_device() const { return last_device_; }
     /// Analog aim from a gamepad's stick, −1 (left) .. 1 (right), dead zone already taken off.
     double aim_axis() const { return aim_axis_; }
-    void set_aim_axis(double value) { aim_axis_ = value; }
+    void set_aim_axis(double value) {
+        aim_axis_ = value;
+        if (value != 0.0) last_device_ = InputDevice::gamepad;
+    }
 
     /// Called by the platform layer as events arrive.
     void apply(const InputEvent& e) {
+        // Escape is every desktop player's pause key, the mouse player's too: it tells nothing.
+        if (e.type == InputEventType::key && e.pressed && e.key != Key::unknown && e.key != Key::escape)
+            last_device_ = e.from_gamepad || e.key >= Key::pad_a ? InputDevice::gamepad : InputDevice::keyboard;
+        else if (e.type == InputEventType::touch || e.type == InputEventType::touch_drag)
+            last_device_ = InputDevice::touch;
+        else if (e.type == InputEventType::pointer_motion || (e.type == InputEventType::pointer_button && e.pressed))
+            last_device_ = InputDevice::mouse;
         if (e.type == InputEventType::key && !e.echo) {
             const auto i = index(e.key);
             if (e.pressed && !held_[i]) just_pressed_[i] = true;
@@ -126,6 +142,7 @@ private:
     std::array<bool, MOUSE_BUTTONS> mouse_held_{};
     std::array<bool, MOUSE_BUTTONS> mouse_just_pressed_{};
     bool pointer_used_ = false;
+    InputDevice last_device_ = InputDevice::keyboard;
     Vec2 pointer_;
     double aim_axis_ = 0.0;
 };

@@ -129,6 +129,7 @@ void OptionsManager::load_options() {
     // there the game starts in the page.
     fullscreen_enabled = DEFAULT_FULLSCREEN_ENABLED && engine::platform_name() != "web";
     touch_controls_enabled = engine::is_mobile_platform();
+    hints_enabled = true;
 
     // A missing or unreadable file leaves the defaults, silently; values are not clamped here.
     const engine::IniLoadResult loaded = engine::load_ini_file(OPTIONS_PATH);
@@ -144,6 +145,8 @@ void OptionsManager::load_options() {
             fullscreen_enabled = engine::ini_to_bool(*v, fullscreen_enabled);
         if (const auto* v = file.find("controls", "touch_controls_enabled"))
             touch_controls_enabled = engine::ini_to_bool(*v, touch_controls_enabled);
+        if (const auto* v = file.find("controls", "hints_enabled"))
+            hints_enabled = engine::ini_to_bool(*v, hints_enabled);
     }
 
     _ensure_sfx_bus();
@@ -186,6 +189,11 @@ void OptionsManager::set_touch_controls_enabled(bool value) {
     _save_options();
 }
 
+void OptionsManager::set_hints_enabled(bool value) {
+    hints_enabled = value;
+    _save_options();
+}
+
 void OptionsManager::_apply_window_mode() const {
     engine::set_window_mode(fullscreen_enabled ? engine::WindowMode::fullscreen : engine::WindowMode::windowed);
 }
@@ -196,6 +204,7 @@ void OptionsManager::_save_options() const {
     file.set("audio", "music_volume_percent", music_volume_percent);
     file.set("video", "fullscreen_enabled", fullscreen_enabled);
     file.set("controls", "touch_controls_enabled", touch_controls_enabled);
+    file.set("controls", "hints_enabled", hints_enabled);
     engine::queue_ini_save(OPTIONS_PATH, file, "Could not save audio options.");
 }
 

@@ -95,6 +95,7 @@ public:
     double music_volume_percent = 100.0;   ///< 0 to 100 (a hand-edited file may hold more)
     bool fullscreen_enabled = DEFAULT_FULLSCREEN_ENABLED;
     bool touch_controls_enabled = false;   ///< on-screen touch controls in battle
+    bool hints_enabled = true;             ///< a new player's first-time hints in battle
 
     /// Reads options.cfg over the defaults and applies volumes and window mode; runs at start.
     void load_options();
@@ -106,6 +107,8 @@ public:
     void set_fullscreen_enabled(bool value);
     /// Stores it and saves; the battle reads `touch_controls_enabled` when it shows its controls.
     void set_touch_controls_enabled(bool value);
+    /// Stores it and saves; the battle reads `hints_enabled` each time a hint would show.
+    void set_hints_enabled(bool value);
 
     // --- sound effects -------------------------------------------------------------------
     /// Plays a sound once on the SFX bus at `volume_db_offset` dB through a player owned by this

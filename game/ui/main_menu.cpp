@@ -8,7 +8,9 @@
 #include "engine/core/scene_tree.h"
 #include "engine/net/http_request.h"
 #include "engine/platform/platform.h"
+#include "engine/ui/gui.h"
 #include "game/systems/campaign_state.h"
+#include "game/systems/how_to_play.h"
 #include "game/systems/leaderboard_client.h"
 #include "game/systems/options_manager.h"
 #include "game/systems/score_store.h"
@@ -202,6 +204,20 @@ void MainMenu::_unhandled_input(engine::InputEvent& e) {
     }
 }
 
+void MainMenu::_open_help(HelpPage page) {
+    if (help == nullptr) {
+        help = &add_child(std::make_unique<HelpOverlay>());
+        help->closed.connect(*this, [this] {
+            if (engine::Button* back = _help_opened_from.get(); back != nullptr && back->is_visible_in_tree())
+                back->grab_focus();
+        });
+    }
+    const engine::Gui* gui = engine::Gui::of(tree());
+    auto* from = gui != nullptr ? dynamic_cast<engine::Button*>(gui->focused()) : nullptr;
+    _help_opened_from = from != nullptr ? from->weak_ref<engine::Button>() : engine::WeakRef<engine::Button>();
+    help->open(page, tree() != nullptr ? tree()->input().last_device() : engine::InputDevice::keyboard);
+}
+
 void MainMenu::_on_exit_pressed() {
     if (engine::SceneTree* t = tree()) t->quit();
 }
@@ -216,6 +232,8 @@ void MainMenu::_build_main_buttons() {
     map_button = &menu->add_child(_make_menu_button("MAP", [this] { _on_map_pressed(); }));
     options_button = &menu->add_child(_make_menu_button("OPTIONS", [this] { _on_options_pressed(); }));
     credits_button = &menu->add_child(_make_menu_button("CREDITS", [this] { _on_credits_pressed(); }));
+    how_to_play_button =
+        &menu->add_child(_make_menu_button("HOW TO PLAY", [this] { _open_help(HelpPage::how_to_play); }));
     menu->add_child(_make_menu_button("EXIT", [this] { _on_exit_pressed(); }));
 }
 
@@ -325,6 +343,7 @@ void MainMenu::_start_new_game() {
     if (version_blocking_active) return;
     ScoreStore::reset_scores();
     CampaignState::new_game(player_name_input != nullptr ? player_name_input->text() : std::string());
+    CampaignState::mark_due(HOW_TO_PLAY_SEEN_KEY);  // told before the new game's first battle
     if (engine::SceneTree* t = tree()) t->change_scene("MapMenu");
 }
 

@@ -115,6 +115,11 @@ void MainMenu::_build_options_menu() {
     sfx_slider = &_add_volume_slider(*options_menu, "SFX", sfx, sfx_label, [](double value) {
         if (OptionsManager* o = OptionsManager::instance()) o->set_sfx_volume_percent(value);
     });
+    hints_check_box = &_add_option_toggle(*options_menu, "HINTS", options == nullptr || options->hints_enabled,
+                                          [](bool on) {
+                                              if (OptionsManager* o = OptionsManager::instance()) o->set_hints_enabled(on);
+                                          });
+    controls_button = &options_menu->add_child(_make_menu_button("CONTROLS", [this] { _open_help(HelpPage::controls); }));
     options_menu->add_child(_make_menu_button("BACK", [this] { _show_main_buttons(); }));
     options_menu->hide();
 }

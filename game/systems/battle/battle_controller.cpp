@@ -62,7 +62,8 @@ BattleController::BattleController()
       stats(*this),
       summary(*this),
       feedback(*this),
-      touch(*this) {}
+      touch(*this),
+      hints(*this) {}
 
 BattleController::~BattleController() = default;
 
@@ -133,6 +134,10 @@ void BattleController::_connect_buttons() {
     on(pause_main_menu_button, &BattleController::_on_main_menu_pressed);
     on(pause_exit_button, &BattleController::_ask_quit_to_desktop);
     on(pause_restart_button, &BattleController::_on_restart_pressed);
+    if (pause_how_to_play_button)
+        pause_how_to_play_button->pressed.connect(*this, [this] { _open_help(HelpPage::how_to_play); });
+    if (pause_controls_button)
+        pause_controls_button->pressed.connect(*this, [this] { _open_help(HelpPage::controls); });
     on(quit_confirm_yes_button, &BattleController::_on_exit_pressed);
     on(quit_confirm_no_button, &BattleController::_close_quit_confirm);
     if (pause_continue_button)
@@ -169,12 +174,40 @@ void BattleController::_ready() {
     show_node(overlay, false);
     show_node(pause_overlay, false);
     show_node(quit_confirm_overlay, false);
-    show_node(pause_how_to_play_button, false);  // shown once their screens exist
-    show_node(pause_controls_button, false);
+    hints._setup();
+    help = &add_child(std::make_unique<HelpOverlay>());
+    help->closed.connect(*this, [this] { _on_help_closed(); });
 
     summary._load_stored_scores();
     feedback._fill_hud();
+    if (CampaignState::is_due(HOW_TO_PLAY_SEEN_KEY)) {
+        // A new game's first battle waits for the rules to be read.
+        help_before_battle = true;
+        _set_world_paused(true);
+        touch.set_visible(false);
+        help->open(HelpPage::how_to_play, tree()->input().last_device());
+        return;
+    }
     _start_level_countdown();
+}
+
+void BattleController::_open_help(HelpPage page) {
+    if (!help || !paused_by_menu || quit_confirm_open) return;
+    const engine::Gui* gui = engine::Gui::of(tree());
+    auto* from = gui ? dynamic_cast<engine::Button*>(gui->focused()) : nullptr;
+    _help_opened_from = from ? from->weak_ref<engine::Button>() : engine::WeakRef<engine::Button>();
+    help->open(page, tree()->input().last_device());
+}
+
+void BattleController::_on_help_closed() {
+    _help_just_closed = true;  // the key that closed it does nothing more this frame
+    if (help_before_battle) {
+        help_before_battle = false;
+        CampaignState::mark_seen(HOW_TO_PLAY_SEEN_KEY);
+        _start_level_countdown();
+        return;
+    }
+    if (engine::Button* back = _help_opened_from.get(); back && back->is_visible_in_tree()) back->grab_focus();
 }
 
 // [SECTION] countdown and play
@@ -210,6 +243,11 @@ void BattleController::_begin_level() {
 void BattleController::_process(double dt) {
     _update_debug_toggle();
     feedback._update_damage_vignette(dt);
+    if (_help_just_closed) {
+        _help_just_closed = false;
+        return;
+    }
+    if (help_before_battle || (help && help->is_open())) return;
     if (countdown_active) return;
     const engine::InputState& input = tree()->input();
     if (quit_confirm_open) {
@@ -439,7 +477,7 @@ void BattleController::on_turret_destroyed() {
 
 void BattleController::_input(engine::InputEvent& e) {
     if (e.type != engine::InputEventType::window_hidden) return;
-    if (!countdown_active) _open_pause_menu();  // never over the countdown or a result
+    if (!countdown_active && !help_before_battle) _open_pause_menu();  // never over the countdown or a result
 }
 
 void BattleController::_open_pause_menu() {
@@ -509,7 +547,11 @@ void BattleController::_on_continue_pressed() {
 void BattleController::add_enemy_score(const std::string& score_key, int amount, engine::Vec2 popup_position) {
     stats.add_enemy_score(score_key, amount, &popup_position);
 }
-void BattleController::register_enemy_spawn(const std::string& score_key) { stats.register_enemy_spawn(score_key); }
+void BattleController::register_enemy_spawn(const std::string& score_key) {
+    stats.register_enemy_spawn(score_key);
+    if (score_key == "paratrooper") hints.notice(BattleHint::paratrooper);
+    else if (score_key == "bomber_bomb") hints.notice(BattleHint::bomb);
+}
 void BattleController::register_shot_fired() { stats.register_shot_fired(); }
 void BattleController::register_shot_hit() { stats.register_shot_hit(); }
 void BattleController::register_shot_missed() { stats.register_shot_missed(); }

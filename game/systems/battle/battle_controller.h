@@ -9,6 +9,7 @@
 //   touch      on-screen controls and the overlay buttons      (battle_touch.h)
 //
 // Combatants reach it as the current scene's root through BattleEvents.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +18,10 @@
 #include "engine/core/routine.h"
 #include "engine/core/node2d.h"
 #include "engine/core/weak_ref.h"
+#include "game/systems/how_to_play.h"
 #include "game/systems/battle/battle_events.h"
 #include "game/systems/battle/battle_feedback.h"
+#include "game/systems/battle/battle_hints.h"
 #include "game/systems/battle/battle_spawner.h"
 #include "game/systems/battle/battle_stats.h"
 #include "game/systems/battle/battle_summary.h"
@@ -103,6 +106,12 @@ public:
     BattleSummary summary;
     BattleFeedback feedback;
     BattleTouch touch;
+    BattleHints hints;
+    /// HOW TO PLAY and CONTROLS over the battle (before a new game's first fight, and from the
+    /// pause menu); the battle waits while it shows.
+    HelpOverlay* help = nullptr;
+    /// The help shows before the countdown: closing it starts the battle.
+    bool help_before_battle = false;
 
     // --- what the combatants call -------------------------------------------------------
     void on_turret_destroyed() override;
@@ -135,6 +144,9 @@ public:
     engine::Routine _show_result_announcement(std::string text, double beep_hz, double seconds,
                                               int font_size = 96);
     void _open_pause_menu();
+    /// Opens the help page over the pause menu, for the device in use.
+    void _open_help(HelpPage page);
+    void _on_help_closed();
     /// The window went away (focus lost, minimised): a battle in play opens its pause menu.
     void _input(engine::InputEvent& event) override;
     engine::Routine _close_pause_menu();
@@ -158,6 +170,8 @@ public:
 
 private:
     engine::WeakRef<engine::Button> _quit_asked_from;
+    engine::WeakRef<engine::Button> _help_opened_from;
+    bool _help_just_closed = false;  ///< the press that closed the help does nothing more
     void _find_scene_objects();
     void _connect_buttons();
 };

@@ -1,0 +1,216 @@
+// A new player's first minutes in the whole game (headless, SDL's own events): HOW TO PLAY before
+// a new game's first battle, for the device in use, dismissed by any fresh key, click or tap and
+// shown once per save; the pause menu's HOW TO PLAY and CONTROLS; the first-time hints.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/app/application.h"
+#include "engine/core/scene_tree.h"
+#include "engine/files/save_queue.h"
+#include "engine/ui/button.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/label.h"
+#include "game/systems/battle/battle_controller.h"
+#include "game/systems/campaign_state.h"
+#include "game/systems/how_to_play.h"
+#include "game/systems/options_manager.h"
+#include "tests/support/game_app.h"
+
+namespace {
+
+using skyrend::CampaignState;
+using skyrend::HelpPage;
+constexpr double DT = 1.0 / 60.0;
+
+class NewPlayerTest : public ::testing::Test {
+protected:
+    /// Starts the battle; with `new_game`, as a game just begun from the menu's name dialog.
+    void start(bool new_game) {
+        CampaignState::new_game("Ada");
+        if (new_game) CampaignState::mark_due(skyrend::HOW_TO_PLAY_SEEN_KEY);
+        engine::wait_for_saves();
+        engine::AppOptions options;
+        options.headless = true;
+        options.seed = 3;
+        ASSERT_TRUE(game_.start(options, "Main"));
+        app_ = game_.app.get();
+        frames(2);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) app_->run_frame(DT);
+    }
+    skyrend::BattleController& battle() { return *app_->tree().current_scene_as<skyrend::BattleController>(); }
+    skyrend::HelpOverlay& help() { return *battle().help; }
+    void skip_countdown() {
+        for (int i = 0; i < 1000 && battle().countdown_active; ++i) frames(1);
+        ASSERT_FALSE(battle().countdown_active);
+    }
+
+    static void push_key(SDL_Keycode key, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    static void push_mouse(Uint32 type, engine::Vec2 at) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = static_cast<Sint32>(at.x);
+            e.motion.y = static_cast<Sint32>(at.y);
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = static_cast<Sint32>(at.x);
+            e.button.y = static_cast<Sint32>(at.y);
+        }
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    static void push_finger(bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = 3;
+        e.tfinger.x = 0.5f;
+        e.tfinger.y = 0.5f;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+
+    skyrend_test::GameApp game_;
+    engine::Application* app_ = nullptr;
+};
+
+TEST_F(NewPlayerTest, ANewGamesFirstBattleWaitsForTheRulesAndTellsThemOnce) {
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    frames(240);
+    ASSERT_TRUE(help().is_open());
+    EXPECT_EQ(help().title_label->text(), "HOW TO PLAY");
+    const std::string body = help().body_label->text();
+    for (const char* told : {"SPACE - FIRE", "LANDS SHOOTS AT YOUR GUN", "NOTHING STOPS HIM", "BOMBS", "ACCURACY"})
+        EXPECT_NE(body.find(told), std::string::npos) << told;
+    EXPECT_FALSE(battle().countdown_active) << "the countdown waits";
+    EXPECT_DOUBLE_EQ(battle().location_time_remaining, battle().location_duration_seconds);
+    EXPECT_TRUE(app_->tree().paused());
+
+    push_key(SDLK_SPACE, true);
+    frames(1);
+    EXPECT_FALSE(help().is_open()) << "any key";
+    EXPECT_TRUE(battle().countdown_active) << "and the battle begins";
+    EXPECT_EQ(battle().stats.shots_fired, 0) << "the key that closed it fired nothing";
+    push_key(SDLK_SPACE, false);
+    EXPECT_TRUE(CampaignState::has_seen(skyrend::HOW_TO_PLAY_SEEN_KEY));
+    EXPECT_FALSE(CampaignState::is_due(skyrend::HOW_TO_PLAY_SEEN_KEY));
+
+    app_->tree().reload_current_scene();
+    frames(2);
+    EXPECT_FALSE(help().is_open()) << "once per save";
+    EXPECT_TRUE(battle().countdown_active);
+}
+
+TEST_F(NewPlayerTest, ABattleOfACampaignNotJustBegunStartsAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    EXPECT_FALSE(help().is_open());
+    EXPECT_TRUE(battle().countdown_active);
+}
+
+TEST_F(NewPlayerTest, AClickOrATapDismissesItToo) {
+    for (const char* how : {"click", "tap"}) {
+        SCOPED_TRACE(how);
+        ASSERT_NO_FATAL_FAILURE(start(true));
+        ASSERT_TRUE(help().is_open());
+        if (std::string(how) == "click") {
+            push_mouse(SDL_MOUSEBUTTONDOWN, {640, 360});
+            push_mouse(SDL_MOUSEBUTTONUP, {640, 360});
+        } else {
+            push_finger(true);
+            push_finger(false);
+        }
+        frames(1);
+        EXPECT_FALSE(help().is_open());
+        EXPECT_TRUE(battle().countdown_active);
+        game_.app.reset();
+    }
+}
+
+TEST_F(NewPlayerTest, ThePauseMenuOpensHowToPlayAndControlsForTheDeviceInUse) {
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    ASSERT_NO_FATAL_FAILURE(skip_countdown());
+    push_mouse(SDL_MOUSEMOTION, {500, 300});  // the player has been aiming with the mouse
+    push_key(SDLK_ESCAPE, true);               // and pauses with Escape, as every desktop player does
+    push_key(SDLK_ESCAPE, false);
+    frames(1);
+    ASSERT_TRUE(battle().paused_by_menu);
+    ASSERT_TRUE(battle().pause_how_to_play_button->is_visible_in_tree());
+    ASSERT_TRUE(battle().pause_controls_button->is_visible_in_tree());
+
+    struct Case {
+        engine::Button* button;
+        const char* title;
+        const char* says;
+    };
+    const Case cases[] = {
+        {battle().pause_how_to_play_button, "HOW TO PLAY", "LEFT BUTTON - FIRE"},
+        {battle().pause_controls_button, "CONTROLS", "GAMEPAD:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        c.button->grab_focus();
+        c.button->pressed.emit();
+        ASSERT_TRUE(help().is_open());
+        EXPECT_EQ(help().title_label->text(), c.title);
+        EXPECT_NE(help().body_label->text().find(c.says), std::string::npos) << help().body_label->text();
+        push_key(SDLK_ESCAPE, true);
+        push_key(SDLK_ESCAPE, false);
+        frames(2);
+        EXPECT_FALSE(help().is_open());
+        EXPECT_TRUE(battle().paused_by_menu) << "Escape closed the page, not the pause menu";
+        EXPECT_EQ(engine::Gui::of(&app_->tree())->focused(), c.button) << "back on the button that opened it";
+    }
+}
+
+TEST_F(NewPlayerTest, EachFirstTimeHintShowsOncePerSaveAndNoneWhenSwitchedOff) {
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    ASSERT_NO_FATAL_FAILURE(skip_countdown());
+    engine::Label* label = battle().hints.hint_label;
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->visible());
+    struct Case {
+        skyrend::BattleHint hint;
+        const char* says;
+    };
+    const Case cases[] = {
+        {skyrend::BattleHint::paratrooper, "PARATROOPERS"},
+        {skyrend::BattleHint::landing, "LANDED"},
+        {skyrend::BattleHint::bomb, "BOMB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        battle().hints.notice(c.hint);
+        EXPECT_TRUE(label->visible());
+        EXPECT_NE(label->text().find(c.says), std::string::npos) << label->text();
+        EXPECT_TRUE(CampaignState::has_seen(skyrend::battle_hint_key(c.hint)));
+        frames(static_cast<int>(skyrend::BattleHints::SHOW_SECONDS / DT) + 2);
+        EXPECT_FALSE(label->visible()) << "it goes after a while";
+        battle().hints.notice(c.hint);
+        EXPECT_FALSE(label->visible()) << "never twice in one save";
+    }
+
+    // A paratrooper reported by the battle itself shows its hint in a fresh save.
+    CampaignState::new_game("Bo");
+    battle().register_enemy_spawn("paratrooper");
+    EXPECT_TRUE(label->visible());
+    frames(static_cast<int>(skyrend::BattleHints::SHOW_SECONDS / DT) + 2);
+
+    skyrend::OptionsManager::instance()->set_hints_enabled(false);
+    CampaignState::new_game("Cy");
+    frames(static_cast<int>(skyrend::BattleHints::SHOW_SECONDS / DT) + 2);  // whatever showed goes
+    battle().register_enemy_spawn("bomber_bomb");
+    EXPECT_FALSE(label->visible()) << "hints switched off";
+    EXPECT_FALSE(CampaignState::has_seen("hint_bomb")) << "and kept for when they are on again";
+}
+
+}  // namespace
