@@ -225,12 +225,7 @@ void Gui::_pointer_motion(InputEvent& e) {
     Control* hit = control_at(pointer_);
     _set_hovered(hit);
     const WeakRef<Control> alive = hit ? hit->weak_ref<Control>() : WeakRef<Control>();
-    // The pointer on a control that takes focus takes the focus with it, so Enter and a click
-    // both act on the one control that is lit. A field being typed in keeps its focus.
-    if (hit && hit != focused() && hit->focus_mode() == FocusMode::all && !_is_disabled_button(*hit)) {
-        const Control* f = focused();
-        if (!(f && f->_wants_text_input())) _focus(hit, true);
-    }
+    _pointer_takes_focus(hit);
     if (Control* still = alive.get()) _deliver(*still, e);
 }
 
@@ -331,11 +326,24 @@ void Gui::_put_hover_out() {
     _set_hovered(nullptr);
 }
 
+void Gui::_pointer_takes_focus(Control* hit) {
+    // The pointer on a control that takes focus takes the focus with it, so Enter and a click
+    // both act on the one control that is lit. A field being typed in keeps its focus.
+    if (!hit || hit == focused() || hit->focus_mode() != FocusMode::all || _is_disabled_button(*hit)) return;
+    const Control* f = focused();
+    if (!(f && f->_wants_text_input())) _focus(hit, true);
+}
+
 void Gui::_refresh_hover() {
     if (Control* pressed = pressed_.get(); pressed && pressed->is_inside_tree()) return;
     if (hover_out_) return;
     if (pointer_known_) {
-        _set_hovered(control_at(pointer_));
+        // Controls laid out (or moved) under a pointer that has moved since the focus was last
+        // given by keys or code: what comes under it is lit, and takes the focus, as by motion.
+        Control* hit = control_at(pointer_);
+        const bool changed = hit != hovered_.get();
+        _set_hovered(hit);
+        if (changed) _pointer_takes_focus(hit);
         return;
     }
     Control* h = hovered_.get();

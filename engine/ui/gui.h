@@ -110,6 +110,7 @@ private:
     void _navigate_focus(InputEvent& e);
     void _focus(Control* control, bool by_pointer);
     void _put_hover_out();
+    void _pointer_takes_focus(Control* hit);
     void _deliver(Control& target, InputEvent& e);
     void _set_hovered(Control* control);
     void _refresh_hover();

@@ -498,6 +498,22 @@ TEST_F(GuiHeldKeyTest, HoverAndFocusNeverLightTwoButtons) {
     EXPECT_EQ(gui.focused(), &b);
 }
 
+TEST_F(GuiHeldKeyTest, AButtonLaidOutUnderAMovedPointerTakesTheFocusFromTheFirstOne) {
+    // A screen's first frame: its first button focused by code, the pointer moved before the
+    // layout gave the buttons their places.
+    auto& first = screen->create_child<Button>("First");
+    auto& under = screen->create_child<Button>("Under");
+    first.grab_focus();
+    push(motion({50, 125}));
+    EXPECT_EQ(gui.hovered(), nullptr) << "nothing there yet";
+    first.set_rect({0, 0, 100, 50});
+    under.set_rect({0, 100, 100, 50});
+    gui.layout();
+    EXPECT_EQ(gui.hovered(), &under);
+    EXPECT_EQ(gui.focused(), &under) << "one lit: the hovered one";
+    EXPECT_FALSE(gui.focus_visible());
+}
+
 TEST_F(GuiHeldKeyTest, TheHoverLeavesAFieldBeingTypedInItsFocus) {
     auto& field = screen->create_child<TextField>("Name");
     field.set_rect({0, 0, 200, 40});
