@@ -210,8 +210,13 @@ void Gui::_deliver(Control& target, InputEvent& e) {
 }
 
 void Gui::_pointer_motion(InputEvent& e) {
+    // While keys or code hold the focus, the pointer's first report (the window gaining the
+    // mouse, with the pointer resting wherever it was) or a report of no movement lights nothing:
+    // a keyboard player's pointer left over a button must not take the focus from the first one.
+    const bool moved = pointer_known_ && e.position != pointer_;
     pointer_ = e.position;
     pointer_known_ = true;
+    if (hover_out_ && !moved && !pressed_.get()) return;
     if (!tooltip_owner_.get()) rest_time_ = 0.0;
     Control* pressed = pressed_.get();
     if (pressed && pressed->is_inside_tree()) {

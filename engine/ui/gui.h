@@ -20,7 +20,7 @@
 //
 // One control is lit at a time: the pointer coming onto a control that takes focus moves the
 // focus there (without the focus look), and a focus moved by keys or code puts the hover out
-// until the pointer moves again. Focus given by code (a screen or overlay opening) also makes
+// until the pointer moves again (its first report in a window, made without moving, is no move). Focus given by code (a screen or overlay opening) also makes
 // every key held at that moment dead to the UI until it is let go: a key still held from the
 // battle neither moves the new focus by its repeats nor presses anything.
 #include <array>

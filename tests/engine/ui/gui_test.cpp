@@ -476,7 +476,13 @@ TEST_F(GuiHeldKeyTest, HoverAndFocusNeverLightTwoButtons) {
 
     a.grab_focus();
     EXPECT_TRUE(gui.focus_visible());
-    push(motion({50, 125}));  // onto B
+    push(motion({50, 125}));  // the window gains the mouse: the pointer rests on B
+    gui.layout();
+    EXPECT_EQ(gui.hovered(), nullptr) << "a resting pointer takes nothing from the keys";
+    EXPECT_EQ(gui.focused(), &a);
+    push(motion({50, 125}));
+    EXPECT_EQ(gui.hovered(), nullptr) << "nor a report of no movement";
+    push(motion({51, 126}));  // moved on B
     EXPECT_EQ(gui.hovered(), &b);
     EXPECT_EQ(gui.focused(), &b) << "the pointer takes the focus with it";
     EXPECT_FALSE(gui.focus_visible()) << "and shows no focus look beside the hover";
@@ -493,7 +499,7 @@ TEST_F(GuiHeldKeyTest, HoverAndFocusNeverLightTwoButtons) {
     push(key(Key::enter));
     EXPECT_EQ(a_presses, 1);
 
-    push(motion({52, 126}));  // the pointer moves again
+    push(motion({53, 127}));  // the pointer moves again
     EXPECT_EQ(gui.hovered(), &b);
     EXPECT_EQ(gui.focused(), &b);
 }
@@ -504,6 +510,7 @@ TEST_F(GuiHeldKeyTest, AButtonLaidOutUnderAMovedPointerTakesTheFocusFromTheFirst
     auto& first = screen->create_child<Button>("First");
     auto& under = screen->create_child<Button>("Under");
     first.grab_focus();
+    push(motion({50, 120}));
     push(motion({50, 125}));
     EXPECT_EQ(gui.hovered(), nullptr) << "nothing there yet";
     first.set_rect({0, 0, 100, 50});
@@ -521,6 +528,7 @@ TEST_F(GuiHeldKeyTest, TheHoverLeavesAFieldBeingTypedInItsFocus) {
     ok.set_rect({0, 100, 100, 50});
     gui.layout();
     field.grab_focus();
+    push(motion({50, 120}));
     push(motion({50, 125}));
     EXPECT_EQ(gui.hovered(), &ok);
     EXPECT_EQ(gui.focused(), &field);
