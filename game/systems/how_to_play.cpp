@@ -1,6 +1,7 @@
 #include "game/systems/how_to_play.h"
 
 #include "engine/render/color_rect.h"
+#include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
 #include "game/systems/ui_style.h"
@@ -11,7 +12,7 @@ namespace {
 
 constexpr engine::Rect2 PANEL_RECT{{190.0, 60.0}, {900.0, 600.0}};
 constexpr engine::Color DIM{0.02, 0.02, 0.05, 0.72};
-constexpr int BODY_FONT_SIZE = 20;
+constexpr int BODY_FONT_SIZE = 24;
 
 const char* const RULES =
     "SHOOT DOWN THE AIRCRAFT AND THEIR PARATROOPERS.\n"
@@ -87,6 +88,8 @@ void HelpOverlay::open(HelpPage page, engine::InputDevice device) {
     page_ = page;
     title_label->set_text(help_page_title(page));
     body_label->set_text(page == HelpPage::controls ? controls_text() : how_to_play_text(device));
+    // Nothing below keeps a lit focus while the page covers it (its opener puts it back).
+    if (engine::Gui* gui = engine::Gui::of(tree())) gui->set_focus(nullptr);
     dismiss_label->set_text(device == engine::InputDevice::touch   ? "TAP TO CONTINUE"
                             : device == engine::InputDevice::mouse ? "CLICK OR PRESS ANY KEY"
                                                                    : "PRESS ANY KEY OR BUTTON");

@@ -8,6 +8,7 @@
 #include "engine/core/node2d.h"
 #include "engine/ui/box_style.h"
 #include "engine/ui/button.h"
+#include "engine/ui/label.h"
 #include "engine/ui/panel.h"
 #include "game/systems/battle/battle_controller.h"
 #include "game/systems/options_manager.h"
@@ -126,6 +127,10 @@ void BattleTouch::_setup_overlay_buttons() {
     if (auto* panel = battle_.quit_confirm_overlay ? battle_.quit_confirm_overlay->get_node_as<engine::Panel>("Panel")
                                                    : nullptr)
         panel->set_style(UiStyle::panel_stylebox());
+    if (auto* question = battle_.quit_confirm_overlay
+                             ? battle_.quit_confirm_overlay->get_node_as<engine::Label>("QuestionLabel")
+                             : nullptr)
+        question->set_style(UiStyle::_make_medium_label_settings());
     run_during_pause(battle_.overlay);
     run_during_pause(battle_.pause_overlay);
     run_during_pause(battle_.quit_confirm_overlay);
