@@ -84,6 +84,8 @@ public:
     engine::CheckBox* fullscreen_check_box = nullptr;
     engine::CheckBox* touch_controls_check_box = nullptr;
     engine::CheckBox* hints_check_box = nullptr;   ///< the battle's first-time hints
+    engine::Button* screen_shake_button = nullptr; ///< "SCREEN SHAKE: FULL", then HALF, then OFF
+    engine::CheckBox* reduced_flashing_check_box = nullptr;
     engine::Slider* music_slider = nullptr;        ///< 0 to 100 in steps of 5
     engine::Label* music_label = nullptr;          ///< "MUSIC %d%%"
     engine::Slider* sfx_slider = nullptr;          ///< 0 to 100 in steps of 5
@@ -133,6 +135,8 @@ public:
     void _on_credits_pressed();
     /// "HOW TO PLAY" and "CONTROLS": the page over the menu; the focus comes back when it closes.
     void _open_help(HelpPage page);
+    /// "SCREEN SHAKE: " and the setting's name.
+    static std::string _screen_shake_text();
     /// "EXIT": quits the game.
     void _on_exit_pressed();
 

@@ -92,6 +92,11 @@ void style_volume_slider(engine::Slider& slider) {
 // options
 // ---------------------------------------------------------------------------------------------
 
+std::string MainMenu::_screen_shake_text() {
+    const OptionsManager* o = OptionsManager::instance();
+    return std::string("SCREEN SHAKE: ") + OptionsManager::screen_shake_name(o != nullptr ? o->screen_shake_percent : 100);
+}
+
 void MainMenu::_build_options_menu() {
     options_menu = &_add_column("OptionsMenu", OPTIONS_WIDTH, OPTIONS_GAP);
     _add_column_title(*options_menu, "OPTIONS");
@@ -119,6 +124,17 @@ void MainMenu::_build_options_menu() {
                                           [](bool on) {
                                               if (OptionsManager* o = OptionsManager::instance()) o->set_hints_enabled(on);
                                           });
+    screen_shake_button = &options_menu->add_child(_make_menu_button(_screen_shake_text(), [this] {
+        OptionsManager* o = OptionsManager::instance();
+        if (o == nullptr) return;
+        // FULL → HALF → OFF → FULL.
+        o->set_screen_shake_percent(o->screen_shake_percent == 100 ? 50 : o->screen_shake_percent == 50 ? 0 : 100);
+        screen_shake_button->set_text(_screen_shake_text());
+    }));
+    reduced_flashing_check_box = &_add_option_toggle(
+        *options_menu, "REDUCED FLASHING", options != nullptr && options->reduced_flashing, [](bool on) {
+            if (OptionsManager* o = OptionsManager::instance()) o->set_reduced_flashing(on);
+        });
     controls_button = &options_menu->add_child(_make_menu_button("CONTROLS", [this] { _open_help(HelpPage::controls); }));
     options_menu->add_child(_make_menu_button("BACK", [this] { _show_main_buttons(); }));
     options_menu->hide();

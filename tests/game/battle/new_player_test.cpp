@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/app/application.h"
@@ -211,6 +213,80 @@ TEST_F(NewPlayerTest, EachFirstTimeHintShowsOncePerSaveAndNoneWhenSwitchedOff) {
     battle().register_enemy_spawn("bomber_bomb");
     EXPECT_FALSE(label->visible()) << "hints switched off";
     EXPECT_FALSE(CampaignState::has_seen("hint_bomb")) << "and kept for when they are on again";
+}
+
+}  // namespace
+
+namespace {
+
+using skyrend::OptionsManager;
+
+// Screen shake off, half and full: how far a shake of strength 10 moves the battlefield.
+TEST_F(NewPlayerTest, ScreenShakeFollowsItsSetting) {
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    ASSERT_NO_FATAL_FAILURE(skip_countdown());
+    struct Case {
+        int percent;
+        double at_least;
+        double at_most;
+    };
+    for (const Case c : {Case{100, 5.0, 10.0 * std::sqrt(2.0)}, Case{50, 0.5, 5.0 * std::sqrt(2.0)}, Case{0, 0.0, 0.0}}) {
+        SCOPED_TRACE(c.percent);
+        OptionsManager::instance()->set_screen_shake_percent(c.percent);
+        const engine::Vec2 rest = battle().position();
+        battle().play_camera_shake(0.3, 10.0);
+        double furthest = 0.0;
+        for (int i = 0; i < 30; ++i) {
+            frames(1);
+            furthest = std::max(furthest, (battle().position() - rest).length());
+        }
+        EXPECT_GE(furthest, c.at_least);
+        EXPECT_LE(furthest, c.at_most + 1e-9);
+        EXPECT_EQ(battle().position(), rest) << "back at rest";
+    }
+}
+
+TEST_F(NewPlayerTest, ReducedFlashingKeepsTheDamageVignetteGentle) {
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    ASSERT_NO_FATAL_FAILURE(skip_countdown());
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced" : "full");
+        OptionsManager::instance()->set_reduced_flashing(reduced);
+        battle().flash_damage_vignette(1.0);
+        frames(1);
+        if (reduced) EXPECT_LE(battle().feedback.vignette_strength, skyrend::REDUCED_FLASHING_VIGNETTE_CAP);
+        else EXPECT_GT(battle().feedback.vignette_strength, 0.8);
+        frames(120);  // the flash fades
+    }
+}
+
+TEST_F(NewPlayerTest, TheNewSettingsAreSavedAndReadBack) {
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    OptionsManager& o = *OptionsManager::instance();
+    struct Case {
+        int shake_asked;
+        int shake_kept;
+        bool reduced;
+        bool hints;
+    };
+    for (const Case c : {Case{50, 50, true, false}, Case{0, 0, false, true}, Case{130, 100, true, true},
+                         Case{-4, 0, false, false}, Case{60, 50, false, true}}) {
+        SCOPED_TRACE(c.shake_asked);
+        o.set_screen_shake_percent(c.shake_asked);
+        o.set_reduced_flashing(c.reduced);
+        o.set_hints_enabled(c.hints);
+        engine::wait_for_saves();
+        o.screen_shake_percent = 77;  // forgotten in memory, as at the next start
+        o.reduced_flashing = !c.reduced;
+        o.hints_enabled = !c.hints;
+        o.load_options();
+        EXPECT_EQ(o.screen_shake_percent, c.shake_kept);
+        EXPECT_EQ(o.reduced_flashing, c.reduced);
+        EXPECT_EQ(o.hints_enabled, c.hints);
+    }
+    EXPECT_STREQ(OptionsManager::screen_shake_name(50), "HALF");
+    EXPECT_STREQ(OptionsManager::screen_shake_name(0), "OFF");
+    EXPECT_STREQ(OptionsManager::screen_shake_name(100), "FULL");
 }
 
 }  // namespace
