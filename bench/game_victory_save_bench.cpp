@@ -28,7 +28,7 @@
 #include "engine/files/paths.h"
 #include "engine/files/save_queue.h"
 #include "game/game_setup.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/systems/score_store.h"
 
 namespace {

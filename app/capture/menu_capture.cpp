@@ -2,7 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/ui/main_menu.h"
 #include "game/ui/map_menu.h"
 

@@ -8,7 +8,7 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "game/player/turret.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 
 namespace skyrend::capture {
 

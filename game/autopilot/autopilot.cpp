@@ -8,7 +8,7 @@
 #include "game/enemies/paratrooper.h"
 #include "game/player/turret.h"
 #include "game/projectiles/enemy_bullet.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/systems/game_config.h"
 
 namespace skyrend {

@@ -33,7 +33,7 @@
 #include "game/systems/debug_shapes.h"
 #include "game/enemies/aircraft_engine_sound.h"
 #include "game/enemies/enemy_sounds.h"
-#include "game/systems/battle/battle_events.h"
+#include "game/systems/battle_events.h"
 
 namespace engine {
 class Node2D;

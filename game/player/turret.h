@@ -25,7 +25,7 @@
 #include "engine/render/texture.h"
 #include "game/systems/debug_shapes.h"
 #include "game/player/turret_visuals.h"
-#include "game/systems/battle/battle_events.h"
+#include "game/systems/battle_events.h"
 
 namespace engine {
 class CollisionArea;

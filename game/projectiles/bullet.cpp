@@ -4,7 +4,7 @@
 #include "engine/render/sprite.h"
 #include "game/projectiles/frame_animation.h"
 #include "game/projectiles/projectile_bounds.h"
-#include "game/systems/battle/battle_events.h"
+#include "game/systems/battle_events.h"
 #include "game/systems/collision_layers.h"
 #include "game/systems/debug_shapes.h"
 #include "game/systems/game_config.h"

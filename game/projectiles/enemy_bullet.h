@@ -25,7 +25,7 @@
 #include "engine/math/vec2.h"
 #include "engine/physics/collision_area.h"
 #include "game/systems/debug_shapes.h"
-#include "game/systems/battle/battle_events.h"
+#include "game/systems/battle_events.h"
 
 namespace engine {
 class CollisionShape;

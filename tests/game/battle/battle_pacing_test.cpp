@@ -8,8 +8,8 @@
 #include "engine/ui/gui.h"
 #include "game/enemies/aircraft.h"
 #include "game/game_setup.h"
-#include "game/systems/battle/battle_clear_sky.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_clear_sky.h"
+#include "game/battle/battle_controller.h"
 #include "tests/game/systems/store_fixture.h"
 
 namespace {

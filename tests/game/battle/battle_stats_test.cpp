@@ -1,7 +1,7 @@
 // Points, shots and streaks in a real battle scene stepped at 1/60 s: the breakdown, clamped
 // scores with their floating scores, the kill handlers, streak tiers read from game.ini, the
 // popup's three tracks, the announcer voice and the beep that stands in for it.
-#include "game/systems/battle/battle_stats.h"
+#include "game/battle/battle_stats.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include "game/effects/floating_score.h"
 #include "game/scenes/battle_scene.h"
 #include "game/scenes/effect_scenes.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/systems/options_manager.h"
 #include "tests/game/systems/store_fixture.h"
 
@@ -108,7 +108,7 @@ protected:
         return children_named<engine::GeneratedSoundPlayer>(battle(), "CountdownBeep");
     }
     std::vector<engine::SoundPlayer*> announcer_players() {
-        return children_named<engine::SoundPlayer>(*skyrend::OptionsManager::instance(), "SfxPlayer");
+        return children_named<engine::SoundPlayer>(*skyrend::OptionsManager::instance(), "AnnouncerPlayer");
     }
     std::vector<skyrend::FloatingScore*> floating_scores() {
         std::vector<skyrend::FloatingScore*> found;
@@ -260,6 +260,7 @@ TEST_F(BattleStatsTest, ThreeHitsShowX1X2NiceAndPlayTheNiceAnnouncer) {
     ASSERT_EQ(players.size(), 1u);
     EXPECT_EQ(players[0]->stream(), engine::load_sound("pack://sfx/announcer_nice.wav"));
     EXPECT_DOUBLE_EQ(players[0]->volume_db(), -4.5);
+    EXPECT_EQ(players[0]->bus(), "Voice") << "on the announcer's bus, over the ducked bed";
     EXPECT_TRUE(beeps().empty()) << "a voice that plays needs no beep";
     EXPECT_EQ(stats().hit_streak, 3);
     EXPECT_EQ(stats().shots_hit, 3);

@@ -1,7 +1,7 @@
 // A won battle's bonuses, its statistics record and where it is recorded, the summary table and
 // its reveal, the new-best badge, and the defeat message — on a real battle scene stepped
 // headless at 1/60 s.
-#include "game/systems/battle/battle_summary.h"
+#include "game/battle/battle_summary.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@
 #include "game/player/turret.h"
 #include "game/scenes/battle_scene.h"
 #include "game/scenes/combatant_scenes_player.h"
-#include "game/systems/battle/battle_controller.h"
-#include "game/systems/battle/battle_summary_star.h"
+#include "game/battle/battle_controller.h"
+#include "game/battle/battle_summary_star.h"
 #include "game/systems/leaderboard_client.h"
 #include "tests/game/systems/store_fixture.h"
 
@@ -410,6 +410,8 @@ TEST_F(BattleSummaryTest, ANewBestIsStoredQueuedAndRevealedWithItsBadge) {
 
     EXPECT_TRUE(summary().location_score_improved);
     EXPECT_EQ(summary().location_high_score, 900);
+    EXPECT_EQ(battle().high_score_label->text(), "BEST: 900") << "the HUD shows the new best at once";
+    EXPECT_EQ(battle().total_score_label->text(), "TOTAL: 900");
     EXPECT_EQ(skyrend::ScoreStore::get_location_high_score(1), 900);
     EXPECT_EQ(skyrend::ScoreStore::get_location_best_stats(1)["hull_percent"], 100);
     EXPECT_EQ(summary().campaign_total_score, 900);

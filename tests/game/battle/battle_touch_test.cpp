@@ -1,6 +1,6 @@
 // The on-screen touch controls, finger by finger, and the overlay buttons' set-up, on a real
 // battle with the real turret stepped headless at 1/60 s.
-#include "game/systems/battle/battle_touch.h"
+#include "game/battle/battle_touch.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "game/player/turret.h"
 #include "game/scenes/battle_scene.h"
 #include "game/scenes/combatant_scenes_player.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/systems/options_manager.h"
 #include "game/systems/ui_style.h"
 #include "tests/game/systems/store_fixture.h"

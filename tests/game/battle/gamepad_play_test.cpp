@@ -11,7 +11,7 @@
 
 #include "engine/ui/gui.h"
 #include "game/player/turret.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/ui/main_menu.h"
 #include "tests/support/game_app.h"
 #include "tests/support/virtual_gamepad.h"

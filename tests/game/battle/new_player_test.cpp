@@ -14,7 +14,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/how_to_play.h"
 #include "game/systems/options_manager.h"

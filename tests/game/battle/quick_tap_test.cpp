@@ -9,7 +9,7 @@
 #include "engine/app/application.h"
 #include "engine/core/scene_tree.h"
 #include "game/player/turret.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/systems/options_manager.h"
 #include "tests/support/game_app.h"
 

@@ -32,7 +32,7 @@
 #include "game/scenes/combatant_scenes_enemies.h"
 #include "game/scenes/combatant_scenes_player.h"
 #include "game/scenes/effect_scenes.h"
-#include "game/systems/battle/battle_events.h"
+#include "game/systems/battle_events.h"
 #include "game/systems/collision_layers.h"
 #include "game/systems/debug_shapes.h"
 #include "game/systems/game_config.h"

@@ -14,7 +14,7 @@
 #include "engine/physics/collision_shape.h"
 #include "game/scenes/combatant_scenes_player.h"
 #include "game/scenes/effect_scenes.h"
-#include "game/systems/battle/battle_events.h"
+#include "game/systems/battle_events.h"
 #include "game/systems/collision_layers.h"
 #include "game/systems/debug_shapes.h"
 #include "tests/game/systems/store_fixture.h"

@@ -29,7 +29,7 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/label.h"
 #include "game/player/turret.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
 #include "game/systems/score_store.h"

@@ -18,14 +18,14 @@
 #include "engine/core/routine.h"
 #include "engine/core/node2d.h"
 #include "engine/core/weak_ref.h"
+#include "game/systems/battle_events.h"
 #include "game/systems/how_to_play.h"
-#include "game/systems/battle/battle_events.h"
-#include "game/systems/battle/battle_feedback.h"
-#include "game/systems/battle/battle_hints.h"
-#include "game/systems/battle/battle_spawner.h"
-#include "game/systems/battle/battle_stats.h"
-#include "game/systems/battle/battle_summary.h"
-#include "game/systems/battle/battle_touch.h"
+#include "game/battle/battle_feedback.h"
+#include "game/battle/battle_hints.h"
+#include "game/battle/battle_spawner.h"
+#include "game/battle/battle_stats.h"
+#include "game/battle/battle_summary.h"
+#include "game/battle/battle_touch.h"
 
 namespace engine {
 class Button;
@@ -140,6 +140,8 @@ public:
     void _check_victory_clear();
     engine::Routine _trigger_victory();
     engine::Routine _trigger_game_over();
+    /// At a defeat: landed paratroopers stop firing and enemy shots in flight are removed.
+    void _cease_enemy_fire();
     /// One countdown step with a text and beep; ends after `seconds`. Font size 96 unless given.
     engine::Routine _show_result_announcement(std::string text, double beep_hz, double seconds,
                                               int font_size = 96);

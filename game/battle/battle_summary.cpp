@@ -1,7 +1,7 @@
 // The numbers of a finished battle: bonuses and final score, the statistics record, recording
 // the result, and the defeat message. The overlay's table, reveal, badge and layouts are in
 // battle_summary_overlay.cpp.
-#include "game/systems/battle/battle_summary.h"
+#include "game/battle/battle_summary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "engine/core/tween.h"
 #include "engine/ui/label.h"
 #include "game/player/turret.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
 #include "game/systems/number_format.h"
@@ -155,6 +155,7 @@ void BattleSummary::_submit_location_score() {
         ScoreStore::submit_location_score(battle_.current_location, score, nlohmann::json(_best_score_stats()));
     if (location_score_improved) location_high_score = score;
     campaign_total_score = ScoreStore::get_total_score();
+    battle_.feedback._update_record_labels();  // a new best shows in the HUD at once
     _submit_remote_score();
 }
 

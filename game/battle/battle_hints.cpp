@@ -1,8 +1,8 @@
-#include "game/systems/battle/battle_hints.h"
+#include "game/battle/battle_hints.h"
 
 #include "engine/core/node2d.h"
 #include "engine/ui/label.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/options_manager.h"
 #include "game/systems/ui_style.h"

@@ -1,4 +1,4 @@
-#include "game/systems/battle/battle_summary_star.h"
+#include "game/battle/battle_summary_star.h"
 
 #include "engine/core/log.h"
 #include "engine/render/animated_sprite.h"

@@ -1,4 +1,4 @@
-#include "game/systems/battle/aircraft_spawn.h"
+#include "game/battle/aircraft_spawn.h"
 
 #include "engine/core/scene_tree.h"
 #include "game/enemies/aircraft.h"

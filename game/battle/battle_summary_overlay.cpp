@@ -13,9 +13,9 @@
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
 #include "game/systems/number_format.h"
-#include "game/systems/battle/battle_controller.h"
-#include "game/systems/battle/battle_summary.h"
-#include "game/systems/battle/battle_summary_star.h"
+#include "game/battle/battle_controller.h"
+#include "game/battle/battle_summary.h"
+#include "game/battle/battle_summary_star.h"
 #include "game/systems/game_config.h"
 #include "game/systems/ui_style.h"
 

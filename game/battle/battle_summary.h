@@ -21,7 +21,7 @@
 
 #include "engine/core/routine.h"
 #include "engine/render/texture.h"
-#include "game/systems/battle/battle_summary_bonuses.h"
+#include "game/battle/battle_summary_bonuses.h"
 
 namespace engine {
 class Container;

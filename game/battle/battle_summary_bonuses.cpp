@@ -1,4 +1,4 @@
-#include "game/systems/battle/battle_summary_bonuses.h"
+#include "game/battle/battle_summary_bonuses.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "game/systems/battle/battle_stats.h"
+#include "game/battle/battle_stats.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,7 +10,7 @@
 #include "engine/files/paths.h"
 #include "engine/ui/label.h"
 #include "game/effects/floating_score.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/systems/game_config.h"
 #include "game/systems/number_format.h"
 #include "game/systems/options_manager.h"
@@ -209,7 +209,7 @@ void BattleStats::_play_streak_announcer(const StreakTier& tier) {
             engine::join_resource_path(GameConfig::text_value("audio", "sfx_directory", "pack://assets/sfx"), tier.voice_file);
         if (std::shared_ptr<engine::AudioStream> voice = engine::load_sound(path)) {
             if (auto* options = OptionsManager::instance())
-                options->play_sfx(std::move(voice), GameConfig::float_value("streak", "voice_volume_db", -2.0));
+                options->play_announcer(std::move(voice), GameConfig::float_value("streak", "voice_volume_db", -2.0));
             return;
         }
         engine::log_warning("Could not load streak announcer: " + path);

@@ -1,4 +1,4 @@
-#include "game/systems/battle/battle_touch.h"
+#include "game/battle/battle_touch.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/systems/options_manager.h"
 #include "game/systems/ui_style.h"
 #include "game/systems/ui_style_buttons.h"

@@ -1,9 +1,9 @@
-#include "game/systems/battle/battle_clear_sky.h"
+#include "game/battle/battle_clear_sky.h"
 
 #include <cmath>
 
 #include "engine/core/node2d.h"
-#include "game/systems/battle/battle_controller.h"
+#include "game/battle/battle_controller.h"
 #include "game/systems/game_config.h"
 
 namespace skyrend {
