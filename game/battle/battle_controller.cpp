@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
+#include "engine/ui/slider.h"
 #include "game/enemies/paratrooper.h"
 #include "game/projectiles/enemy_bullet.h"
 #include "game/systems/campaign_state.h"
@@ -102,6 +104,16 @@ void BattleController::_find_scene_objects() {
     pause_restart_button = get_node_as<engine::Button>("PauseOverlay/RestartButton");
     pause_how_to_play_button = get_node_as<engine::Button>("PauseOverlay/HowToPlayButton");
     pause_controls_button = get_node_as<engine::Button>("PauseOverlay/ControlsButton");
+    pause_options_button = get_node_as<engine::Button>("PauseOverlay/OptionsButton");
+    pause_options_overlay = get_node_as<engine::CanvasLayer>("PauseOptionsOverlay");
+    pause_music_slider = get_node_as<engine::Slider>("PauseOptionsOverlay/MusicSlider");
+    pause_sfx_slider = get_node_as<engine::Slider>("PauseOptionsOverlay/SfxSlider");
+    pause_music_label = get_node_as<engine::Label>("PauseOptionsOverlay/MusicLabel");
+    pause_sfx_label = get_node_as<engine::Label>("PauseOptionsOverlay/SfxLabel");
+    pause_shake_button = get_node_as<engine::Button>("PauseOptionsOverlay/ShakeButton");
+    pause_flashing_button = get_node_as<engine::Button>("PauseOptionsOverlay/FlashingButton");
+    pause_hints_button = get_node_as<engine::Button>("PauseOptionsOverlay/HintsButton");
+    pause_options_back_button = get_node_as<engine::Button>("PauseOptionsOverlay/BackButton");
     quit_confirm_overlay = get_node_as<engine::CanvasLayer>("QuitConfirmOverlay");
     quit_confirm_yes_button = get_node_as<engine::Button>("QuitConfirmOverlay/YesButton");
     quit_confirm_no_button = get_node_as<engine::Button>("QuitConfirmOverlay/NoButton");
@@ -110,7 +122,9 @@ void BattleController::_find_scene_objects() {
 std::vector<engine::Button*> BattleController::_overlay_buttons() const {
     std::vector<engine::Button*> all;
     for (engine::Button* b : {continue_button, exit_button, restart_button, main_menu_button, pause_continue_button,
-                              pause_restart_button, pause_how_to_play_button, pause_controls_button,
+                              pause_restart_button, pause_options_button, pause_how_to_play_button,
+                              pause_controls_button, pause_shake_button, pause_flashing_button, pause_hints_button,
+                              pause_options_back_button,
                               pause_main_menu_button, pause_exit_button, quit_confirm_yes_button,
                               quit_confirm_no_button})
         if (b) all.push_back(b);
@@ -138,6 +152,30 @@ void BattleController::_connect_buttons() {
     on(pause_main_menu_button, &BattleController::_on_main_menu_pressed);
     on(pause_exit_button, &BattleController::_ask_quit_to_desktop);
     on(pause_restart_button, &BattleController::_on_restart_pressed);
+    on(pause_options_button, &BattleController::_open_pause_options);
+    on(pause_options_back_button, &BattleController::_close_pause_options);
+    const auto setting = [this](engine::Button* b, auto change) {
+        if (!b) return;
+        b->pressed.connect(*this, [this, change] {
+            if (OptionsManager* o = OptionsManager::instance()) change(*o);
+            _refresh_pause_options();
+        });
+    };
+    setting(pause_shake_button, [](OptionsManager& o) {
+        o.set_screen_shake_percent(o.screen_shake_percent == 100 ? 50 : o.screen_shake_percent == 50 ? 0 : 100);
+    });
+    setting(pause_flashing_button, [](OptionsManager& o) { o.set_reduced_flashing(!o.reduced_flashing); });
+    setting(pause_hints_button, [](OptionsManager& o) { o.set_hints_enabled(!o.hints_enabled); });
+    if (pause_music_slider)
+        pause_music_slider->value_changed.connect(*this, [this](double v) {
+            if (OptionsManager* o = OptionsManager::instance()) o->set_music_volume_percent(v);
+            _refresh_pause_options();
+        });
+    if (pause_sfx_slider)
+        pause_sfx_slider->value_changed.connect(*this, [this](double v) {
+            if (OptionsManager* o = OptionsManager::instance()) o->set_sfx_volume_percent(v);
+            _refresh_pause_options();
+        });
     if (pause_how_to_play_button)
         pause_how_to_play_button->pressed.connect(*this, [this] { _open_help(HelpPage::how_to_play); });
     if (pause_controls_button)
@@ -178,6 +216,7 @@ void BattleController::_ready() {
     show_node(overlay, false);
     show_node(pause_overlay, false);
     show_node(quit_confirm_overlay, false);
+    show_node(pause_options_overlay, false);
     hints._setup();
     help = &add_child(std::make_unique<HelpOverlay>());
     help->closed.connect(*this, [this] { _on_help_closed(); });
@@ -195,8 +234,40 @@ void BattleController::_ready() {
     _start_level_countdown();
 }
 
+void BattleController::_open_pause_options() {
+    if (!paused_by_menu || pause_options_open || !pause_options_overlay) return;
+    pause_options_open = true;
+    const OptionsManager* o = OptionsManager::instance();
+    if (pause_music_slider) pause_music_slider->set_value_no_signal(o ? o->music_volume_percent : 100.0);
+    if (pause_sfx_slider) pause_sfx_slider->set_value_no_signal(o ? o->sfx_volume_percent : 100.0);
+    _refresh_pause_options();
+    show_node(pause_options_overlay, true);
+    if (pause_music_slider) pause_music_slider->grab_focus();
+}
+
+void BattleController::_close_pause_options() {
+    if (!pause_options_open) return;
+    pause_options_open = false;
+    show_node(pause_options_overlay, false);
+    if (pause_options_button) pause_options_button->grab_focus();
+}
+
+void BattleController::_refresh_pause_options() {
+    const OptionsManager* o = OptionsManager::instance();
+    const auto percent = [](double v) { return std::to_string(static_cast<long long>(std::lround(v))) + "%"; };
+    if (pause_music_label) pause_music_label->set_text("MUSIC " + percent(o ? o->music_volume_percent : 100.0));
+    if (pause_sfx_label) pause_sfx_label->set_text("SFX " + percent(o ? o->sfx_volume_percent : 100.0));
+    if (pause_shake_button)
+        pause_shake_button->set_text(std::string("SCREEN SHAKE: ") +
+                                     OptionsManager::screen_shake_name(o ? o->screen_shake_percent : 100));
+    if (pause_flashing_button)
+        pause_flashing_button->set_text(std::string("REDUCED FLASHING: ") + (o && o->reduced_flashing ? "ON" : "OFF"));
+    if (pause_hints_button) pause_hints_button->set_text(std::string("HINTS: ") + (!o || o->hints_enabled ? "ON" : "OFF"));
+    if (pause_options_back_button) pause_options_back_button->set_text("BACK");
+}
+
 void BattleController::_open_help(HelpPage page) {
-    if (!help || !paused_by_menu || quit_confirm_open) return;
+    if (!help || !paused_by_menu || quit_confirm_open || pause_options_open) return;
     const engine::Gui* gui = engine::Gui::of(tree());
     auto* from = gui ? dynamic_cast<engine::Button*>(gui->focused()) : nullptr;
     _help_opened_from = from ? from->weak_ref<engine::Button>() : engine::WeakRef<engine::Button>();
@@ -256,6 +327,10 @@ void BattleController::_process(double dt) {
     const engine::InputState& input = tree()->input();
     if (quit_confirm_open) {
         if (input.is_just_pressed(engine::Key::escape) || input.is_just_pressed(engine::Key::pad_b)) _close_quit_confirm();
+        return;
+    }
+    if (pause_options_open) {
+        if (input.is_just_pressed(engine::Key::escape) || input.is_just_pressed(engine::Key::pad_b)) _close_pause_options();
         return;
     }
     if (paused_by_menu) {

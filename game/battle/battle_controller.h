@@ -29,6 +29,7 @@
 
 namespace engine {
 class Button;
+class Slider;
 class CanvasLayer;
 class Label;
 class Panel;
@@ -73,6 +74,17 @@ public:
     engine::Button* pause_restart_button = nullptr;
     engine::Button* pause_how_to_play_button = nullptr;
     engine::Button* pause_controls_button = nullptr;
+    engine::Button* pause_options_button = nullptr;
+    /// The pause menu's OPTIONS: MUSIC and SFX sliders, SCREEN SHAKE, REDUCED FLASHING, HINTS, BACK.
+    engine::CanvasLayer* pause_options_overlay = nullptr;
+    engine::Slider* pause_music_slider = nullptr;
+    engine::Slider* pause_sfx_slider = nullptr;
+    engine::Label* pause_music_label = nullptr;
+    engine::Label* pause_sfx_label = nullptr;
+    engine::Button* pause_shake_button = nullptr;
+    engine::Button* pause_flashing_button = nullptr;
+    engine::Button* pause_hints_button = nullptr;
+    engine::Button* pause_options_back_button = nullptr;
     /// "QUIT TO DESKTOP?" with YES and NO, over the pause menu or a result (NO focused).
     engine::CanvasLayer* quit_confirm_overlay = nullptr;
     engine::Button* quit_confirm_yes_button = nullptr;
@@ -82,6 +94,7 @@ public:
     bool countdown_active = false;        ///< the countdown or a banner is on screen
     bool paused_by_menu = false;          ///< the pause menu is open
     bool quit_confirm_open = false;       ///< "QUIT TO DESKTOP?" is asked
+    bool pause_options_open = false;      ///< the pause menu's OPTIONS show
     bool game_over = false;               ///< won or lost; never cleared
     bool spawning_enabled = true;         ///< the spawn clock runs
     bool victory_pending_clear = false;   ///< time is up; waiting for a clear field
@@ -146,6 +159,11 @@ public:
     engine::Routine _show_result_announcement(std::string text, double beep_hz, double seconds,
                                               int font_size = 96);
     void _open_pause_menu();
+    /// OPTIONS on the pause menu: the settings over it, MUSIC focused; BACK (Escape, B) returns.
+    void _open_pause_options();
+    void _close_pause_options();
+    /// The options' texts from the options service ("MUSIC 80%", "SCREEN SHAKE: HALF" …).
+    void _refresh_pause_options();
     /// Opens the help page over the pause menu, for the device in use.
     void _open_help(HelpPage page);
     void _on_help_closed();

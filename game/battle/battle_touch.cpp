@@ -10,6 +10,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
+#include "engine/ui/slider.h"
 #include "game/battle/battle_controller.h"
 #include "game/systems/options_manager.h"
 #include "game/systems/ui_style.h"
@@ -134,6 +135,20 @@ void BattleTouch::_setup_overlay_buttons() {
     run_during_pause(battle_.overlay);
     run_during_pause(battle_.pause_overlay);
     run_during_pause(battle_.quit_confirm_overlay);
+    run_during_pause(battle_.pause_options_overlay);
+    if (battle_.pause_options_overlay) {
+        if (auto* panel = battle_.pause_options_overlay->get_node_as<engine::Panel>("Panel"))
+            panel->set_style(UiStyle::panel_stylebox());
+        if (auto* title = battle_.pause_options_overlay->get_node_as<engine::Label>("TitleLabel"))
+            title->set_style(UiStyle::_make_medium_label_settings());
+        for (engine::Label* label : {battle_.pause_music_label, battle_.pause_sfx_label})
+            if (label) label->set_style(UiStyle::_make_small_label_settings(24));
+        for (engine::Slider* slider : {battle_.pause_music_slider, battle_.pause_sfx_slider}) {
+            if (!slider) continue;
+            UiStyle::style_volume_slider(*slider);
+            run_during_pause(slider);
+        }
+    }
     for (engine::Button* button : battle_._overlay_buttons()) run_during_pause(button);
     // The result sequences show the ones each result needs.
     for (engine::Button* button :

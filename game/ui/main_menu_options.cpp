@@ -71,20 +71,6 @@ std::string volume_text(const std::string& name, double value) {
     return name + " " + std::to_string(static_cast<long long>(std::lround(value))) + "%";
 }
 
-// The slider's look: a dark track framed in gold, gold up to the grabber, a gold grabber.
-void style_volume_slider(engine::Slider& slider) {
-    engine::BoxStyle track = UiStyle::_make_button_style(UiStyle::COLOR_PANEL_SOLID, UiStyle::COLOR_GOLD);
-    track.border_width = engine::BoxSides::all(2.0);
-    track.content_margin = {};
-    slider.set_track_style(track);
-    engine::BoxStyle fill{.bg_color = UiStyle::COLOR_GOLD.with_alpha(0.55)};
-    slider.set_fill_style(fill);
-    engine::BoxStyle grabber = UiStyle::_make_button_style(UiStyle::COLOR_GOLD, UiStyle::COLOR_INK);
-    grabber.border_width = engine::BoxSides::all(2.0);
-    grabber.content_margin = {};
-    slider.set_grabber_style(grabber);
-    slider.set_grabber_size({16.0, 24.0});
-}
 
 }  // namespace
 
@@ -181,7 +167,7 @@ engine::Slider& MainMenu::_add_volume_slider(engine::Column& column, const std::
     auto& slider = group.create_child<engine::Slider>("Slider", 0.0, 100.0, VOLUME_STEP);
     slider.set_custom_minimum_size(SLIDER_SIZE);
     slider.set_value_no_signal(initial);
-    style_volume_slider(slider);
+    UiStyle::style_volume_slider(slider);
     engine::Label* shown = &label;
     slider.value_changed.connect(*this, [shown, name, on_change = std::move(on_change)](double value) {
         shown->set_text(volume_text(name, value));

@@ -14,6 +14,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
+#include "engine/ui/slider.h"
 #include "game/battle/battle_controller.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/how_to_play.h"
@@ -287,6 +288,68 @@ TEST_F(NewPlayerTest, TheNewSettingsAreSavedAndReadBack) {
     EXPECT_STREQ(OptionsManager::screen_shake_name(50), "HALF");
     EXPECT_STREQ(OptionsManager::screen_shake_name(0), "OFF");
     EXPECT_STREQ(OptionsManager::screen_shake_name(100), "FULL");
+}
+
+}  // namespace
+
+namespace {
+
+using skyrend::OptionsManager;
+
+// The pause menu's OPTIONS change the same settings as the main menu's, at once.
+TEST_F(NewPlayerTest, ThePauseMenusOptionsChangeTheSettingsAndBackReturnsToIt) {
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    ASSERT_NO_FATAL_FAILURE(skip_countdown());
+    OptionsManager& o = *OptionsManager::instance();
+    o.set_music_volume_percent(80.0);
+    o.set_screen_shake_percent(100);
+    o.set_reduced_flashing(false);
+    push_key(SDLK_ESCAPE, true);
+    push_key(SDLK_ESCAPE, false);
+    frames(1);
+    ASSERT_TRUE(battle().paused_by_menu);
+    ASSERT_TRUE(battle().pause_options_button->is_visible_in_tree());
+    battle().pause_options_button->grab_focus();
+    push_key(SDLK_RETURN, true);
+    push_key(SDLK_RETURN, false);
+    frames(1);
+    ASSERT_TRUE(battle().pause_options_open);
+    EXPECT_TRUE(battle().pause_options_overlay->visible());
+    engine::Gui& gui = *engine::Gui::of(&app_->tree());
+    EXPECT_EQ(gui.focused(), static_cast<engine::Control*>(battle().pause_music_slider));
+    EXPECT_EQ(battle().pause_music_label->text(), "MUSIC 80%");
+
+    push_key(SDLK_LEFT, true);  // the slider takes Left: one step down
+    push_key(SDLK_LEFT, false);
+    frames(1);
+    EXPECT_DOUBLE_EQ(o.music_volume_percent, 75.0);
+    EXPECT_EQ(battle().pause_music_label->text(), "MUSIC 75%");
+
+    struct Case {
+        engine::Button* button;
+        const char* text_after;
+    };
+    const Case cases[] = {
+        {battle().pause_shake_button, "SCREEN SHAKE: HALF"},
+        {battle().pause_shake_button, "SCREEN SHAKE: OFF"},
+        {battle().pause_flashing_button, "REDUCED FLASHING: ON"},
+        {battle().pause_hints_button, "HINTS: OFF"},
+    };
+    for (const Case& c : cases) {
+        c.button->pressed.emit();
+        EXPECT_EQ(c.button->text(), c.text_after);
+    }
+    EXPECT_EQ(o.screen_shake_percent, 0);
+    EXPECT_TRUE(o.reduced_flashing);
+    EXPECT_FALSE(o.hints_enabled);
+
+    push_key(SDLK_ESCAPE, true);
+    push_key(SDLK_ESCAPE, false);
+    frames(1);
+    EXPECT_FALSE(battle().pause_options_open);
+    EXPECT_FALSE(battle().pause_options_overlay->visible());
+    EXPECT_TRUE(battle().paused_by_menu) << "Escape left the options, not the pause menu";
+    EXPECT_EQ(gui.focused(), battle().pause_options_button);
 }
 
 }  // namespace
