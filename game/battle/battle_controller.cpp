@@ -317,7 +317,8 @@ void BattleController::_begin_level() {
 
 void BattleController::_process(double dt) {
     _update_debug_toggle();
-    feedback._update_damage_vignette(dt);
+    // The pause menu shows a still picture: a damage flash waits under it instead of fading.
+    if (!paused_by_menu) feedback._update_damage_vignette(dt);
     if (_help_just_closed) {
         _help_just_closed = false;
         return;

@@ -227,7 +227,9 @@ async function desktop(session) {
   check(click.ok, "the left mouse button fires", click.detail);
   const straight_up = to_page(viewport, 640, 100);
   await page.mouse.move(straight_up.x, straight_up.y, { steps: 5 });  // back to straight up for the keys
-  await page.waitForTimeout(1500);
+  // The page's full-screen button shows while the mouse moves and fades 3 s after (0.4 s long):
+  // wait it out, so the paused picture below is the game's alone.
+  await page.waitForTimeout(3800);
 
   const space = await fires(page, viewport, (down) => (down ? page.keyboard.down("Space") : page.keyboard.up("Space")), "desktop-firing");
   check(space.ok, "Space fires", space.detail);

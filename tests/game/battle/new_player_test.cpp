@@ -353,3 +353,24 @@ TEST_F(NewPlayerTest, ThePauseMenusOptionsChangeTheSettingsAndBackReturnsToIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Found by the browser test: a trooper's hit flashed the vignette just before the pause, and the
+// flash went on fading under the pause menu, so the paused picture was not still.
+TEST_F(NewPlayerTest, ADamageFlashWaitsUnderThePauseMenu) {
+    ASSERT_NO_FATAL_FAILURE(start(false));
+    ASSERT_NO_FATAL_FAILURE(skip_countdown());
+    battle().flash_damage_vignette(0.7);
+    frames(1);
+    push_key(SDLK_ESCAPE, true);
+    push_key(SDLK_ESCAPE, false);
+    frames(1);
+    ASSERT_TRUE(battle().paused_by_menu);
+    const double held = battle().feedback.vignette_strength;
+    EXPECT_GT(held, 0.0);
+    frames(30);
+    EXPECT_DOUBLE_EQ(battle().feedback.vignette_strength, held);
+}
+
+}  // namespace
