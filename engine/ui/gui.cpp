@@ -370,7 +370,7 @@ void Gui::ignore_held_keys() {
 
 void Gui::set_focus(Control* control) {
     if (control && (control->focus_mode() == FocusMode::none || control->tree() != &tree_)) return;
-    ignore_held_keys();
+    if (control) ignore_held_keys();  // a control given the focus; clearing it holds nothing back
     _focus(control, false);
 }
 
