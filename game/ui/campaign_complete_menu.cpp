@@ -382,11 +382,23 @@ void CampaignCompleteMenu::_on_main_menu_pressed() {
 }
 
 void CampaignCompleteMenu::_show_credits() {
-    if (credits_overlay != nullptr) credits_overlay->show();
+    if (credits_overlay == nullptr) return;
+    credits_overlay->show();
+    // The focus goes with the overlay: nothing beneath it stays focused.
+    if (credits_back_button != nullptr) credits_back_button->grab_focus();
 }
 
 void CampaignCompleteMenu::_hide_credits() {
-    if (credits_overlay != nullptr) credits_overlay->hide();
+    if (credits_overlay == nullptr || !credits_overlay->visible()) return;
+    credits_overlay->hide();
+    if (credits_button != nullptr) credits_button->grab_focus();
+}
+
+void CampaignCompleteMenu::_unhandled_input(engine::InputEvent& e) {
+    if (e.type != engine::InputEventType::key || !e.pressed || e.echo || !engine::is_back_key(e.key)) return;
+    if (credits_overlay == nullptr || !credits_overlay->visible()) return;
+    _hide_credits();
+    e.set_handled();
 }
 
 void CampaignCompleteMenu::_on_exit_pressed() {

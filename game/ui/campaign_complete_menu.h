@@ -146,10 +146,13 @@ public:
     // --- buttons --------------------------------------------------------------------------
     /// "MAIN MENU": changes to `MainMenu`.
     void _on_main_menu_pressed();
-    /// "CREDITS": shows the credits overlay.
+    /// "CREDITS": shows the credits overlay, the focus on its BACK.
     void _show_credits();
-    /// "BACK" on the credits: hides them.
+    /// "BACK" on the credits (or Escape, or the gamepad's B): hides them, the focus back on
+    /// CREDITS.
     void _hide_credits();
+    /// Escape and the gamepad's B close the credits while they are shown.
+    void _unhandled_input(engine::InputEvent& e) override;
     /// "EXIT": quits the game.
     void _on_exit_pressed();
 

@@ -251,6 +251,45 @@ TEST_F(CampaignCompleteMenuTest, CreditsCoverTheScreenUntilBack) {
     EXPECT_FALSE(screen.credits_overlay->visible());
 }
 
+// Escape and the gamepad's B close the credits like BACK; the focus goes onto the overlay with
+// them and comes back to CREDITS, never left on a button beneath the overlay.
+TEST_F(CampaignCompleteMenuTest, EscapeAndTheGamepadsBCloseTheCreditsAndTheFocusFollows) {
+    for (const engine::Key back : {engine::Key::escape, engine::Key::pad_b}) {
+        SCOPED_TRACE(back == engine::Key::escape ? "Escape" : "B");
+        CampaignCompleteMenu& screen = open_screen();
+        step();
+        screen.credits_button->grab_focus();
+        press_key(engine::Key::enter);
+        step();
+        ASSERT_TRUE(screen.credits_overlay->visible());
+        EXPECT_EQ(gui().focused(), screen.credits_back_button) << "the focus is on the overlay";
+        for (const engine::Key move : {engine::Key::tab, engine::Key::up, engine::Key::left, engine::Key::down}) {
+            press_key(move);
+            step();
+            EXPECT_EQ(gui().focused(), screen.credits_back_button) << "nothing beneath the overlay is reachable";
+        }
+        press_key(back);
+        step();
+        EXPECT_FALSE(screen.credits_overlay->visible());
+        EXPECT_EQ(gui().focused(), screen.credits_button);
+        EXPECT_EQ(tree_->current_scene_name(), "CampaignCompleteMenu") << "the back key closed only the credits";
+        press_key(back);  // with the credits closed the key does nothing here
+        step();
+        EXPECT_EQ(tree_->current_scene_name(), "CampaignCompleteMenu");
+        EXPECT_FALSE(screen.credits_overlay->visible());
+    }
+}
+
+TEST_F(CampaignCompleteMenuTest, BackOnTheCreditsReturnsTheFocusToCredits) {
+    CampaignCompleteMenu& screen = open_screen();
+    step();
+    click(*screen.credits_button);
+    EXPECT_EQ(gui().focused(), screen.credits_back_button);
+    click(*screen.credits_back_button);
+    EXPECT_FALSE(screen.credits_overlay->visible());
+    EXPECT_EQ(gui().focused(), screen.credits_button);
+}
+
 TEST_F(CampaignCompleteMenuTest, MainMenuAndExitLeaveTheScreen) {
     CampaignCompleteMenu& exit_screen = open_screen();
     click(*exit_screen.exit_button);
