@@ -15,6 +15,7 @@
 #include "engine/files/file_io.h"
 #include "engine/files/paths.h"
 #include "engine/files/save_queue.h"
+#include "engine/files/save_storage.h"
 #include "engine/platform/frame_loop.h"
 #include "engine/platform/platform.h"
 #include "engine/render/draw_tree.h"
@@ -39,6 +40,12 @@ Application::Application(AppOptions options) : options_(std::move(options)), pre
 Application::~Application() {
     tree_.reset();  // scenes first: their sounds and requests refer to the servers
     wait_for_saves();  // what the scenes saved on their way out too
+    if (saves_switched_off_) {
+        forget_failed_saves();  // never written: they were this copy's alone
+        set_saves_enabled(true);
+    } else if (sdl_started_) {
+        unlock_save_folder();
+    }
     audio_.reset();
     set_rumble_fallback(nullptr);
     if (g_window_mode) {
@@ -132,8 +139,24 @@ bool Application::start(const std::string& default_scene,
         return false;
     }
     sdl_started_ = true;
-    // Before anything reads a save: finish a group of saves a kill cut short, drop orphan temporaries.
-    prepare_save_folder(save_dir());
+    // One running copy owns the save folder. A second one runs, but saves nothing: writing over
+    // the first one's files would lose its progress, and refusing to start would stop a game
+    // that can still be played. It says why, in the log and (with a window) in a message.
+    const std::filesystem::path saves = save_dir();
+    if (lock_save_folder(saves) == SaveFolderLock::held_elsewhere) {
+        saves_switched_off_ = true;
+        set_saves_enabled(false);
+        log_warning("The game is already running with the save folder " + saves.string() +
+                    "; this copy runs without saving.");
+        if (!options_.headless)
+            (void)SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Already running",
+                                           "The game is already running. This copy will not save your progress.",
+                                           nullptr);
+    } else {
+        // Before anything reads a save: finish a group of saves a kill cut short, drop orphan
+        // temporaries. (Never in a folder another copy is writing.)
+        prepare_save_folder(saves);
+    }
     if (!_init_display()) {
         exit_code_ = 1;
         return false;
@@ -159,6 +182,7 @@ bool Application::start(const std::string& default_scene,
     Gui::install(*tree_).set_text_input_hook([](bool on) {
         if (on) SDL_StartTextInput();
         else SDL_StopTextInput();
+        show_screen_keyboard(on);
     });
     if (install_services) install_services(*tree_);
     // --windowed / --fullscreen win over the saved option for this run.
@@ -178,6 +202,8 @@ bool Application::start(const std::string& default_scene,
 }
 
 void Application::_poll_events(double dt) {
+    // The page's own controls (the full-screen button, F11) count as the gesture sound waits for.
+    if (take_page_gesture()) audio_->user_gesture();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) {
@@ -186,9 +212,11 @@ void Application::_poll_events(double dt) {
         }
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) display_changed_ = true;
         if (e.type == SDL_WINDOWEVENT &&
-            (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)) {
+            (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+             e.window.event == SDL_WINDOWEVENT_HIDDEN)) {
             // Keys held when the window went away would stay held; the game hears of it (a
-            // battle in play pauses).
+            // battle in play pauses). A browser tab that is no longer shown (another tab, a
+            // phone switching apps) comes as a hidden window.
             tree_->input().release_all();
             InputEvent hidden;
             hidden.type = InputEventType::window_hidden;

@@ -219,6 +219,7 @@ void MainMenu::_open_help(HelpPage page) {
 }
 
 void MainMenu::_on_exit_pressed() {
+    if (!engine::can_quit()) return;
     if (engine::SceneTree* t = tree()) t->quit();
 }
 
@@ -234,7 +235,9 @@ void MainMenu::_build_main_buttons() {
     credits_button = &menu->add_child(_make_menu_button("CREDITS", [this] { _on_credits_pressed(); }));
     how_to_play_button =
         &menu->add_child(_make_menu_button("HOW TO PLAY", [this] { _open_help(HelpPage::how_to_play); }));
-    menu->add_child(_make_menu_button("EXIT", [this] { _on_exit_pressed(); }));
+    auto& exit_button = menu->add_child(_make_menu_button("EXIT", [this] { _on_exit_pressed(); }));
+    // A browser tab cannot be closed by its page: there the menu has no way out to offer.
+    if (!engine::can_quit()) exit_button.hide();
 }
 
 void MainMenu::_on_new_game_pressed() {
