@@ -68,9 +68,9 @@ void show_staged_victory_overlay(BattleController& battle) {
     show(battle.score_summary_label, false);
     summary._populate_victory_score_summary();
     show(summary.score_summary_table, true);
-    // The buttons first: the victory layout places Continue beside Exit only when Exit shows.
+    // The buttons first, as a won battle shows them: CONTINUE, RESTART (R) and EXIT in a row.
     show(battle.restart_label, false);
-    show(battle.restart_button, false);
+    show(battle.restart_button, true);
     show(battle.main_menu_button, false);
     show(battle.continue_button, true);
     show(battle.exit_button, true);

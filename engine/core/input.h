@@ -36,6 +36,9 @@ constexpr Key menu_arrow(Key k) {
     }
 }
 
+/// The kind of device an event came from (what a screen explains the controls for).
+enum class InputDevice : std::uint8_t { keyboard, mouse, touch, gamepad };
+
 enum class InputEventType : std::uint8_t {
     key,            ///< a key went down (`pressed`, `echo` for repeats) or up
     text,           ///< typed text (UTF-8 in `text`)
@@ -52,6 +55,7 @@ struct InputEvent {
     Key key = Key::unknown;
     bool pressed = false;
     bool echo = false;
+    bool from_gamepad = false;  ///< a key event made by a gamepad (its d-pad arrives as arrows)
     int button = 0;
     int finger = 0;  ///< touch index, 0 for the first finger down
     Vec2 position;
@@ -72,12 +76,32 @@ public:
     /// within one frame's input still counts for that frame (a quick tap on a slow device).
     bool is_down_this_frame(Key k) const { return held_[index(k)] || just_pressed_[index(k)]; }
     Vec2 pointer_position() const { return pointer_; }
+    /// Mouse button `button` (1 left, 2 middle, 3 right) held now, or pressed since the last
+    /// frame and already let go (a quick click counts for its frame, as a quick tap does).
+    bool is_mouse_down_this_frame(int button) const {
+        return valid_button(button) && (mouse_held_[button] || mouse_just_pressed_[button]);
+    }
+    bool is_mouse_pressed(int button) const { return valid_button(button) && mouse_held_[button]; }
+    /// The mouse moved or a mouse button went down since the last frame: the mouse is in use.
+    bool pointer_used_this_frame() const { return pointer_used_; }
+    /// The device of the last press, motion or stick push (the keyboard before any).
+    InputDevice last_device() const { return last_device_; }
     /// Analog aim from a gamepad's stick, −1 (left) .. 1 (right), dead zone already taken off.
     double aim_axis() const { return aim_axis_; }
-    void set_aim_axis(double value) { aim_axis_ = value; }
+    void set_aim_axis(double value) {
+        aim_axis_ = value;
+        if (value != 0.0) last_device_ = InputDevice::gamepad;
+    }
 
     /// Called by the platform layer as events arrive.
     void apply(const InputEvent& e) {
+        // Escape is every desktop player's pause key, the mouse player's too: it tells nothing.
+        if (e.type == InputEventType::key && e.pressed && e.key != Key::unknown && e.key != Key::escape)
+            last_device_ = e.from_gamepad || e.key >= Key::pad_a ? InputDevice::gamepad : InputDevice::keyboard;
+        else if (e.type == InputEventType::touch || e.type == InputEventType::touch_drag)
+            last_device_ = InputDevice::touch;
+        else if (e.type == InputEventType::pointer_motion || (e.type == InputEventType::pointer_button && e.pressed))
+            last_device_ = InputDevice::mouse;
         if (e.type == InputEventType::key && !e.echo) {
             const auto i = index(e.key);
             if (e.pressed && !held_[i]) just_pressed_[i] = true;
@@ -85,26 +109,40 @@ public:
             held_[i] = e.pressed;
         } else if (e.type == InputEventType::pointer_motion || e.type == InputEventType::pointer_button) {
             pointer_ = e.position;
+            if (e.type == InputEventType::pointer_motion || e.pressed) pointer_used_ = true;
+            if (e.type == InputEventType::pointer_button && valid_button(e.button)) {
+                if (e.pressed && !mouse_held_[e.button]) mouse_just_pressed_[e.button] = true;
+                mouse_held_[e.button] = e.pressed;
+            }
         }
     }
     /// Called once a frame, after the frame has run: "just pressed" lasts one frame.
     void end_frame() {
         just_pressed_.fill(false);
         just_released_.fill(false);
+        mouse_just_pressed_.fill(false);
+        pointer_used_ = false;
     }
     /// Forgets every held key (focus lost, scene change in tests).
     void release_all() {
         held_.fill(false);
+        mouse_held_.fill(false);
         aim_axis_ = 0.0;
         end_frame();
     }
 
 private:
     static std::size_t index(Key k) { return static_cast<std::size_t>(k); }
+    static constexpr int MOUSE_BUTTONS = 6;
+    static bool valid_button(int b) { return b > 0 && b < MOUSE_BUTTONS; }
     static constexpr std::size_t N = static_cast<std::size_t>(Key::count);
     std::array<bool, N> held_{};
     std::array<bool, N> just_pressed_{};
     std::array<bool, N> just_released_{};
+    std::array<bool, MOUSE_BUTTONS> mouse_held_{};
+    std::array<bool, MOUSE_BUTTONS> mouse_just_pressed_{};
+    bool pointer_used_ = false;
+    InputDevice last_device_ = InputDevice::keyboard;
     Vec2 pointer_;
     double aim_axis_ = 0.0;
 };

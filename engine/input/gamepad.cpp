@@ -85,6 +85,7 @@ void GamepadInput::_key(Pad& pad, Key key, bool down, const std::function<void(I
     e.type = InputEventType::key;
     e.key = key;
     e.pressed = down;
+    e.from_gamepad = true;
     emit(e);
 }
 

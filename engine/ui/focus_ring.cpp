@@ -40,7 +40,7 @@ void Gui::_navigate_focus(InputEvent& e) {
         }
         return;
     }
-    set_focus(target);
+    _focus(target, false);  // keeps the keys held as they are: this one is in use
     e.handled = true;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/node2d.h"
 #include "engine/core/scene_tree.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/control.h"
 #include "engine/ui/label.h"
@@ -144,6 +145,13 @@ Control* Gui::control_at(Vec2 p) const {
 
 // [SECTION] events
 
+namespace {
+bool _is_disabled_button(const Control& c) {
+    const auto* b = dynamic_cast<const Button*>(&c);
+    return b && b->disabled();
+}
+}  // namespace
+
 void Gui::handle_input(InputEvent& e) {
     switch (e.type) {
         case InputEventType::pointer_motion: _pointer_motion(e); break;
@@ -152,8 +160,21 @@ void Gui::handle_input(InputEvent& e) {
         case InputEventType::touch:
         case InputEventType::touch_drag: _touch(e); break;
         case InputEventType::key:
+            if (ignored_keys_[static_cast<std::size_t>(e.key)]) {
+                // Held from before the focus moved: its repeats and its release do nothing here.
+                // A fresh press (there was a release we never saw) counts again.
+                if (e.pressed && !e.echo) {
+                    ignored_keys_[static_cast<std::size_t>(e.key)] = false;
+                } else {
+                    if (!e.pressed) ignored_keys_[static_cast<std::size_t>(e.key)] = false;
+                    e.handled = true;
+                    return;
+                }
+            }
+            _key_or_text(e);
+            break;
         case InputEventType::text: _key_or_text(e); break;
-        case InputEventType::window_hidden: break;
+        case InputEventType::window_hidden: ignored_keys_.fill(false); break;
     }
 }
 
@@ -189,8 +210,13 @@ void Gui::_deliver(Control& target, InputEvent& e) {
 }
 
 void Gui::_pointer_motion(InputEvent& e) {
+    // While keys or code hold the focus, the pointer's first report (the window gaining the
+    // mouse, with the pointer resting wherever it was) or a report of no movement lights nothing:
+    // a keyboard player's pointer left over a button must not take the focus from the first one.
+    const bool moved = pointer_known_ && e.position != pointer_;
     pointer_ = e.position;
     pointer_known_ = true;
+    if (hover_out_ && !moved && !pressed_.get()) return;
     if (!tooltip_owner_.get()) rest_time_ = 0.0;
     Control* pressed = pressed_.get();
     if (pressed && pressed->is_inside_tree()) {
@@ -200,9 +226,12 @@ void Gui::_pointer_motion(InputEvent& e) {
         return;
     }
     pressed_.reset();
+    hover_out_ = false;
     Control* hit = control_at(pointer_);
     _set_hovered(hit);
-    if (hit) _deliver(*hit, e);
+    const WeakRef<Control> alive = hit ? hit->weak_ref<Control>() : WeakRef<Control>();
+    _pointer_takes_focus(hit);
+    if (Control* still = alive.get()) _deliver(*still, e);
 }
 
 void Gui::_pointer_button(InputEvent& e) {
@@ -224,10 +253,7 @@ void Gui::_pointer_button(InputEvent& e) {
         if (!hit) return;
         pressed_ = hit->weak_ref<Control>();
         pressed_button_ = e.button;
-        if (hit->focus_mode() != FocusMode::none) {
-            set_focus(hit);
-            focus_visible_ = false;  // the pointer's own focus shows no focus look
-        }
+        if (hit->focus_mode() != FocusMode::none) _focus(hit, true);  // shows no focus look
         if (Control* still = pressed_.get()) _deliver(*still, e);
         return;
     }
@@ -286,6 +312,7 @@ void Gui::_key_or_text(InputEvent& e) {
 
 // [SECTION] hover and focus
 
+
 Control* Gui::hovered() const { return hovered_.get(); }
 Control* Gui::pressed_control() const { return pressed_.get(); }
 
@@ -299,10 +326,29 @@ void Gui::_set_hovered(Control* control) {
     if (control && hovered_.get() == control) control->_set_hovered(true);
 }
 
+void Gui::_put_hover_out() {
+    hover_out_ = true;
+    _set_hovered(nullptr);
+}
+
+void Gui::_pointer_takes_focus(Control* hit) {
+    // The pointer on a control that takes focus takes the focus with it, so Enter and a click
+    // both act on the one control that is lit. A field being typed in keeps its focus.
+    if (!hit || hit == focused() || hit->focus_mode() != FocusMode::all || _is_disabled_button(*hit)) return;
+    const Control* f = focused();
+    if (!(f && f->_wants_text_input())) _focus(hit, true);
+}
+
 void Gui::_refresh_hover() {
     if (Control* pressed = pressed_.get(); pressed && pressed->is_inside_tree()) return;
+    if (hover_out_) return;
     if (pointer_known_) {
-        _set_hovered(control_at(pointer_));
+        // Controls laid out (or moved) under a pointer that has moved since the focus was last
+        // given by keys or code: what comes under it is lit, and takes the focus, as by motion.
+        Control* hit = control_at(pointer_);
+        const bool changed = hit != hovered_.get();
+        _set_hovered(hit);
+        if (changed) _pointer_takes_focus(hit);
         return;
     }
     Control* h = hovered_.get();
@@ -317,9 +363,21 @@ Control* Gui::focused() const {
     return c;
 }
 
+void Gui::ignore_held_keys() {
+    for (std::size_t k = 0; k < ignored_keys_.size(); ++k)
+        ignored_keys_[k] = tree_.input().is_pressed(static_cast<Key>(k));
+}
+
 void Gui::set_focus(Control* control) {
     if (control && (control->focus_mode() == FocusMode::none || control->tree() != &tree_)) return;
-    focus_visible_ = control != nullptr;
+    if (control) ignore_held_keys();  // a control given the focus; clearing it holds nothing back
+    _focus(control, false);
+}
+
+void Gui::_focus(Control* control, bool by_pointer) {
+    if (control && (control->focus_mode() == FocusMode::none || control->tree() != &tree_)) return;
+    focus_visible_ = control != nullptr && !by_pointer;
+    if (!by_pointer && control) _put_hover_out();
     Control* old = focused_.get();
     if (old == control) return;
     focused_ = control ? control->weak_ref<Control>() : WeakRef<Control>();

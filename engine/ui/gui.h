@@ -17,6 +17,13 @@
 // left to the game. Keys and typed text go to the focused control; arrows and Tab that it
 // leaves unused move the focus (focus_navigation.h), shown by the focus look. A handled
 // event goes no further (the game's unhandled-input hooks never see it).
+//
+// One control is lit at a time: the pointer coming onto a control that takes focus moves the
+// focus there (without the focus look), and a focus moved by keys or code puts the hover out
+// until the pointer moves again (its first report in a window, made without moving, is no move). Focus given by code (a screen or overlay opening) also makes
+// every key held at that moment dead to the UI until it is let go: a key still held from the
+// battle neither moves the new focus by its repeats nor presses anything.
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -66,6 +73,11 @@ public:
     void set_focus(Control* control);
     /// True while the focused control shows the focus look.
     bool focus_visible() const { return focus_visible_ && focused() != nullptr; }
+    /// Every key held now is ignored by the UI (its repeats and its release) until let go; a
+    /// fresh press counts again. `set_focus` does this itself.
+    void ignore_held_keys();
+    /// True while `key` is held from before the focus last moved by code (see above).
+    bool is_key_ignored(Key key) const { return ignored_keys_[static_cast<std::size_t>(key)]; }
 
     /// How the focus looks: called in the draw pass, above every screen, with the focused
     /// control's screen rectangle (the UI style kit sets it once). Null draws nothing.
@@ -96,6 +108,9 @@ private:
     void _touch(InputEvent& e);
     void _key_or_text(InputEvent& e);
     void _navigate_focus(InputEvent& e);
+    void _focus(Control* control, bool by_pointer);
+    void _put_hover_out();
+    void _pointer_takes_focus(Control* hit);
     void _deliver(Control& target, InputEvent& e);
     void _set_hovered(Control* control);
     void _refresh_hover();
@@ -113,6 +128,8 @@ private:
     int pointer_finger_ = -1;  ///< the finger holding a press as the pointer, or -1
     WeakRef<Control> focused_;
     bool focus_visible_ = false;
+    bool hover_out_ = false;  ///< keys or code moved the focus: no hover until the pointer moves
+    std::array<bool, static_cast<std::size_t>(Key::count)> ignored_keys_{};
     FocusLook focus_look_;
     WeakRef<CanvasLayer> focus_layer_;
     std::function<void(bool)> text_input_hook_;

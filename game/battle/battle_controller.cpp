@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
@@ -13,8 +14,10 @@
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/ui/button.h"
+#include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
+#include "engine/ui/slider.h"
 #include "game/enemies/paratrooper.h"
 #include "game/projectiles/enemy_bullet.h"
 #include "game/systems/campaign_state.h"
@@ -66,7 +69,8 @@ BattleController::BattleController()
       stats(*this),
       summary(*this),
       feedback(*this),
-      touch(*this) {}
+      touch(*this),
+      hints(*this) {}
 
 // A battle left by any way (a menu, a restart, the page closing) no longer holds the page.
 BattleController::~BattleController() { engine::set_leaving_needs_confirmation(false); }
@@ -99,6 +103,34 @@ void BattleController::_find_scene_objects() {
     pause_continue_button = get_node_as<engine::Button>("PauseOverlay/ContinueButton");
     pause_main_menu_button = get_node_as<engine::Button>("PauseOverlay/MainMenuButton");
     pause_exit_button = get_node_as<engine::Button>("PauseOverlay/ExitButton");
+    pause_restart_button = get_node_as<engine::Button>("PauseOverlay/RestartButton");
+    pause_how_to_play_button = get_node_as<engine::Button>("PauseOverlay/HowToPlayButton");
+    pause_controls_button = get_node_as<engine::Button>("PauseOverlay/ControlsButton");
+    pause_options_button = get_node_as<engine::Button>("PauseOverlay/OptionsButton");
+    pause_options_overlay = get_node_as<engine::CanvasLayer>("PauseOptionsOverlay");
+    pause_music_slider = get_node_as<engine::Slider>("PauseOptionsOverlay/MusicSlider");
+    pause_sfx_slider = get_node_as<engine::Slider>("PauseOptionsOverlay/SfxSlider");
+    pause_music_label = get_node_as<engine::Label>("PauseOptionsOverlay/MusicLabel");
+    pause_sfx_label = get_node_as<engine::Label>("PauseOptionsOverlay/SfxLabel");
+    pause_shake_button = get_node_as<engine::Button>("PauseOptionsOverlay/ShakeButton");
+    pause_flashing_button = get_node_as<engine::Button>("PauseOptionsOverlay/FlashingButton");
+    pause_hints_button = get_node_as<engine::Button>("PauseOptionsOverlay/HintsButton");
+    pause_options_back_button = get_node_as<engine::Button>("PauseOptionsOverlay/BackButton");
+    quit_confirm_overlay = get_node_as<engine::CanvasLayer>("QuitConfirmOverlay");
+    quit_confirm_yes_button = get_node_as<engine::Button>("QuitConfirmOverlay/YesButton");
+    quit_confirm_no_button = get_node_as<engine::Button>("QuitConfirmOverlay/NoButton");
+}
+
+std::vector<engine::Button*> BattleController::_overlay_buttons() const {
+    std::vector<engine::Button*> all;
+    for (engine::Button* b : {continue_button, exit_button, restart_button, main_menu_button, pause_continue_button,
+                              pause_restart_button, pause_options_button, pause_how_to_play_button,
+                              pause_controls_button, pause_shake_button, pause_flashing_button, pause_hints_button,
+                              pause_options_back_button,
+                              pause_main_menu_button, pause_exit_button, quit_confirm_yes_button,
+                              quit_confirm_no_button})
+        if (b) all.push_back(b);
+    return all;
 }
 
 void BattleController::_connect_buttons() {
@@ -118,9 +150,40 @@ void BattleController::_connect_buttons() {
     on_result(restart_button, &BattleController::_on_restart_pressed);
     on_result(main_menu_button, &BattleController::_on_main_menu_pressed);
     on_result(continue_button, &BattleController::_on_continue_pressed);
-    on_result(exit_button, &BattleController::_on_exit_pressed);
+    on_result(exit_button, &BattleController::_ask_quit_to_desktop);
     on(pause_main_menu_button, &BattleController::_on_main_menu_pressed);
-    on(pause_exit_button, &BattleController::_on_exit_pressed);
+    on(pause_exit_button, &BattleController::_ask_quit_to_desktop);
+    on(pause_restart_button, &BattleController::_on_restart_pressed);
+    on(pause_options_button, &BattleController::_open_pause_options);
+    on(pause_options_back_button, &BattleController::_close_pause_options);
+    const auto setting = [this](engine::Button* b, auto change) {
+        if (!b) return;
+        b->pressed.connect(*this, [this, change] {
+            if (OptionsManager* o = OptionsManager::instance()) change(*o);
+            _refresh_pause_options();
+        });
+    };
+    setting(pause_shake_button, [](OptionsManager& o) {
+        o.set_screen_shake_percent(o.screen_shake_percent == 100 ? 50 : o.screen_shake_percent == 50 ? 0 : 100);
+    });
+    setting(pause_flashing_button, [](OptionsManager& o) { o.set_reduced_flashing(!o.reduced_flashing); });
+    setting(pause_hints_button, [](OptionsManager& o) { o.set_hints_enabled(!o.hints_enabled); });
+    if (pause_music_slider)
+        pause_music_slider->value_changed.connect(*this, [this](double v) {
+            if (OptionsManager* o = OptionsManager::instance()) o->set_music_volume_percent(v);
+            _refresh_pause_options();
+        });
+    if (pause_sfx_slider)
+        pause_sfx_slider->value_changed.connect(*this, [this](double v) {
+            if (OptionsManager* o = OptionsManager::instance()) o->set_sfx_volume_percent(v);
+            _refresh_pause_options();
+        });
+    if (pause_how_to_play_button)
+        pause_how_to_play_button->pressed.connect(*this, [this] { _open_help(HelpPage::how_to_play); });
+    if (pause_controls_button)
+        pause_controls_button->pressed.connect(*this, [this] { _open_help(HelpPage::controls); });
+    on(quit_confirm_yes_button, &BattleController::_on_exit_pressed);
+    on(quit_confirm_no_button, &BattleController::_close_quit_confirm);
     if (pause_continue_button)
         pause_continue_button->pressed.connect(*this, [this] { start_routine(_close_pause_menu()); });
 }
@@ -156,10 +219,74 @@ void BattleController::_ready() {
     location_time_remaining = location_duration_seconds;
     show_node(overlay, false);
     show_node(pause_overlay, false);
+    show_node(quit_confirm_overlay, false);
+    show_node(pause_options_overlay, false);
+    hints._setup();
+    help = &add_child(std::make_unique<HelpOverlay>());
+    help->closed.connect(*this, [this] { _on_help_closed(); });
 
     summary._load_stored_scores();
     feedback._fill_hud();
+    if (CampaignState::is_due(HOW_TO_PLAY_SEEN_KEY)) {
+        // A new game's first battle waits for the rules to be read.
+        help_before_battle = true;
+        _set_world_paused(true);
+        touch.set_visible(false);
+        help->open(HelpPage::how_to_play, tree()->input().last_device());
+        return;
+    }
     _start_level_countdown();
+}
+
+void BattleController::_open_pause_options() {
+    if (!paused_by_menu || pause_options_open || !pause_options_overlay) return;
+    pause_options_open = true;
+    const OptionsManager* o = OptionsManager::instance();
+    if (pause_music_slider) pause_music_slider->set_value_no_signal(o ? o->music_volume_percent : 100.0);
+    if (pause_sfx_slider) pause_sfx_slider->set_value_no_signal(o ? o->sfx_volume_percent : 100.0);
+    _refresh_pause_options();
+    show_node(pause_options_overlay, true);
+    if (pause_music_slider) pause_music_slider->grab_focus();
+}
+
+void BattleController::_close_pause_options() {
+    if (!pause_options_open) return;
+    pause_options_open = false;
+    show_node(pause_options_overlay, false);
+    if (pause_options_button) pause_options_button->grab_focus();
+}
+
+void BattleController::_refresh_pause_options() {
+    const OptionsManager* o = OptionsManager::instance();
+    const auto percent = [](double v) { return std::to_string(static_cast<long long>(std::lround(v))) + "%"; };
+    if (pause_music_label) pause_music_label->set_text("MUSIC " + percent(o ? o->music_volume_percent : 100.0));
+    if (pause_sfx_label) pause_sfx_label->set_text("SFX " + percent(o ? o->sfx_volume_percent : 100.0));
+    if (pause_shake_button)
+        pause_shake_button->set_text(std::string("SCREEN SHAKE: ") +
+                                     OptionsManager::screen_shake_name(o ? o->screen_shake_percent : 100));
+    if (pause_flashing_button)
+        pause_flashing_button->set_text(std::string("REDUCED FLASHING: ") + (o && o->reduced_flashing ? "ON" : "OFF"));
+    if (pause_hints_button) pause_hints_button->set_text(std::string("HINTS: ") + (!o || o->hints_enabled ? "ON" : "OFF"));
+    if (pause_options_back_button) pause_options_back_button->set_text("BACK");
+}
+
+void BattleController::_open_help(HelpPage page) {
+    if (!help || !paused_by_menu || quit_confirm_open || pause_options_open) return;
+    const engine::Gui* gui = engine::Gui::of(tree());
+    auto* from = gui ? dynamic_cast<engine::Button*>(gui->focused()) : nullptr;
+    _help_opened_from = from ? from->weak_ref<engine::Button>() : engine::WeakRef<engine::Button>();
+    help->open(page, tree()->input().last_device());
+}
+
+void BattleController::_on_help_closed() {
+    _help_just_closed = true;  // the key that closed it does nothing more this frame
+    if (help_before_battle) {
+        help_before_battle = false;
+        CampaignState::mark_seen(HOW_TO_PLAY_SEEN_KEY);
+        _start_level_countdown();
+        return;
+    }
+    if (engine::Button* back = _help_opened_from.get(); back && back->is_visible_in_tree()) back->grab_focus();
 }
 
 // [SECTION] countdown and play
@@ -194,9 +321,23 @@ void BattleController::_begin_level() {
 
 void BattleController::_process(double dt) {
     _update_debug_toggle();
-    feedback._update_damage_vignette(dt);
+    // The pause menu shows a still picture: a damage flash waits under it instead of fading.
+    if (!paused_by_menu) feedback._update_damage_vignette(dt);
+    if (_help_just_closed) {
+        _help_just_closed = false;
+        return;
+    }
+    if (help_before_battle || (help && help->is_open())) return;
     if (countdown_active) return;
     const engine::InputState& input = tree()->input();
+    if (quit_confirm_open) {
+        if (input.is_just_pressed(engine::Key::escape) || input.is_just_pressed(engine::Key::pad_b)) _close_quit_confirm();
+        return;
+    }
+    if (pause_options_open) {
+        if (input.is_just_pressed(engine::Key::escape) || input.is_just_pressed(engine::Key::pad_b)) _close_pause_options();
+        return;
+    }
     if (paused_by_menu) {
         // Escape and Start toggle the pause menu; B backs out of it.
         if (input.is_just_pressed(engine::Key::escape) || input.is_just_pressed(engine::Key::pad_start) ||
@@ -205,7 +346,9 @@ void BattleController::_process(double dt) {
         return;
     }
     if (game_over) {
-        if (input.is_pressed(engine::Key::r)) _on_restart_pressed();
+        // R restarts from the result, as its button says; an R held from the battle must be
+        // let go and pressed again.
+        if (result_overlay_shown_at >= 0.0 && input.is_just_pressed(engine::Key::r)) _on_restart_pressed();
         return;
     }
     if (input.is_just_pressed(engine::Key::escape) || input.is_just_pressed(engine::Key::pad_start)) {
@@ -376,7 +519,7 @@ engine::Routine BattleController::_trigger_victory() {
     if (game_over_label) game_over_label->set_text(banner);
     show_node(score_summary_label, false);
     show_node(restart_label, false);
-    show_node(restart_button, false);
+    show_node(restart_button, true);
     show_node(main_menu_button, false);
     show_node(continue_button, true);
     show_node(exit_button, !campaign_complete_after_victory);
@@ -430,7 +573,7 @@ void BattleController::on_turret_destroyed() {
 
 void BattleController::_input(engine::InputEvent& e) {
     if (e.type != engine::InputEventType::window_hidden) return;
-    if (!countdown_active) _open_pause_menu();  // never over the countdown or a result
+    if (!countdown_active && !help_before_battle) _open_pause_menu();  // never over the countdown or a result
 }
 
 void BattleController::_open_pause_menu() {
@@ -458,6 +601,33 @@ void BattleController::_on_main_menu_pressed() {
     if (tree()) tree()->change_scene("MainMenu");
 }
 
+void BattleController::_ask_quit_to_desktop() {
+    // Where the game cannot end itself (a browser tab) EXIT leaves for the map: nothing to ask.
+    if (!engine::can_quit()) {
+        _on_exit_pressed();
+        return;
+    }
+    if (quit_confirm_open || !quit_confirm_overlay || !quit_confirm_no_button) {
+        if (!quit_confirm_overlay) _on_exit_pressed();  // a battle built without the question
+        return;
+    }
+    const engine::Gui* gui = engine::Gui::of(tree());
+    auto* asking = gui ? dynamic_cast<engine::Button*>(gui->focused()) : nullptr;
+    _quit_asked_from = asking ? asking->weak_ref<engine::Button>() : engine::WeakRef<engine::Button>();
+    quit_confirm_open = true;
+    show_node(quit_confirm_overlay, true);
+    quit_confirm_no_button->grab_focus();
+}
+
+void BattleController::_close_quit_confirm() {
+    if (!quit_confirm_open) return;
+    quit_confirm_open = false;
+    show_node(quit_confirm_overlay, false);
+    if (engine::Button* back = _quit_asked_from.get(); back && back->is_visible_in_tree()) back->grab_focus();
+    else if (paused_by_menu && pause_exit_button) pause_exit_button->grab_focus();
+    else if (exit_button && exit_button->is_visible_in_tree()) exit_button->grab_focus();
+}
+
 void BattleController::_on_exit_pressed() {
     _set_world_paused(false);
     if (!tree()) return;
@@ -481,7 +651,11 @@ void BattleController::_on_continue_pressed() {
 void BattleController::add_enemy_score(const std::string& score_key, int amount, engine::Vec2 popup_position) {
     stats.add_enemy_score(score_key, amount, &popup_position);
 }
-void BattleController::register_enemy_spawn(const std::string& score_key) { stats.register_enemy_spawn(score_key); }
+void BattleController::register_enemy_spawn(const std::string& score_key) {
+    stats.register_enemy_spawn(score_key);
+    if (score_key == "paratrooper") hints.notice(BattleHint::paratrooper);
+    else if (score_key == "bomber_bomb") hints.notice(BattleHint::bomb);
+}
 void BattleController::register_shot_fired() { stats.register_shot_fired(); }
 void BattleController::register_shot_hit() { stats.register_shot_hit(); }
 void BattleController::register_shot_missed() { stats.register_shot_missed(); }

@@ -9,14 +9,19 @@
 //   touch      on-screen controls and the overlay buttons      (battle_touch.h)
 //
 // Combatants reach it as the current scene's root through BattleEvents.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
 #include "engine/core/node2d.h"
+#include "engine/core/weak_ref.h"
 #include "game/systems/battle_events.h"
+#include "game/systems/how_to_play.h"
 #include "game/battle/battle_feedback.h"
+#include "game/battle/battle_hints.h"
 #include "game/battle/battle_spawner.h"
 #include "game/battle/battle_stats.h"
 #include "game/battle/battle_summary.h"
@@ -24,6 +29,7 @@
 
 namespace engine {
 class Button;
+class Slider;
 class CanvasLayer;
 class Label;
 class Panel;
@@ -65,10 +71,30 @@ public:
     engine::Button* pause_continue_button = nullptr;
     engine::Button* pause_main_menu_button = nullptr;
     engine::Button* pause_exit_button = nullptr;
+    engine::Button* pause_restart_button = nullptr;
+    engine::Button* pause_how_to_play_button = nullptr;
+    engine::Button* pause_controls_button = nullptr;
+    engine::Button* pause_options_button = nullptr;
+    /// The pause menu's OPTIONS: MUSIC and SFX sliders, SCREEN SHAKE, REDUCED FLASHING, HINTS, BACK.
+    engine::CanvasLayer* pause_options_overlay = nullptr;
+    engine::Slider* pause_music_slider = nullptr;
+    engine::Slider* pause_sfx_slider = nullptr;
+    engine::Label* pause_music_label = nullptr;
+    engine::Label* pause_sfx_label = nullptr;
+    engine::Button* pause_shake_button = nullptr;
+    engine::Button* pause_flashing_button = nullptr;
+    engine::Button* pause_hints_button = nullptr;
+    engine::Button* pause_options_back_button = nullptr;
+    /// "QUIT TO DESKTOP?" with YES and NO, over the pause menu or a result (NO focused).
+    engine::CanvasLayer* quit_confirm_overlay = nullptr;
+    engine::Button* quit_confirm_yes_button = nullptr;
+    engine::Button* quit_confirm_no_button = nullptr;
 
     // --- state --------------------------------------------------------------------------
     bool countdown_active = false;        ///< the countdown or a banner is on screen
     bool paused_by_menu = false;          ///< the pause menu is open
+    bool quit_confirm_open = false;       ///< "QUIT TO DESKTOP?" is asked
+    bool pause_options_open = false;      ///< the pause menu's OPTIONS show
     bool game_over = false;               ///< won or lost; never cleared
     bool spawning_enabled = true;         ///< the spawn clock runs
     bool victory_pending_clear = false;   ///< time is up; waiting for a clear field
@@ -93,6 +119,12 @@ public:
     BattleSummary summary;
     BattleFeedback feedback;
     BattleTouch touch;
+    BattleHints hints;
+    /// HOW TO PLAY and CONTROLS over the battle (before a new game's first fight, and from the
+    /// pause menu); the battle waits while it shows.
+    HelpOverlay* help = nullptr;
+    /// The help shows before the countdown: closing it starts the battle.
+    bool help_before_battle = false;
 
     // --- what the combatants call -------------------------------------------------------
     void on_turret_destroyed() override;
@@ -127,11 +159,26 @@ public:
     engine::Routine _show_result_announcement(std::string text, double beep_hz, double seconds,
                                               int font_size = 96);
     void _open_pause_menu();
+    /// OPTIONS on the pause menu: the settings over it, MUSIC focused; BACK (Escape, B) returns.
+    void _open_pause_options();
+    void _close_pause_options();
+    /// The options' texts from the options service ("MUSIC 80%", "SCREEN SHAKE: HALF" …).
+    void _refresh_pause_options();
+    /// Opens the help page over the pause menu, for the device in use.
+    void _open_help(HelpPage page);
+    void _on_help_closed();
     /// The window went away (focus lost, minimised): a battle in play opens its pause menu.
     void _input(engine::InputEvent& event) override;
     engine::Routine _close_pause_menu();
     void _on_main_menu_pressed();
+    /// "EXIT" on the pause menu or a result: asks "QUIT TO DESKTOP?" with NO focused.
+    void _ask_quit_to_desktop();
+    /// "NO" (or Escape, B): the question goes and the focus returns to the EXIT that asked it.
+    void _close_quit_confirm();
+    /// "YES": quits.
     void _on_exit_pressed();
+    /// Every button of the pause menu, the result and the quit question.
+    std::vector<engine::Button*> _overlay_buttons() const;
     void _on_restart_pressed();
     void _on_continue_pressed();
     void _load_location_background();
@@ -142,6 +189,9 @@ public:
     std::string _location_banner_name() const;
 
 private:
+    engine::WeakRef<engine::Button> _quit_asked_from;
+    engine::WeakRef<engine::Button> _help_opened_from;
+    bool _help_just_closed = false;  ///< the press that closed the help does nothing more
     void _find_scene_objects();
     void _connect_buttons();
 };

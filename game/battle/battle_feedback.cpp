@@ -433,7 +433,10 @@ void BattleFeedback::_update_damage_vignette(double dt) {
                              GameConfig::float_value("vignette", "low_health_pulse", 0.12) * wave);
         }
     }
-    apply(std::max(vignette_flash, glow));
+    double strength = std::max(vignette_flash, glow);
+    if (const OptionsManager* o = OptionsManager::instance(); o && o->reduced_flashing)
+        strength = std::min(strength, REDUCED_FLASHING_VIGNETTE_CAP);  // a gentle edge, never a red screen
+    apply(strength);
 }
 
 void BattleFeedback::flash_damage_vignette(double strength) {
@@ -451,6 +454,8 @@ double BattleFeedback::max_camera_shake() {
 }
 
 void BattleFeedback::play_camera_shake(double duration, double strength) {
+    if (const OptionsManager* o = OptionsManager::instance()) strength *= o->screen_shake_percent / 100.0;
+    if (strength <= 0.0) return;  // shake switched off
     if (is_shaking()) shake_tween_->kill();
     else shake_rest_position_ = battle_.position();
     const engine::Vec2 rest = shake_rest_position_;

@@ -39,6 +39,9 @@ class BattleController;
 // Tone recipes (44 100 samples per second, mono; played the same on both channels)
 // ---------------------------------------------------------------------------------------------
 
+/// The strongest the damage vignette draws with the reduced-flashing option on.
+inline constexpr double REDUCED_FLASHING_VIGNETTE_CAP = 0.22;
+
 /// Samples per second of every generated beep and tick.
 inline constexpr int TONE_RATE = 44100;
 /// Samples in a beep: 0.11 s.

@@ -97,6 +97,7 @@ void BattleStats::_on_paratrooper_landed(const std::string& side) {
     if (side == "left") ++landed_left;
     else ++landed_right;
     battle_->feedback._update_landing_labels();
+    battle_->hints.notice(BattleHint::landing);
 }
 
 void BattleStats::_on_aircraft_destroyed(engine::Vec2 position, engine::Vec2 direction, const std::string& type_name) {

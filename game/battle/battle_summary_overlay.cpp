@@ -495,11 +495,13 @@ void BattleSummary::_layout_victory_panel() {
         new_best_badge->set_rect({{BADGE_LEFT, table_top + table_h + TABLE_TO_BADGE}, {BADGE_WIDTH, BADGE_HEIGHT}});
 
     const double buttons_top = table_top + table_h + below_table;
+    // CONTINUE, RESTART (R) and EXIT in a row under the table; without EXIT (the campaign's
+    // last win) the other two share the row.
     const bool exit_shows = battle_.exit_button && battle_.exit_button->visible();
-    if (battle_.continue_button)
-        battle_.continue_button->set_rect(exit_shows ? engine::Rect2{{332, buttons_top}, {200, BUTTON_HEIGHT}}
-                                                     : engine::Rect2{{500, buttons_top}, {280, BUTTON_HEIGHT}});
-    if (battle_.exit_button && exit_shows) battle_.exit_button->set_rect({{748, buttons_top}, {200, BUTTON_HEIGHT}});
+    const auto at = [&](double x, double w) { return engine::Rect2{{x, buttons_top}, {w, BUTTON_HEIGHT}}; };
+    if (battle_.continue_button) battle_.continue_button->set_rect(exit_shows ? at(292, 210) : at(372, 250));
+    if (battle_.restart_button) battle_.restart_button->set_rect(exit_shows ? at(535, 210) : at(658, 250));
+    if (battle_.exit_button && exit_shows) battle_.exit_button->set_rect(at(778, 210));
 }
 
 void BattleSummary::_show_defeat_overlay() {

@@ -8,7 +8,9 @@
 #include "engine/core/node2d.h"
 #include "engine/ui/box_style.h"
 #include "engine/ui/button.h"
+#include "engine/ui/label.h"
 #include "engine/ui/panel.h"
+#include "engine/ui/slider.h"
 #include "game/battle/battle_controller.h"
 #include "game/systems/options_manager.h"
 #include "game/systems/ui_style.h"
@@ -118,21 +120,37 @@ void BattleTouch::_setup() {
 }
 
 void BattleTouch::_style_overlay_buttons() {
-    for (engine::Button* button :
-         {battle_.continue_button, battle_.exit_button, battle_.restart_button, battle_.main_menu_button,
-          battle_.pause_continue_button, battle_.pause_main_menu_button, battle_.pause_exit_button})
-        if (button) skyrend::_apply_button_theme(*button);
+    for (engine::Button* button : battle_._overlay_buttons()) skyrend::_apply_button_theme(*button);
 }
 
 void BattleTouch::_setup_overlay_buttons() {
     if (battle_.overlay_panel) battle_.overlay_panel->set_style(UiStyle::panel_stylebox());
     if (battle_.pause_panel) battle_.pause_panel->set_style(UiStyle::panel_stylebox());
+    if (auto* panel = battle_.quit_confirm_overlay ? battle_.quit_confirm_overlay->get_node_as<engine::Panel>("Panel")
+                                                   : nullptr)
+        panel->set_style(UiStyle::panel_stylebox());
+    if (auto* question = battle_.quit_confirm_overlay
+                             ? battle_.quit_confirm_overlay->get_node_as<engine::Label>("QuestionLabel")
+                             : nullptr)
+        question->set_style(UiStyle::_make_medium_label_settings());
     run_during_pause(battle_.overlay);
     run_during_pause(battle_.pause_overlay);
-    for (engine::Button* button :
-         {battle_.continue_button, battle_.exit_button, battle_.restart_button, battle_.main_menu_button,
-          battle_.pause_continue_button, battle_.pause_main_menu_button, battle_.pause_exit_button})
-        run_during_pause(button);
+    run_during_pause(battle_.quit_confirm_overlay);
+    run_during_pause(battle_.pause_options_overlay);
+    if (battle_.pause_options_overlay) {
+        if (auto* panel = battle_.pause_options_overlay->get_node_as<engine::Panel>("Panel"))
+            panel->set_style(UiStyle::panel_stylebox());
+        if (auto* title = battle_.pause_options_overlay->get_node_as<engine::Label>("TitleLabel"))
+            title->set_style(UiStyle::_make_medium_label_settings());
+        for (engine::Label* label : {battle_.pause_music_label, battle_.pause_sfx_label})
+            if (label) label->set_style(UiStyle::_make_small_label_settings(24));
+        for (engine::Slider* slider : {battle_.pause_music_slider, battle_.pause_sfx_slider}) {
+            if (!slider) continue;
+            UiStyle::style_volume_slider(*slider);
+            run_during_pause(slider);
+        }
+    }
+    for (engine::Button* button : battle_._overlay_buttons()) run_during_pause(button);
     // The result sequences show the ones each result needs.
     for (engine::Button* button :
          {battle_.continue_button, battle_.exit_button, battle_.restart_button, battle_.main_menu_button})
@@ -160,6 +178,8 @@ void BattleTouch::set_visible(bool visible) {
     const bool shown = visible && options && options->touch_controls_enabled && touch_controls_layer;
     if (touch_controls_layer) touch_controls_layer->set_visible(shown);
     if (!shown) _clear_touch_control_state();
+    // While the buttons show, the mouse presses them; otherwise it aims and fires itself.
+    if (auto* turret = dynamic_cast<TouchControlled*>(battle_.turret)) turret->set_pointer_controls_enabled(!shown);
 }
 
 bool BattleTouch::is_visible() const { return touch_controls_layer && touch_controls_layer->visible(); }
@@ -170,6 +190,21 @@ void BattleTouch::_input(engine::InputEvent& event) {
     if (!is_visible()) return;
     if (event.type == engine::InputEventType::touch) _handle_screen_touch(event);
     else if (event.type == engine::InputEventType::touch_drag) _handle_screen_drag(event);
+    else if (event.type == engine::InputEventType::pointer_button && event.button == 1) {
+        // A real mouse's left button works the buttons as one more finger. (SDL's own mouse
+        // events made from touches never get here: the touches themselves already did.)
+        engine::InputEvent as_finger = event;
+        as_finger.type = engine::InputEventType::touch;
+        as_finger.finger = MOUSE_FINGER;
+        _handle_screen_touch(as_finger);
+        if (as_finger.handled) event.set_handled();
+    } else if (event.type == engine::InputEventType::pointer_motion && touch_active_actions.count(MOUSE_FINGER)) {
+        engine::InputEvent as_drag = event;
+        as_drag.type = engine::InputEventType::touch_drag;
+        as_drag.finger = MOUSE_FINGER;
+        _handle_screen_drag(as_drag);
+        if (as_drag.handled) event.set_handled();
+    }
 }
 
 std::optional<TouchAction> BattleTouch::_touch_action_at(Vec2 point) const {

@@ -2,9 +2,11 @@
 // The on-screen controls of a touch screen and the looks of the battle's overlay buttons.
 //
 // Four drawn buttons (pause, fire, aim left, aim right) sit on their own screen layer,
-// `TouchControls`, which runs during the world pause. They take no pointer input: the layer
-// reads raw touch events finger by finger before the UI controls see them, so several fingers
-// can hold several buttons and an aiming finger can slide from one aiming button to the other.
+// `TouchControls`, which runs during the world pause. They are not UI controls: the layer reads
+// raw touch events finger by finger before the UI controls see them, so several fingers can
+// hold several buttons and an aiming finger can slide from one aiming button to the other. A
+// real mouse's left button holds them as one more finger (`MOUSE_FINGER`); the mouse events SDL
+// makes up from touches are dropped where SDL's events are read, so a touch counts once.
 // What the fingers hold becomes the turret's touch aim (−1, 0 or 1) and touch fire.
 //
 //   battle.touch._setup();               // start of the battle: the layer and the button looks
@@ -37,6 +39,9 @@ std::string_view touch_action_name(TouchAction action);
 
 class BattleTouch {
 public:
+    /// The finger index the mouse's left button holds the buttons as (beyond any real finger).
+    static constexpr int MOUSE_FINGER = 64;
+
     explicit BattleTouch(BattleController& battle) : battle_(battle) {}
 
     // --- state ----------------------------------------------------------------------------

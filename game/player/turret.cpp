@@ -70,6 +70,21 @@ void Turret::set_touch_fire_pressed(bool value) {
     if (value) touch_fire_tapped = true;
 }
 
+void Turret::set_pointer_controls_enabled(bool enabled) {
+    pointer_controls_enabled = enabled;
+    if (!enabled) mouse_aiming = false;
+}
+
+double Turret::angle_toward(engine::Vec2 screen_point) const {
+    const engine::Vec2 from = barrel_pivot_ != nullptr ? barrel_pivot_->global_position() : global_position();
+    const engine::Vec2 d = screen_point - from;
+    // 0 straight up, positive clockwise; a pointer below the pivot still picks its side.
+    const double angle = (d.x == 0.0 && d.y >= 0.0) ? 0.0 : std::atan2(d.x, -d.y);
+    const double low = std::min(min_rotation_angle, max_rotation_angle);
+    const double high = std::max(min_rotation_angle, max_rotation_angle);
+    return std::clamp(angle, low, high);
+}
+
 double Turret::get_health_ratio() const {
     if (max_health <= 0.0) return 0.0;
     return std::clamp(health / max_health, 0.0, 1.0);
@@ -199,7 +214,19 @@ void Turret::_aim(double dt) {
     input += touch_aim_input != 0.0 ? touch_aim_input : touch_aim_tapped;
     touch_aim_tapped = 0.0;
     // A gamepad stick turns as fast as it is pushed (dead zone off, so a light push is slow).
-    if (const engine::SceneTree* t = tree()) input += t->input().aim_axis();
+    const engine::SceneTree* t = tree();
+    if (t != nullptr) input += t->input().aim_axis();
+    // Whichever moved last aims: the mouse by moving or clicking, the others by turning.
+    if (input != 0.0) mouse_aiming = false;
+    else if (pointer_controls_enabled && t != nullptr && t->input().pointer_used_this_frame()) mouse_aiming = true;
+    if (input == 0.0 && mouse_aiming && t != nullptr) {
+        const double target = angle_toward(t->input().pointer_position());
+        const double current = barrel_pivot_->rotation();
+        const double step = rotation_speed * dt;
+        barrel_pivot_->set_rotation(std::abs(target - current) <= step ? target
+                                                                       : current + (target > current ? step : -step));
+        return;
+    }
     if (input == 0.0) return;
     const double angle = barrel_pivot_->rotation() + input * rotation_speed * dt;
     // Limits written the wrong way round still bound the barrel (std::clamp needs them in order).
@@ -212,7 +239,7 @@ void Turret::_fire(double dt) {
     fire_cooldown = std::max(fire_cooldown - dt, 0.0);
     const bool held = key_down(*this, engine::Key::space, engine::Key::pad_a) ||
                       key_down(*this, engine::Key::pad_fire, engine::Key::pad_fire) || touch_fire_pressed ||
-                      touch_fire_tapped;
+                      touch_fire_tapped || _mouse_fire_down();
     touch_fire_tapped = false;
     // The same tolerance as the tree's timers: 0.15 s less nine frames of 1/60 s leaves a
     // rounding crumb that must not cost a whole frame.
@@ -221,6 +248,11 @@ void Turret::_fire(double dt) {
     // The overshoot is not carried over: at a fixed frame rate shots come every
     // `fire_interval` rounded up to whole frames.
     fire_cooldown = fire_interval;
+}
+
+bool Turret::_mouse_fire_down() const {
+    const engine::SceneTree* t = tree();
+    return pointer_controls_enabled && t != nullptr && t->input().is_mouse_down_this_frame(1);
 }
 
 void Turret::_fire_shot() {

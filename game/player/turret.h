@@ -1,7 +1,8 @@
 #pragma once
 // Turret: the player's gun at the bottom centre of the battlefield. It swings its barrel with
-// Left/Right (or A/D) and the touch control summed, fires shells from the muzzle while Space or
-// the touch fire button is held (one shot, then one every `fire_interval` rounded up to whole
+// Left/Right (or A/D), the touch control and the stick summed, or toward the mouse pointer at
+// the same turning speed when the mouse moved last; fires shells from the muzzle while Space,
+// the left mouse button or the touch fire button is held (one shot, then one every `fire_interval` rounded up to whole
 // frames), ejects shell casings, and holds the player's health. Enemy projectiles damage it
 // through its `Hitbox`; at zero health, in a battle, it explodes, hides and tells the battle.
 //
@@ -57,6 +58,11 @@ public:
     bool touch_fire_pressed = false;
     bool touch_fire_tapped = false;   ///< fire was touched since the last frame (maybe let go again)
     double touch_aim_tapped = 0.0;    ///< the last non-zero touch aim since the last frame
+    /// The mouse aims (the barrel turns toward the pointer) and its left button fires.
+    bool pointer_controls_enabled = true;
+    /// The mouse was used last of the aiming devices: the barrel follows the pointer until a
+    /// key, the stick or a touch button aims instead.
+    bool mouse_aiming = false;
     std::vector<std::shared_ptr<engine::AudioStream>> fire_sfx_streams;   ///< one drawn per shot
     std::shared_ptr<engine::AudioStream> destroy_sfx;        ///< destruction and bomb impact; may be null
     std::vector<engine::TextureRef> shell_casing_textures;   ///< one drawn per casing
@@ -68,6 +74,9 @@ public:
     /// The touch control's aim, clamped to [−1, 1]; −1 turns left.
     void set_touch_aim_input(double value) override;
     void set_touch_fire_pressed(bool value) override;
+    void set_pointer_controls_enabled(bool enabled) override;
+    /// The barrel angle that points at `screen_point` (within the turning limits).
+    double angle_toward(engine::Vec2 screen_point) const;
     /// Loses `amount` health (ignored once destroyed); destroys the turret at ≤ 0 in a battle.
     void take_damage(double amount) override;
     /// True while alive when `amount` would bring health to 0 or below.
@@ -103,6 +112,7 @@ private:
     void _aim(double dt);
     void _fire(double dt);
     void _fire_shot();
+    bool _mouse_fire_down() const;
     void _eject_shell_casing();
     void _spawn_bullet();
     void _destroy();

@@ -1,11 +1,15 @@
 #include "game/scenes/battle_scene.h"
 
+#include <string>
+#include <utility>
+
 #include "engine/core/scene_tree.h"
 #include "engine/render/color_rect.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
+#include "engine/ui/slider.h"
 #include "game/battle/battle_controller.h"
 
 namespace skyrend {
@@ -19,7 +23,10 @@ constexpr double SCREEN_W = 1280.0;
 constexpr double SCREEN_H = 720.0;
 constexpr Vec2 TURRET_POSITION{640.0, 646.0};
 constexpr Rect2 OVERLAY_PANEL{{230.0, 70.0}, {820.0, 580.0}};
-constexpr Rect2 PAUSE_PANEL{{440.0, 180.0}, {400.0, 360.0}};
+constexpr Rect2 PAUSE_PANEL{{440.0, 70.0}, {400.0, 580.0}};
+constexpr Rect2 PAUSE_OPTIONS_PANEL{{420.0, 60.0}, {440.0, 600.0}};
+constexpr Rect2 QUIT_CONFIRM_PANEL{{400.0, 240.0}, {480.0, 240.0}};
+constexpr double PAUSE_BUTTON_STEP = 66.0;
 constexpr Vec2 BUTTON_SIZE{240.0, 56.0};
 /// Laid over the battlefield and the HUD behind an overlay's panel, so neither shows through it.
 constexpr engine::Color OVERLAY_DIM{0.02, 0.02, 0.05, 0.62};
@@ -71,7 +78,7 @@ void build_overlay(engine::Node& battle) {
     summary.set_autowrap(true);
     add_label(overlay, "RestartLabel", {{x, y + 390}, {w, 30}}, engine::HAlign::center).set_text("Hold R to restart");
     const double row_y = y + OVERLAY_PANEL.size.y - BUTTON_SIZE.y - 28;
-    add_button(overlay, "RestartButton", "RESTART", {x + 40, row_y});
+    add_button(overlay, "RestartButton", "RESTART (R)", {x + 40, row_y});
     add_button(overlay, "MainMenuButton", "MAIN MENU", {x + (w - BUTTON_SIZE.x) / 2, row_y});
     add_button(overlay, "ContinueButton", "CONTINUE", {x + 40, row_y});
     add_button(overlay, "ExitButton", "EXIT", {x + w - 40 - BUTTON_SIZE.x, row_y});
@@ -85,9 +92,51 @@ void build_pause_overlay(engine::Node& battle) {
     const double x = PAUSE_PANEL.position.x, y = PAUSE_PANEL.position.y, w = PAUSE_PANEL.size.x;
     add_label(pause, "PauseTitleLabel", {{x, y + 20}, {w, 60}}, engine::HAlign::center).set_text("PAUSED");
     const double bx = x + (w - BUTTON_SIZE.x) / 2;
-    add_button(pause, "ContinueButton", "CONTINUE", {bx, y + 110});
-    add_button(pause, "MainMenuButton", "MAIN MENU", {bx, y + 186});
-    add_button(pause, "ExitButton", "EXIT", {bx, y + 262});
+    double by = y + 96;
+    for (const auto& [name, caption] : {std::pair{"ContinueButton", "CONTINUE"}, {"RestartButton", "RESTART"},
+                                        {"OptionsButton", "OPTIONS"}, {"HowToPlayButton", "HOW TO PLAY"},
+                                        {"ControlsButton", "CONTROLS"},
+                                        {"MainMenuButton", "MAIN MENU"}, {"ExitButton", "EXIT"}}) {
+        add_button(pause, name, caption, {bx, by});
+        by += PAUSE_BUTTON_STEP;
+    }
+}
+
+/// The pause menu's options: the volumes and the settings that matter in a battle.
+void build_pause_options(engine::Node& battle) {
+    auto& layer = battle.create_child<engine::CanvasLayer>("PauseOptionsOverlay", 13);
+    add_dim(layer);
+    auto& panel = layer.create_child<engine::Panel>("Panel");
+    panel.set_rect(PAUSE_OPTIONS_PANEL);
+    const double x = PAUSE_OPTIONS_PANEL.position.x, y = PAUSE_OPTIONS_PANEL.position.y, w = PAUSE_OPTIONS_PANEL.size.x;
+    add_label(layer, "TitleLabel", {{x, y + 16}, {w, 50}}, engine::HAlign::center).set_text("OPTIONS");
+    const double inner_x = x + 40, inner_w = w - 80;
+    double row = y + 76;
+    for (const char* name : {"Music", "Sfx"}) {
+        add_label(layer, (std::string(name) + "Label").c_str(), {{inner_x, row}, {inner_w, 30}}, engine::HAlign::center);
+        auto& slider = layer.create_child<engine::Slider>(std::string(name) + "Slider", 0.0, 100.0, 5.0);
+        slider.set_rect({{inner_x, row + 34}, {inner_w, 26}});
+        slider.set_focus_mode(engine::FocusMode::all);
+        row += 76;
+    }
+    for (const char* name : {"ShakeButton", "FlashingButton", "HintsButton", "BackButton"}) {
+        add_button(layer, name, "", {inner_x, row}).set_size({inner_w, BUTTON_SIZE.y});
+        row += 70;
+    }
+}
+
+/// Asked before the battle or its result quits the game: NO has the focus.
+void build_quit_confirm(engine::Node& battle) {
+    auto& confirm = battle.create_child<engine::CanvasLayer>("QuitConfirmOverlay", 12);
+    add_dim(confirm);
+    auto& panel = confirm.create_child<engine::Panel>("Panel");
+    panel.set_rect(QUIT_CONFIRM_PANEL);
+    const double x = QUIT_CONFIRM_PANEL.position.x, y = QUIT_CONFIRM_PANEL.position.y, w = QUIT_CONFIRM_PANEL.size.x;
+    add_label(confirm, "QuestionLabel", {{x, y + 30}, {w, 70}}, engine::HAlign::center).set_text("QUIT TO DESKTOP?");
+    const double row_y = y + QUIT_CONFIRM_PANEL.size.y - BUTTON_SIZE.y - 36;
+    const double gap = 24.0, bw = (w - 3 * gap) / 2.0;
+    add_button(confirm, "YesButton", "YES", {x + gap, row_y}).set_size({bw, BUTTON_SIZE.y});
+    add_button(confirm, "NoButton", "NO", {x + 2 * gap + bw, row_y}).set_size({bw, BUTTON_SIZE.y});
 }
 }  // namespace
 
@@ -108,6 +157,8 @@ std::unique_ptr<engine::Node> make_battle_scene() {
     build_hud(*battle);
     build_overlay(*battle);
     build_pause_overlay(*battle);
+    build_quit_confirm(*battle);
+    build_pause_options(*battle);
     return battle;
 }
 

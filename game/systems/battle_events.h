@@ -72,6 +72,9 @@ public:
     virtual void set_touch_aim_input(double value) = 0;
     /// Whether a finger holds the touch fire button.
     virtual void set_touch_fire_pressed(bool pressed) = 0;
+    /// Whether the mouse aims and fires by itself (off while the touch buttons show: the mouse
+    /// then presses them instead).
+    virtual void set_pointer_controls_enabled(bool /*enabled*/) {}
 };
 
 /// Re-reads its settings after `game.ini` changed (the turret, paratroopers).

@@ -23,6 +23,7 @@ constexpr std::int64_t MAX_LOCATION_COUNT = 1000;
 constexpr std::string_view PROFILE = "profile";
 constexpr std::string_view UNLOCKED = "unlocked";
 constexpr std::string_view FREED = "freed";
+constexpr std::string_view SEEN = "seen";
 constexpr std::string_view PLAYER_NAME_KEY = "player_name";
 constexpr std::string_view DATA_VERSION_KEY = "campaign_data_version";
 
@@ -240,6 +241,33 @@ bool CampaignState::_location_flag(std::string_view section, int location_id) {
     load_game();
     const engine::IniValue* stored = data().save.find(section, get_location_id(location_id));
     return stored != nullptr && engine::ini_to_bool(*stored, false);
+}
+
+bool CampaignState::has_seen(std::string_view what) {
+    // Asking never starts a campaign: a battle fought without one (a tool's) has nothing seen.
+    if (!data().loaded && !has_save()) return false;
+    load_game();
+    const engine::IniValue* stored = data().save.find(SEEN, what);
+    return stored != nullptr && engine::ini_to_bool(*stored, false);
+}
+
+void CampaignState::mark_seen(std::string_view what) {
+    if (has_seen(what) || (!data().loaded && !has_save())) return;
+    data().save.set(SEEN, what, true);
+    _save();
+}
+
+bool CampaignState::is_due(std::string_view what) {
+    if (!data().loaded && !has_save()) return false;
+    load_game();
+    const engine::IniValue* stored = data().save.find(SEEN, what);
+    return stored != nullptr && !engine::ini_to_bool(*stored, true);
+}
+
+void CampaignState::mark_due(std::string_view what) {
+    load_game();
+    data().save.set(SEEN, what, false);
+    _save();
 }
 
 bool CampaignState::is_unlocked(int location_id) { return _location_flag(UNLOCKED, location_id); }

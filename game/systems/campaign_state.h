@@ -63,6 +63,17 @@ public:
     static int get_freed_count();
     /// Frees the location (clamped), unlocks the ones its `unlocks` list names, and saves.
     static void complete_location(int location_id);
+    /// Whether this campaign has already shown the new player's page or hint `what` (loads);
+    /// kept in the save's `[seen]`, so a new game shows them again. Without a save: false, and
+    /// nothing is created (nor recorded by `mark_seen`).
+    static bool has_seen(std::string_view what);
+    /// Records that `what` was shown, and saves.
+    static void mark_seen(std::string_view what);
+    /// Whether `what` waits to be shown: asked for by `mark_due` and not shown since.
+    static bool is_due(std::string_view what);
+    /// Asks for `what` to be shown once (a new game started from the menu asks for HOW TO PLAY
+    /// before its first battle), and saves.
+    static void mark_due(std::string_view what);
     /// The locations newly unlocked by the last `complete_location`, in order; empties the list.
     static std::vector<int> consume_recently_unlocked_locations();
     /// The location freed by the last `complete_location` (0 for none); resets it to 0.

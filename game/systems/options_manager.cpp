@@ -23,6 +23,11 @@
 namespace skyrend {
 
 namespace {
+/// The shake settings are off, half and full: anything else is taken to the nearest.
+int nearest_shake(int value) { return value < 25 ? 0 : value < 75 ? 50 : 100; }
+}  // namespace
+
+namespace {
 
 // The highest pitch game.ini may give the hover blip, Hz.
 constexpr double MAX_HOVER_FREQUENCY = 20000.0;
@@ -158,6 +163,9 @@ void OptionsManager::load_options() {
     // there the game starts in the page.
     fullscreen_enabled = DEFAULT_FULLSCREEN_ENABLED && engine::platform_name() != "web";
     touch_controls_enabled = engine::is_mobile_platform();
+    hints_enabled = true;
+    screen_shake_percent = 100;
+    reduced_flashing = false;
 
     // A missing or unreadable file leaves the defaults, silently; values are not clamped here.
     const engine::IniLoadResult loaded = engine::load_ini_file(OPTIONS_PATH);
@@ -173,6 +181,12 @@ void OptionsManager::load_options() {
             fullscreen_enabled = engine::ini_to_bool(*v, fullscreen_enabled);
         if (const auto* v = file.find("controls", "touch_controls_enabled"))
             touch_controls_enabled = engine::ini_to_bool(*v, touch_controls_enabled);
+        if (const auto* v = file.find("controls", "hints_enabled"))
+            hints_enabled = engine::ini_to_bool(*v, hints_enabled);
+        if (const auto* v = file.find("video", "screen_shake_percent"))
+            screen_shake_percent = nearest_shake(static_cast<int>(engine::ini_to_int(*v, screen_shake_percent)));
+        if (const auto* v = file.find("video", "reduced_flashing"))
+            reduced_flashing = engine::ini_to_bool(*v, reduced_flashing);
     }
 
     _ensure_sfx_bus();
@@ -215,6 +229,29 @@ void OptionsManager::set_touch_controls_enabled(bool value) {
     _save_options();
 }
 
+void OptionsManager::set_screen_shake_percent(int value) {
+    screen_shake_percent = nearest_shake(value);
+    _save_options();
+}
+
+void OptionsManager::set_reduced_flashing(bool value) {
+    reduced_flashing = value;
+    _save_options();
+}
+
+const char* OptionsManager::screen_shake_name(int percent) {
+    switch (nearest_shake(percent)) {
+        case 0: return "OFF";
+        case 50: return "HALF";
+        default: return "FULL";
+    }
+}
+
+void OptionsManager::set_hints_enabled(bool value) {
+    hints_enabled = value;
+    _save_options();
+}
+
 void OptionsManager::_apply_window_mode() const {
     engine::set_window_mode(fullscreen_enabled ? engine::WindowMode::fullscreen : engine::WindowMode::windowed);
 }
@@ -225,6 +262,9 @@ void OptionsManager::_save_options() const {
     file.set("audio", "music_volume_percent", music_volume_percent);
     file.set("video", "fullscreen_enabled", fullscreen_enabled);
     file.set("controls", "touch_controls_enabled", touch_controls_enabled);
+    file.set("controls", "hints_enabled", hints_enabled);
+    file.set("video", "screen_shake_percent", std::int64_t{screen_shake_percent});
+    file.set("video", "reduced_flashing", reduced_flashing);
     engine::queue_ini_save(OPTIONS_PATH, file, "Could not save audio options.");
 }
 

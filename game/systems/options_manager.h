@@ -106,6 +106,11 @@ public:
     double music_volume_percent = 100.0;   ///< 0 to 100 (a hand-edited file may hold more)
     bool fullscreen_enabled = DEFAULT_FULLSCREEN_ENABLED;
     bool touch_controls_enabled = false;   ///< on-screen touch controls in battle
+    bool hints_enabled = true;             ///< a new player's first-time hints in battle
+    /// How hard bombs and the turret's end shake the battlefield: 0 (off), 50 (half) or 100 (full).
+    int screen_shake_percent = 100;
+    /// No red flash over the screen when hit, and a gentler low-health vignette.
+    bool reduced_flashing = false;
 
     /// Reads options.cfg over the defaults and applies volumes and window mode; runs at start.
     void load_options();
@@ -117,6 +122,13 @@ public:
     void set_fullscreen_enabled(bool value);
     /// Stores it and saves; the battle reads `touch_controls_enabled` when it shows its controls.
     void set_touch_controls_enabled(bool value);
+    /// Stores it and saves; the battle reads `hints_enabled` each time a hint would show.
+    void set_hints_enabled(bool value);
+    /// Stores the nearest of 0, 50 and 100, and saves.
+    void set_screen_shake_percent(int value);
+    void set_reduced_flashing(bool value);
+    /// "OFF", "HALF" or "FULL" for a shake setting.
+    static const char* screen_shake_name(int percent);
 
     // --- sound effects -------------------------------------------------------------------
     /// Plays a sound once on the SFX bus at `volume_db_offset` dB through a player owned by this

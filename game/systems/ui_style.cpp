@@ -1,5 +1,7 @@
 #include "game/systems/ui_style.h"
 
+#include "engine/ui/slider.h"
+
 #include <memory>
 
 #include "engine/core/log.h"
@@ -17,6 +19,20 @@ engine::BoxStyle UiStyle::panel_stylebox() {
         .shadow_size = 0.0,
         .content_margin = engine::BoxSides::all(0.0),
     };
+}
+
+void UiStyle::style_volume_slider(engine::Slider& slider) {
+    engine::BoxStyle track = _make_button_style(COLOR_PANEL_SOLID, COLOR_GOLD);
+    track.border_width = engine::BoxSides::all(2.0);
+    track.content_margin = {};
+    slider.set_track_style(track);
+    engine::BoxStyle fill{.bg_color = COLOR_GOLD.with_alpha(0.55)};
+    slider.set_fill_style(fill);
+    engine::BoxStyle grabber = _make_button_style(COLOR_GOLD, COLOR_INK);
+    grabber.border_width = engine::BoxSides::all(2.0);
+    grabber.content_margin = {};
+    slider.set_grabber_style(grabber);
+    slider.set_grabber_size({16.0, 24.0});
 }
 
 engine::BoxStyle UiStyle::_make_button_style(engine::Color fill_color, engine::Color border_color) {

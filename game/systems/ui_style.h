@@ -20,6 +20,10 @@
 #include "engine/ui/label_style.h"
 #include "engine/ui/theme.h"
 
+namespace engine {
+class Slider;
+}  // namespace engine
+
 namespace skyrend {
 
 /// The screens that use the kit, where they differ in how (warnings, layers, looks).
@@ -69,6 +73,8 @@ public:
     /// A button style: the given fill and border, a 4-pixel border, square corners, content
     /// margins of 14 left and right and 8 top and bottom.
     static engine::BoxStyle _make_button_style(engine::Color fill_color, engine::Color border_color);
+    /// A volume slider's look: a dark track framed in gold, gold up to the grabber, a gold grabber.
+    static void style_volume_slider(engine::Slider& slider);
 
     // --- text styles ----------------------------------------------------------------------
     /// Title letters: UI font at 96, gold, outline 8 in ink. The font is loaded for `screen`.

@@ -8,7 +8,9 @@
 #include "engine/core/scene_tree.h"
 #include "engine/net/http_request.h"
 #include "engine/platform/platform.h"
+#include "engine/ui/gui.h"
 #include "game/systems/campaign_state.h"
+#include "game/systems/how_to_play.h"
 #include "game/systems/leaderboard_client.h"
 #include "game/systems/options_manager.h"
 #include "game/systems/score_store.h"
@@ -100,6 +102,7 @@ void MainMenu::_build() {
     _build_new_game_confirm_menu();
     _build_version_overlays();
     _fit_panel_to(*menu, *main_panel);
+    if (engine::Button* first = _first_main_button()) first->grab_focus();
 }
 
 void MainMenu::_on_first_frame_end() {
@@ -134,12 +137,37 @@ engine::Label& MainMenu::_add_column_title(engine::Column& column, const std::st
 // columns
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+/// The first control under `node` (tree order) that takes the focus and is not a disabled button.
+engine::Control* first_focusable(engine::Node& node) {
+    for (const auto& child : node.children()) {
+        if (auto* c = dynamic_cast<engine::Control*>(child.get())) {
+            const auto* b = dynamic_cast<const engine::Button*>(c);
+            if (c->visible() && c->focus_mode() == engine::FocusMode::all && !(b && b->disabled())) return c;
+        }
+        if (engine::Control* inner = first_focusable(*child)) return inner;
+    }
+    return nullptr;
+}
+}  // namespace
+
 void MainMenu::_show_column(engine::Column& column) {
     _fit_panel_to(column, *main_panel);
     main_panel->show();
     for (engine::Column* other : {menu, options_menu, credits_menu, player_name_menu, new_game_confirm_menu}) {
         if (other != nullptr) other->set_visible(other == &column);
     }
+    // Enter (or A) works at once on whatever column shows: the main buttons start on the way
+    // back into a campaign, the confirmation on its harmless answer, the rest on their first control.
+    engine::Control* first = nullptr;
+    if (&column == menu) first = _first_main_button();
+    else if (&column == new_game_confirm_menu) first = new_game_cancel_button;
+    if (first == nullptr) first = first_focusable(column);
+    if (first != nullptr) first->grab_focus();
+}
+
+engine::Button* MainMenu::_first_main_button() const {
+    return CampaignState::has_save() && map_button != nullptr ? map_button : new_game_button;
 }
 
 void MainMenu::_show_main_buttons() { _show_column(*menu); }
@@ -176,6 +204,20 @@ void MainMenu::_unhandled_input(engine::InputEvent& e) {
     }
 }
 
+void MainMenu::_open_help(HelpPage page) {
+    if (help == nullptr) {
+        help = &add_child(std::make_unique<HelpOverlay>());
+        help->closed.connect(*this, [this] {
+            if (engine::Button* back = _help_opened_from.get(); back != nullptr && back->is_visible_in_tree())
+                back->grab_focus();
+        });
+    }
+    const engine::Gui* gui = engine::Gui::of(tree());
+    auto* from = gui != nullptr ? dynamic_cast<engine::Button*>(gui->focused()) : nullptr;
+    _help_opened_from = from != nullptr ? from->weak_ref<engine::Button>() : engine::WeakRef<engine::Button>();
+    help->open(page, tree() != nullptr ? tree()->input().last_device() : engine::InputDevice::keyboard);
+}
+
 void MainMenu::_on_exit_pressed() {
     if (!engine::can_quit()) return;
     if (engine::SceneTree* t = tree()) t->quit();
@@ -191,6 +233,8 @@ void MainMenu::_build_main_buttons() {
     map_button = &menu->add_child(_make_menu_button("MAP", [this] { _on_map_pressed(); }));
     options_button = &menu->add_child(_make_menu_button("OPTIONS", [this] { _on_options_pressed(); }));
     credits_button = &menu->add_child(_make_menu_button("CREDITS", [this] { _on_credits_pressed(); }));
+    how_to_play_button =
+        &menu->add_child(_make_menu_button("HOW TO PLAY", [this] { _open_help(HelpPage::how_to_play); }));
     auto& exit_button = menu->add_child(_make_menu_button("EXIT", [this] { _on_exit_pressed(); }));
     // A browser tab cannot be closed by its page: there the menu has no way out to offer.
     if (!engine::can_quit()) exit_button.hide();
@@ -225,7 +269,8 @@ void MainMenu::_build_new_game_confirm_menu() {
     text.set_custom_minimum_size(CONFIRM_TEXT_SIZE);
     text.set_pointer_filter(engine::PointerFilter::ignore);
     new_game_confirm_menu->add_child(_make_menu_button("OK", [this] { _show_player_name_dialog(); }));
-    new_game_confirm_menu->add_child(_make_menu_button("CANCEL", [this] { _show_main_buttons(); }));
+    new_game_cancel_button =
+        &new_game_confirm_menu->add_child(_make_menu_button("CANCEL", [this] { _show_main_buttons(); }));
     new_game_confirm_menu->hide();
 }
 
@@ -301,6 +346,7 @@ void MainMenu::_start_new_game() {
     if (version_blocking_active) return;
     ScoreStore::reset_scores();
     CampaignState::new_game(player_name_input != nullptr ? player_name_input->text() : std::string());
+    CampaignState::mark_due(HOW_TO_PLAY_SEEN_KEY);  // told before the new game's first battle
     if (engine::SceneTree* t = tree()) t->change_scene("MapMenu");
 }
 

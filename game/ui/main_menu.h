@@ -33,6 +33,7 @@
 #include "engine/ui/rich_text.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text_field.h"
+#include "game/systems/how_to_play.h"
 #include "game/ui/version_check.h"
 
 namespace engine {
@@ -76,8 +77,15 @@ public:
     engine::Button* map_button = nullptr;          ///< disabled without a campaign save
     engine::Button* options_button = nullptr;
     engine::Button* credits_button = nullptr;
+    engine::Button* how_to_play_button = nullptr;
+    engine::Button* controls_button = nullptr;     ///< in the options: the CONTROLS page
+    HelpOverlay* help = nullptr;                   ///< made when first opened
+    engine::Button* new_game_cancel_button = nullptr;  ///< the confirmation's "CANCEL" (focused first)
     engine::CheckBox* fullscreen_check_box = nullptr;
     engine::CheckBox* touch_controls_check_box = nullptr;
+    engine::CheckBox* hints_check_box = nullptr;   ///< the battle's first-time hints
+    engine::Button* screen_shake_button = nullptr; ///< "SCREEN SHAKE: FULL", then HALF, then OFF
+    engine::CheckBox* reduced_flashing_check_box = nullptr;
     engine::Slider* music_slider = nullptr;        ///< 0 to 100 in steps of 5
     engine::Label* music_label = nullptr;          ///< "MUSIC %d%%"
     engine::Slider* sfx_slider = nullptr;          ///< 0 to 100 in steps of 5
@@ -111,8 +119,12 @@ public:
     std::function<bool(std::string_view)> open_address;
 
     // --- columns --------------------------------------------------------------------------
-    /// Refits the panel to `column`, hides the other four columns and shows it.
+    /// Refits the panel to `column`, hides the other four columns and shows it, its first
+    /// sensible control focused.
     void _show_column(engine::Column& column);
+    /// The main button focused when the screen opens: "MAP" with a campaign to go back to,
+    /// "NEW GAME" without.
+    engine::Button* _first_main_button() const;
     /// "BACK" and "CANCEL": back to the main buttons.
     void _show_main_buttons();
     /// "NEW GAME": the confirmation when a save exists, else the name dialog; ignored while blocked.
@@ -121,6 +133,10 @@ public:
     void _on_map_pressed();
     void _on_options_pressed();
     void _on_credits_pressed();
+    /// "HOW TO PLAY" and "CONTROLS": the page over the menu; the focus comes back when it closes.
+    void _open_help(HelpPage page);
+    /// "SCREEN SHAKE: " and the setting's name.
+    static std::string _screen_shake_text();
     /// "EXIT": quits the game.
     void _on_exit_pressed();
 
@@ -187,6 +203,7 @@ private:
     bool _text_field_focused() const;
 
     bool _built = false;
+    engine::WeakRef<engine::Button> _help_opened_from;
     /// This build and device as the check described them when it was sent.
     std::optional<VersionPolicyContext> _policy_context;
 };

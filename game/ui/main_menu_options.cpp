@@ -71,26 +71,17 @@ std::string volume_text(const std::string& name, double value) {
     return name + " " + std::to_string(static_cast<long long>(std::lround(value))) + "%";
 }
 
-// The slider's look: a dark track framed in gold, gold up to the grabber, a gold grabber.
-void style_volume_slider(engine::Slider& slider) {
-    engine::BoxStyle track = UiStyle::_make_button_style(UiStyle::COLOR_PANEL_SOLID, UiStyle::COLOR_GOLD);
-    track.border_width = engine::BoxSides::all(2.0);
-    track.content_margin = {};
-    slider.set_track_style(track);
-    engine::BoxStyle fill{.bg_color = UiStyle::COLOR_GOLD.with_alpha(0.55)};
-    slider.set_fill_style(fill);
-    engine::BoxStyle grabber = UiStyle::_make_button_style(UiStyle::COLOR_GOLD, UiStyle::COLOR_INK);
-    grabber.border_width = engine::BoxSides::all(2.0);
-    grabber.content_margin = {};
-    slider.set_grabber_style(grabber);
-    slider.set_grabber_size({16.0, 24.0});
-}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // options
 // ---------------------------------------------------------------------------------------------
+
+std::string MainMenu::_screen_shake_text() {
+    const OptionsManager* o = OptionsManager::instance();
+    return std::string("SCREEN SHAKE: ") + OptionsManager::screen_shake_name(o != nullptr ? o->screen_shake_percent : 100);
+}
 
 void MainMenu::_build_options_menu() {
     options_menu = &_add_column("OptionsMenu", OPTIONS_WIDTH, OPTIONS_GAP);
@@ -115,6 +106,22 @@ void MainMenu::_build_options_menu() {
     sfx_slider = &_add_volume_slider(*options_menu, "SFX", sfx, sfx_label, [](double value) {
         if (OptionsManager* o = OptionsManager::instance()) o->set_sfx_volume_percent(value);
     });
+    hints_check_box = &_add_option_toggle(*options_menu, "HINTS", options == nullptr || options->hints_enabled,
+                                          [](bool on) {
+                                              if (OptionsManager* o = OptionsManager::instance()) o->set_hints_enabled(on);
+                                          });
+    screen_shake_button = &options_menu->add_child(_make_menu_button(_screen_shake_text(), [this] {
+        OptionsManager* o = OptionsManager::instance();
+        if (o == nullptr) return;
+        // FULL → HALF → OFF → FULL.
+        o->set_screen_shake_percent(o->screen_shake_percent == 100 ? 50 : o->screen_shake_percent == 50 ? 0 : 100);
+        screen_shake_button->set_text(_screen_shake_text());
+    }));
+    reduced_flashing_check_box = &_add_option_toggle(
+        *options_menu, "REDUCED FLASHING", options != nullptr && options->reduced_flashing, [](bool on) {
+            if (OptionsManager* o = OptionsManager::instance()) o->set_reduced_flashing(on);
+        });
+    controls_button = &options_menu->add_child(_make_menu_button("CONTROLS", [this] { _open_help(HelpPage::controls); }));
     options_menu->add_child(_make_menu_button("BACK", [this] { _show_main_buttons(); }));
     options_menu->hide();
 }
@@ -160,7 +167,7 @@ engine::Slider& MainMenu::_add_volume_slider(engine::Column& column, const std::
     auto& slider = group.create_child<engine::Slider>("Slider", 0.0, 100.0, VOLUME_STEP);
     slider.set_custom_minimum_size(SLIDER_SIZE);
     slider.set_value_no_signal(initial);
-    style_volume_slider(slider);
+    UiStyle::style_volume_slider(slider);
     engine::Label* shown = &label;
     slider.value_changed.connect(*this, [shown, name, on_change = std::move(on_change)](double value) {
         shown->set_text(volume_text(name, value));

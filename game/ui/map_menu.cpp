@@ -217,6 +217,21 @@ void MapMenu::_build() {
     for (int n = 1; n <= count; ++n) _add_marker(n);
     _add_back_button();
     _add_location_popup();
+    if (engine::Control* first = _first_focus()) first->grab_focus();
+}
+
+engine::Control* MapMenu::_first_focus() const {
+    // The next battle to fight: the first open location not yet freed; with every open one
+    // freed, the first open one; with none open, the way back.
+    const int count = CampaignState::get_location_count();
+    engine::Control* first_open = nullptr;
+    for (int n = 1; n <= count; ++n) {
+        const auto marker = marker_buttons.find(n);
+        if (marker == marker_buttons.end() || marker->second->disabled()) continue;
+        if (!CampaignState::is_freed(n)) return marker->second;
+        if (first_open == nullptr) first_open = marker->second;
+    }
+    return first_open != nullptr ? first_open : back_button;
 }
 
 engine::Row& MapMenu::_add_table_row(engine::Node& parent, const std::string& name, double height,

@@ -230,6 +230,8 @@ private:
     void _add_leaderboard_panel();
     void _add_marker(int location_id);
     void _add_back_button();
+    /// The control focused when the map opens: the first open location not yet freed.
+    engine::Control* _first_focus() const;
     void _add_location_popup();
     void _on_first_frame_end();
     void _prepare_highlight(engine::Control& marker);

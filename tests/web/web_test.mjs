@@ -38,9 +38,11 @@ const SLOW_FIRST_FRAME_LIMIT_MS = 3000;
 const COUNTDOWN_MS = 4200;  // "3", "2", "1", "DEFEND" and a little more
 
 // Where the game's controls are, in its own 1280x720 picture. In a browser the main menu has
-// four buttons (no EXIT); where a desktop's fifth would be, the panel's edge.
-const MAIN_MENU = { new_game: [640, 256], map: [640, 325], where_exit_was: [640, 498] };
-const PAUSE_MENU = { exit: [640, 470] };
+// five buttons (no EXIT); where a desktop's sixth would be, the panel's edge.
+const MAIN_MENU = { new_game: [640, 222], map: [640, 291], where_exit_was: [640, 533] };
+const PAUSE_MENU = { exit: [640, 590] };
+// HOW TO PLAY, before a new game's first battle: any click or tap goes on.
+const HOW_TO_PLAY = { anywhere: [640, 600], panel: { x: 300, y: 80, width: 680, height: 120 } };
 const MAP_MENU = { first_location: [420, 480] };
 const LOCATION_POPUP = { start: [531, 524] };
 // The column above the turret's barrel (it starts pointing straight up), where its shells fly.
@@ -48,6 +50,9 @@ const SHELL_AREA = { x: 610, y: 60, width: 60, height: 500 };
 // The touch controls: FIRE at the bottom left, the aim buttons at the bottom right.
 const TOUCH = { fire: [230, 610], fire_area: { x: 180, y: 560, width: 100, height: 100 } };
 const WHOLE = { x: 0, y: 0, width: 1280, height: 720 };
+// Around the barrel (the turret stands at 640, 646), and along its line with the pointer at 1200, 150.
+const BARREL_AREA = { x: 590, y: 520, width: 160, height: 110 };
+const AIMED_SHELL_AREA = { x: 740, y: 330, width: 250, height: 230 };
 const PAUSE_PANEL_AREA = { x: 440, y: 180, width: 400, height: 360 };
 
 let failures = 0;
@@ -134,18 +139,18 @@ async function press_at(page, viewport, [x, y], touch = false) {
 
 // Fires (`fire` presses, or presses and lets go) and says whether shells were seen above the
 // turret, against how much that column changes by itself in the same time.
-async function fires(page, viewport, fire, name) {
+async function fires(page, viewport, fire, name, area = SHELL_AREA) {
   let detail = "";
   for (let attempt = 0; attempt < 3; ++attempt) {
     const calm_a = await capture(page);
     await page.waitForTimeout(150);
     const calm_b = await capture(page);
-    const calm = changed_count(calm_a, calm_b, viewport, SHELL_AREA);
+    const calm = changed_count(calm_a, calm_b, viewport, area);
     await fire(true);
     await page.waitForTimeout(150);
     const firing = await capture(page, path.join(SHOTS, `${name}.png`));
     await fire(false);
-    const shot = changed_count(calm_b, firing, viewport, SHELL_AREA);
+    const shot = changed_count(calm_b, firing, viewport, area);
     detail = `${shot} pixels above the barrel changed while firing, ${calm} without`;
     if (shot >= 12 && shot > 2 * calm) return { ok: true, detail };
     await page.waitForTimeout(500);
@@ -190,6 +195,12 @@ async function reach_battle(page, viewport, touch) {
   await page.waitForTimeout(800);
   const popup = await capture(page, path.join(SHOTS, `${kind}-location.png`));
   await press_at(page, viewport, LOCATION_POPUP.start, touch);
+  await page.waitForTimeout(1200);
+  const rules = await capture(page, path.join(SHOTS, `${kind}-how-to-play.png`));
+  const rules_shown = changed_share(popup, rules, viewport, HOW_TO_PLAY.panel);
+  await page.waitForTimeout(600);
+  const rules_still = changed_count(rules, await capture(page), viewport, WHOLE);
+  await press_at(page, viewport, HOW_TO_PLAY.anywhere, touch);
   await page.waitForTimeout(COUNTDOWN_MS);
   const battle = await capture(page, path.join(SHOTS, `${kind}-battle.png`));
   await page.waitForTimeout(500);
@@ -197,6 +208,9 @@ async function reach_battle(page, viewport, touch) {
   const battle_change = changed_share(popup, battle, viewport, WHOLE);
   const motion = changed_count(battle, later, viewport, WHOLE);
   return {
+    // The rules wait on screen (the battle behind them stands still) until the click or tap.
+    told_rules: rules_shown > 0.3 && rules_still === 0,
+    rules_detail: `${(rules_shown * 100).toFixed(0)}% of the panel changed, then ${rules_still} pixels in 0.6 s`,
     typing_into,
     typing_after,
     reached_map: map_change > 0.3,
@@ -276,7 +290,26 @@ async function desktop(session) {
   check(sound_before === "none" && sound_after === "running", "sound starts with the first click, not before",
         `before: ${sound_before}, after: ${sound_after}`);
   check(battle.reached_map, "NEW GAME and a name lead to the map", battle.map_detail);
+  check(battle.told_rules, "a new game's first battle starts with HOW TO PLAY, which a click dismisses",
+        battle.rules_detail);
   check(battle.reached_battle, "START on the first location reaches a battle", battle.battle_detail);
+
+  // The mouse aims: the pointer far to the right turns the barrel out of its straight-up column.
+  const before_aim = await capture(page);
+  const far_right = to_page(viewport, 1200, 150);
+  await page.mouse.move(far_right.x, far_right.y, { steps: 5 });
+  await page.waitForTimeout(1500);
+  const aimed = await capture(page, path.join(SHOTS, "desktop-mouse-aim.png"));
+  const barrel = changed_count(before_aim, aimed, viewport, BARREL_AREA);
+  check(barrel > 40, "the mouse aims: the barrel turns toward the pointer", `${barrel} pixels changed by the barrel`);
+  const click = await fires(page, viewport, (down) => (down ? page.mouse.down() : page.mouse.up()), "desktop-mouse-firing",
+                            AIMED_SHELL_AREA);
+  check(click.ok, "the left mouse button fires", click.detail);
+  const straight_up = to_page(viewport, 640, 100);
+  await page.mouse.move(straight_up.x, straight_up.y, { steps: 5 });  // back to straight up for the keys
+  // The page's full-screen button shows while the mouse moves and fades 3 s after (0.4 s long):
+  // wait it out, so the paused picture below is the game's alone.
+  await page.waitForTimeout(3800);
 
   const space = await fires(page, viewport, (down) => (down ? page.keyboard.down("Space") : page.keyboard.up("Space")), "desktop-firing");
   check(space.ok, "Space fires", space.detail);
@@ -361,7 +394,7 @@ async function desktop(session) {
   await page.waitForTimeout(500);
   const menu_after = await capture(page, path.join(SHOTS, "desktop-menu-after-reload.png"));
   // MAP is greyed out without a campaign and lit once there is one.
-  const map_button = { x: 500, y: 300, width: 280, height: 52 };
+  const map_button = { x: 500, y: 266, width: 280, height: 52 };
   const map_lit = changed_share(menu_before, menu_after, viewport, map_button) > 0.05;
   await press_at(page, viewport, MAIN_MENU.map);
   await page.waitForTimeout(1200);

@@ -108,3 +108,85 @@ TEST(SdlInput, KeysMapBothWays) {
     EXPECT_EQ(key_from_sdl(SDLK_z), Key::unknown);
     EXPECT_EQ(key_from_name("F3"), Key::f3);
 }
+
+namespace {
+
+engine::InputEvent input_event(engine::InputEventType type, engine::Key key = engine::Key::unknown, bool pressed = true) {
+    engine::InputEvent e;
+    e.type = type;
+    e.key = key;
+    e.pressed = pressed;
+    return e;
+}
+
+// The device a screen explains is the one that did something last; a release or an unknown key
+// says nothing, and a gamepad's d-pad (arrows) counts as the gamepad.
+TEST(InputState, TheLastDeviceIsTheOneThatLastPressedOrMoved) {
+    using engine::InputDevice;
+    using engine::InputEventType;
+    using engine::Key;
+    engine::InputEvent dpad = input_event(InputEventType::key, Key::left);
+    dpad.from_gamepad = true;
+    struct Case {
+        engine::InputEvent event;
+        InputDevice after;
+        const char* what;
+    };
+    const Case cases[] = {
+        {input_event(InputEventType::pointer_motion), InputDevice::mouse, "mouse moved"},
+        {input_event(InputEventType::key, Key::space), InputDevice::keyboard, "Space"},
+        {input_event(InputEventType::pointer_button, Key::unknown, false), InputDevice::keyboard, "a button let go"},
+        {input_event(InputEventType::pointer_button), InputDevice::mouse, "a click"},
+        {input_event(InputEventType::touch), InputDevice::touch, "a finger"},
+        {input_event(InputEventType::key, Key::unknown), InputDevice::touch, "a key the game does not know"},
+        {dpad, InputDevice::gamepad, "the d-pad"},
+        {input_event(InputEventType::key, Key::right, false), InputDevice::gamepad, "a key let go"},
+        {input_event(InputEventType::key, Key::pad_start), InputDevice::gamepad, "Start"},
+        {input_event(InputEventType::key, Key::a), InputDevice::keyboard, "A on the keyboard"},
+        {input_event(InputEventType::pointer_motion), InputDevice::mouse, "the mouse again"},
+        {input_event(InputEventType::key, Key::escape), InputDevice::mouse, "Escape: everyone's pause key"},
+    };
+    engine::InputState state;
+    EXPECT_EQ(state.last_device(), InputDevice::keyboard) << "before anything";
+    for (const Case& c : cases) {
+        state.apply(c.event);
+        EXPECT_EQ(state.last_device(), c.after) << c.what;
+    }
+    state.set_aim_axis(0.4);
+    state.apply(input_event(InputEventType::key, Key::a));
+    state.set_aim_axis(0.0);
+    EXPECT_EQ(state.last_device(), InputDevice::keyboard) << "a stick back at rest says nothing";
+    state.set_aim_axis(-0.3);
+    EXPECT_EQ(state.last_device(), InputDevice::gamepad);
+}
+
+// A quick click counts for its frame, like a quick key press; only real buttons are kept.
+TEST(InputState, MouseButtonsAreHeldAndAQuickClickLastsItsFrame) {
+    engine::InputState state;
+    engine::InputEvent down = input_event(engine::InputEventType::pointer_button);
+    down.button = 1;
+    engine::InputEvent up = down;
+    up.pressed = false;
+    state.apply(down);
+    state.apply(up);
+    EXPECT_FALSE(state.is_mouse_pressed(1));
+    EXPECT_TRUE(state.is_mouse_down_this_frame(1));
+    EXPECT_TRUE(state.pointer_used_this_frame());
+    state.end_frame();
+    EXPECT_FALSE(state.is_mouse_down_this_frame(1));
+    EXPECT_FALSE(state.pointer_used_this_frame());
+    state.apply(down);
+    state.end_frame();
+    EXPECT_TRUE(state.is_mouse_down_this_frame(1)) << "held across frames";
+    EXPECT_FALSE(state.is_mouse_down_this_frame(3));
+    for (int odd : {0, -1, 99}) {
+        engine::InputEvent weird = down;
+        weird.button = odd;
+        state.apply(weird);
+        EXPECT_FALSE(state.is_mouse_down_this_frame(odd)) << odd;
+    }
+    state.release_all();
+    EXPECT_FALSE(state.is_mouse_down_this_frame(1));
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // pointer, keyboard focus, and events that stop once handled.
 #include "engine/ui/gui.h"
 
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "engine/core/node2d.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
+#include "engine/ui/text_field.h"
 #include "ui_test_support.h"
 
 namespace engine {
@@ -377,6 +379,159 @@ TEST_F(GuiTest, TextInputHookFollowsTheFocus) {
     b.grab_focus();
     b.release_focus();
     EXPECT_TRUE(calls.empty());  // buttons take no typed text
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+using namespace ui_test;
+using GuiHeldKeyTest = UiTest;
+
+// A screen or overlay opening (focus given by code) while keys are held: their repeats neither
+// move the new focus nor press it, their release is swallowed, and only a fresh press counts.
+TEST_F(GuiHeldKeyTest, KeysHeldWhenTheFocusIsGivenByCodeDoNothingUntilPressedAgain) {
+    auto& first = screen->create_child<Button>("First");
+    first.set_rect({0, 0, 100, 50});
+    auto& second = screen->create_child<Button>("Second");
+    second.set_rect({200, 0, 100, 50});
+    gui.layout();
+    int first_presses = 0;
+    first.pressed.connect(*screen, [&] { ++first_presses; });
+
+    tree.input().apply(key(Key::right));  // held in "the battle", which took their presses
+    tree.input().apply(key(Key::pad_a));
+    first.grab_focus();
+    EXPECT_TRUE(gui.is_key_ignored(Key::right));
+    EXPECT_TRUE(gui.is_key_ignored(Key::pad_a));
+    EXPECT_FALSE(gui.is_key_ignored(Key::left));
+
+    struct Case {
+        InputEvent event;
+        const char* what;
+    };
+    const Case stale[] = {
+        {key(Key::right, true, true), "a repeat of the held arrow"},
+        {key(Key::right, true, true), "another repeat"},
+        {key(Key::right, false), "its release"},
+        {key(Key::pad_a, false), "the held A let go"},
+    };
+    for (const Case& c : stale) {
+        EXPECT_TRUE(push(c.event)) << c.what << " is used up";
+        EXPECT_EQ(gui.focused(), &first) << c.what;
+    }
+    EXPECT_EQ(first_presses, 0);
+    EXPECT_FALSE(gui.is_key_ignored(Key::right)) << "let go: forgotten";
+
+    push(key(Key::right));
+    EXPECT_EQ(gui.focused(), &second) << "pressed again, the arrow moves the focus";
+    push(key(Key::left));
+    push(key(Key::pad_a));
+    EXPECT_EQ(first_presses, 1) << "pressed again, A presses";
+}
+
+TEST_F(GuiHeldKeyTest, AFreshPressCountsEvenWhenTheReleaseWasNeverSeen) {
+    auto& a = screen->create_child<Button>("A");
+    a.set_rect({0, 0, 100, 50});
+    gui.layout();
+    int presses = 0;
+    a.pressed.connect(*screen, [&] { ++presses; });
+    tree.input().apply(key(Key::enter));
+    a.grab_focus();
+    EXPECT_TRUE(gui.is_key_ignored(Key::enter));
+    tree.input().release_all();  // the window lost the keys
+    push(key(Key::enter));
+    EXPECT_EQ(presses, 1);
+}
+
+TEST_F(GuiHeldKeyTest, KeysMovingTheFocusThemselvesStayLive) {
+    // Holding Down to run through a list: the repeats that follow a move are the player's own.
+    std::vector<Button*> list;
+    for (int i = 0; i < 4; ++i) {
+        auto& b = screen->create_child<Button>("B" + std::to_string(i));
+        b.set_rect({0, 60.0 * i, 100, 50});
+        list.push_back(&b);
+    }
+    gui.layout();
+    list[0]->grab_focus();
+    push(key(Key::down));
+    push(key(Key::down, true, true));
+    push(key(Key::down, true, true));
+    EXPECT_EQ(gui.focused(), list[3]);
+}
+
+// One control lit at a time: the pointer on a button takes the focus there (no focus look), and
+// keys moving the focus put the hover out until the pointer moves again.
+TEST_F(GuiHeldKeyTest, HoverAndFocusNeverLightTwoButtons) {
+    auto& a = screen->create_child<Button>("A");
+    a.set_rect({0, 0, 100, 50});
+    auto& b = screen->create_child<Button>("B");
+    b.set_rect({0, 100, 100, 50});
+    gui.layout();
+    int a_presses = 0, b_presses = 0;
+    a.pressed.connect(*screen, [&] { ++a_presses; });
+    b.pressed.connect(*screen, [&] { ++b_presses; });
+
+    a.grab_focus();
+    EXPECT_TRUE(gui.focus_visible());
+    push(motion({50, 125}));  // the window gains the mouse: the pointer rests on B
+    gui.layout();
+    EXPECT_EQ(gui.hovered(), nullptr) << "a resting pointer takes nothing from the keys";
+    EXPECT_EQ(gui.focused(), &a);
+    push(motion({50, 125}));
+    EXPECT_EQ(gui.hovered(), nullptr) << "nor a report of no movement";
+    push(motion({51, 126}));  // moved on B
+    EXPECT_EQ(gui.hovered(), &b);
+    EXPECT_EQ(gui.focused(), &b) << "the pointer takes the focus with it";
+    EXPECT_FALSE(gui.focus_visible()) << "and shows no focus look beside the hover";
+    push(key(Key::enter));
+    EXPECT_EQ(b_presses, 1) << "Enter acts on the lit button";
+
+    push(key(Key::up));
+    EXPECT_EQ(gui.focused(), &a);
+    EXPECT_TRUE(gui.focus_visible());
+    EXPECT_EQ(gui.hovered(), nullptr) << "the key's focus puts the hover out";
+    EXPECT_EQ(b.draw_state(), ButtonState::normal);
+    gui.layout();  // a frame passes with the pointer still resting on B
+    EXPECT_EQ(gui.hovered(), nullptr);
+    push(key(Key::enter));
+    EXPECT_EQ(a_presses, 1);
+
+    push(motion({53, 127}));  // the pointer moves again
+    EXPECT_EQ(gui.hovered(), &b);
+    EXPECT_EQ(gui.focused(), &b);
+}
+
+TEST_F(GuiHeldKeyTest, AButtonLaidOutUnderAMovedPointerTakesTheFocusFromTheFirstOne) {
+    // A screen's first frame: its first button focused by code, the pointer moved before the
+    // layout gave the buttons their places.
+    auto& first = screen->create_child<Button>("First");
+    auto& under = screen->create_child<Button>("Under");
+    first.grab_focus();
+    push(motion({50, 120}));
+    push(motion({50, 125}));
+    EXPECT_EQ(gui.hovered(), nullptr) << "nothing there yet";
+    first.set_rect({0, 0, 100, 50});
+    under.set_rect({0, 100, 100, 50});
+    gui.layout();
+    EXPECT_EQ(gui.hovered(), &under);
+    EXPECT_EQ(gui.focused(), &under) << "one lit: the hovered one";
+    EXPECT_FALSE(gui.focus_visible());
+}
+
+TEST_F(GuiHeldKeyTest, TheHoverLeavesAFieldBeingTypedInItsFocus) {
+    auto& field = screen->create_child<TextField>("Name");
+    field.set_rect({0, 0, 200, 40});
+    auto& ok = screen->create_child<Button>("Ok");
+    ok.set_rect({0, 100, 100, 50});
+    gui.layout();
+    field.grab_focus();
+    push(motion({50, 120}));
+    push(motion({50, 125}));
+    EXPECT_EQ(gui.hovered(), &ok);
+    EXPECT_EQ(gui.focused(), &field);
 }
 
 }  // namespace

@@ -132,7 +132,9 @@ TEST_F(BattleLoopTest, TimeUpOnAnEmptyFieldWinsInThatFrameAndFreesTheLocationOnc
     step(600);  // banner, overlay
     EXPECT_EQ(CampaignState::get_freed_count(), 1);
     EXPECT_TRUE(battle().continue_button->visible());
-    EXPECT_FALSE(battle().restart_button->visible());
+    EXPECT_TRUE(battle().restart_button->visible()) << "a won location can be fought again";
+    EXPECT_EQ(battle().restart_button->text(), "RESTART (R)");
+    EXPECT_FALSE(battle().main_menu_button->visible());
 }
 
 // Each countdown step: its text and size, for its own time, the world paused throughout.
@@ -280,7 +282,7 @@ TEST_F(BattleLoopTest, ADefeatClearsTheEnemyShotsStillInFlight) {
     EXPECT_TRUE(battle().game_over);
 }
 
-TEST_F(BattleLoopTest, HoldingRRestartsOnlyOnceTheBattleIsOverAndNoBannerShows) {
+TEST_F(BattleLoopTest, RRestartsOnlyFromTheResultAndAnRHeldFromBeforeMustBePressedAgain) {
     start_battle();
     skip_countdown();
     auto first = tree_->current_scene()->weak_ref();
@@ -293,8 +295,14 @@ TEST_F(BattleLoopTest, HoldingRRestartsOnlyOnceTheBattleIsOverAndNoBannerShows) 
     press(engine::Key::r);
     step(30);
     EXPECT_EQ(first.get(), tree_->current_scene()) << "R does nothing while the banner shows";
-    frames_until([&] { return first.get() == nullptr; }, 600);
-    EXPECT_EQ(first.get(), nullptr);
+    frames_until([&] { return battle().overlay->visible(); }, 600);
+    step(60);
+    EXPECT_EQ(first.get(), tree_->current_scene()) << "an R held since the banner restarts nothing";
+    press(engine::Key::r, false);
+    step(1);
+    press(engine::Key::r);
+    step(1);
+    EXPECT_EQ(first.get(), nullptr) << "pressed again, R restarts";
     ASSERT_NE(tree_->current_scene_as<BattleController>(), nullptr);
     EXPECT_TRUE(battle().countdown_active) << "a fresh battle of the same location";
     EXPECT_FALSE(tree_->paused() && !battle().countdown_active);
@@ -424,6 +432,10 @@ TEST_F(BattleLoopTest, ExitQuitsOnlyWhereTheGameCanEndItself) {
             tap(engine::Key::escape);
             battle().pause_exit_button->pressed.emit();
         }
+        // Where it can end itself, EXIT asks "QUIT TO DESKTOP?" first; in a browser tab, nothing.
+        EXPECT_EQ(battle().quit_confirm_open, c.can_quit);
+        EXPECT_FALSE(tree_->quit_requested());
+        if (c.can_quit) battle().quit_confirm_yes_button->pressed.emit();
         step();
         EXPECT_EQ(tree_->quit_requested(), c.can_quit);
         EXPECT_EQ(tree_->current_scene_name(), c.can_quit ? "Main" : "MapMenu");
@@ -453,6 +465,128 @@ TEST_F(BattleLoopTest, BackgroundOverscansTheScreenByTheStrongestShake) {
 TEST_F(BattleLoopTest, MissingBackgroundWarnsWithThePathTried) {
     start_battle("[campaign]\nbackground_directory = \"pack://nowhere/\"\n[location_1]\nbackground_image = \"field.png\"\n");
     EXPECT_EQ(log.count_containing("Could not load location background: pack://nowhere/field.png"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using skyrend::BattleController;
+using skyrend::CampaignState;
+
+class BattleOverlayKeysTest : public BattleLoopTest {
+protected:
+    /// A won battle with its result overlay up and its guard over.
+    void win_to_result() {
+        start_battle("[campaign]\nlocation_count = 3\n", 1.0);
+        CampaignState::new_game("Ada");
+        skip_countdown();
+        frames_until([&] { return battle().overlay->visible(); }, 2000);
+        ASSERT_TRUE(battle().overlay->visible());
+        step(40);  // past the overlay's first moments
+    }
+    void echo(engine::Key key) {
+        engine::InputEvent e;
+        e.type = engine::InputEventType::key;
+        e.key = key;
+        e.pressed = true;
+        e.echo = true;
+        tree_->push_input(e);
+    }
+    engine::Control* focused() { return engine::Gui::of(tree_.get())->focused(); }
+};
+
+// The fault seen in play: Right held from the battle as the victory panel came up walked the
+// focus to EXIT by its repeats, and Enter then quit at once.
+TEST_F(BattleOverlayKeysTest, AnArrowHeldFromTheBattleDoesNothingToTheResult) {
+    start_battle("[campaign]\nlocation_count = 3\n", 1.0);
+    CampaignState::new_game("Ada");
+    skip_countdown();
+    press(engine::Key::right);  // aiming right as the clock runs out
+    int frames = 0;
+    while (!battle().overlay->visible() && frames++ < 2000) {
+        echo(engine::Key::right);  // the keyboard repeats a held key
+        step();
+    }
+    ASSERT_TRUE(battle().overlay->visible());
+    for (int i = 0; i < 60; ++i) {
+        echo(engine::Key::right);
+        step();
+    }
+    EXPECT_EQ(focused(), battle().continue_button) << "the held arrow's repeats move nothing";
+    press(engine::Key::right, false);
+    step();
+    press(engine::Key::right);
+    EXPECT_EQ(focused(), battle().restart_button) << "let go and pressed again, it moves the focus";
+}
+
+TEST_F(BattleOverlayKeysTest, ExitFromTheResultAsksWithNoFocusedAndNoKeepsTheGame) {
+    ASSERT_NO_FATAL_FAILURE(win_to_result());
+    battle().exit_button->grab_focus();
+    press(engine::Key::enter);
+    press(engine::Key::enter, false);
+    step();
+    ASSERT_TRUE(battle().quit_confirm_open);
+    ASSERT_TRUE(battle().quit_confirm_overlay->visible());
+    auto* question = battle().quit_confirm_overlay->get_node_as<engine::Label>("QuestionLabel");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), "QUIT TO DESKTOP?");
+    EXPECT_EQ(focused(), battle().quit_confirm_no_button);
+    EXPECT_FALSE(tree_->quit_requested()) << "nothing quits before the answer";
+
+    press(engine::Key::enter);  // on NO
+    press(engine::Key::enter, false);
+    step();
+    EXPECT_FALSE(battle().quit_confirm_open);
+    EXPECT_FALSE(battle().quit_confirm_overlay->visible());
+    EXPECT_EQ(focused(), battle().exit_button) << "back on the EXIT that asked";
+    EXPECT_FALSE(tree_->quit_requested());
+}
+
+TEST_F(BattleOverlayKeysTest, EscapeBacksOutOfTheQuestionAndYesQuits) {
+    struct Case {
+        const char* what;
+        bool from_pause;
+    };
+    for (const Case c : {Case{"the result", false}, Case{"the pause menu", true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.from_pause) {
+            start_battle();
+            skip_countdown();
+            tap(engine::Key::escape);
+            ASSERT_TRUE(battle().paused_by_menu);
+            battle().pause_exit_button->pressed.emit();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(win_to_result());
+            battle().exit_button->pressed.emit();
+        }
+        ASSERT_TRUE(battle().quit_confirm_open);
+        EXPECT_EQ(focused(), battle().quit_confirm_no_button);
+        tap(engine::Key::escape);
+        step();
+        EXPECT_FALSE(battle().quit_confirm_open);
+        EXPECT_EQ(battle().paused_by_menu, c.from_pause) << "Escape closed the question, not the pause menu";
+        (c.from_pause ? battle().pause_exit_button : battle().exit_button)->pressed.emit();
+        ASSERT_TRUE(battle().quit_confirm_open);
+        battle().quit_confirm_yes_button->pressed.emit();
+        step();
+        EXPECT_TRUE(tree_->quit_requested());
+    }
+}
+
+TEST_F(BattleOverlayKeysTest, PauseRestartFightsTheSameLocationAgain) {
+    start_battle();
+    skip_countdown();
+    auto first = tree_->current_scene()->weak_ref();
+    tap(engine::Key::escape);
+    ASSERT_TRUE(battle().paused_by_menu);
+    ASSERT_NE(battle().pause_restart_button, nullptr);
+    EXPECT_TRUE(battle().pause_restart_button->is_visible_in_tree());
+    battle().pause_restart_button->pressed.emit();
+    step(2);
+    EXPECT_EQ(first.get(), nullptr);
+    ASSERT_NE(tree_->current_scene_as<BattleController>(), nullptr);
+    EXPECT_TRUE(battle().countdown_active) << "a fresh battle";
 }
 
 }  // namespace

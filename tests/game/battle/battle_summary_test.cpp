@@ -432,7 +432,12 @@ TEST_F(BattleSummaryTest, ANewBestIsStoredQueuedAndRevealedWithItsBadge) {
     EXPECT_DOUBLE_EQ(battle().continue_button->rect().position.y, t.position.y + t.size.y + 58.0) << "room for the badge";
     EXPECT_DOUBLE_EQ(battle().overlay_panel->rect().size.x, 818.0);
     EXPECT_DOUBLE_EQ(battle().overlay_panel->rect().size.y, 26 + 50 + 16 + t.size.y + 58 + 50 + 26);
-    EXPECT_DOUBLE_EQ(battle().exit_button->rect().position.x, 748.0);
+    EXPECT_DOUBLE_EQ(battle().exit_button->rect().position.x, 778.0);
+    EXPECT_TRUE(battle().restart_button->visible());
+    EXPECT_DOUBLE_EQ(battle().restart_button->rect().position.y, battle().continue_button->rect().position.y)
+        << "CONTINUE, RESTART (R) and EXIT share a row";
+    EXPECT_LT(battle().continue_button->rect().end().x, battle().restart_button->rect().position.x);
+    EXPECT_LT(battle().restart_button->rect().end().x, battle().exit_button->rect().position.x);
 
     ASSERT_NO_FATAL_FAILURE(finish_reveal());
     engine::Container& badge = *summary().new_best_badge;

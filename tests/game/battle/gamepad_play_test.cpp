@@ -140,8 +140,8 @@ TEST_F(GamepadPlayTest, TheDpadAndAWalkTheMainMenu) {
     frames(3);
     auto* menu = app_->tree().current_scene_as<skyrend::MainMenu>();
     ASSERT_NE(menu, nullptr);
-    tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // NEW GAME ("MAP" is disabled without a save)
-    tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // OPTIONS
+    EXPECT_TRUE(menu->new_game_button->has_focus()) << "ready before the first press";
+    tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // OPTIONS ("MAP" is disabled without a save)
     tap(SDL_CONTROLLER_BUTTON_A);
     frames(1);
     EXPECT_TRUE(menu->options_menu->visible());
@@ -151,16 +151,17 @@ TEST_F(GamepadPlayTest, TheDpadAndAWalkTheMainMenu) {
     EXPECT_TRUE(menu->options_button->has_focus());
 }
 
-// A player who reaches for the left stick walks the menu with it too: pushed down twice from
-// the top (let back to the middle between), then A.
+// A player who reaches for the left stick walks the menu with it too: pushed down and held from
+// NEW GAME (focused when the menu opens) it steps once, to OPTIONS; let back and pushed again,
+// once more, to CREDITS; pushed up, back to OPTIONS; then A.
 TEST_F(GamepadPlayTest, TheLeftStickWalksTheMainMenuLikeTheDpad) {
     app_->tree().set_paused(false);
     app_->tree().change_scene("MainMenu");
     frames(3);
     auto* menu = app_->tree().current_scene_as<skyrend::MainMenu>();
     ASSERT_NE(menu, nullptr);
-    for (int push = 0; push < 2; ++push) {
-        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, 32767);
+    for (const int push : {32767, 32767, -32767}) {
+        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, static_cast<Sint16>(push));
         frames(3);  // held: one step, not one a frame
         SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, 0);
         frames(1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/files/ini.h"
+#include "engine/files/save_queue.h"
 #include "tests/game/systems/store_fixture.h"
 
 namespace {
@@ -240,6 +241,37 @@ TEST_F(CampaignStateTest, AFailedSaveWarnsAndPlayGoesOn) {
     CampaignState::complete_location(1);
     EXPECT_TRUE(CampaignState::is_freed(1));
     EXPECT_EQ(CampaignState::get_player_name(), "Ada");
+}
+
+}  // namespace
+
+namespace {
+
+// What a new player has been shown lives in the campaign save: asked for, shown, forgotten by a
+// new game; and asking without any save creates none.
+TEST_F(CampaignStateTest, SeenAndDuePagesFollowTheSaveAndANewGameForgetsThem) {
+    EXPECT_FALSE(CampaignState::has_seen("how_to_play"));
+    EXPECT_FALSE(CampaignState::is_due("how_to_play"));
+    CampaignState::mark_seen("hint_bomb");
+    EXPECT_FALSE(CampaignState::has_save()) << "no campaign is started by asking";
+
+    CampaignState::new_game("Ada");
+    EXPECT_FALSE(CampaignState::is_due("how_to_play")) << "a campaign asks for nothing by itself";
+    CampaignState::mark_due("how_to_play");
+    EXPECT_TRUE(CampaignState::is_due("how_to_play"));
+    EXPECT_FALSE(CampaignState::has_seen("how_to_play"));
+    CampaignState::mark_seen("how_to_play");
+    CampaignState::mark_seen("hint_bomb");
+    engine::wait_for_saves();
+
+    CampaignState::reset();  // as at the next start
+    EXPECT_FALSE(CampaignState::is_due("how_to_play"));
+    EXPECT_TRUE(CampaignState::has_seen("how_to_play"));
+    EXPECT_TRUE(CampaignState::has_seen("hint_bomb"));
+    EXPECT_FALSE(CampaignState::has_seen("hint_landing"));
+
+    CampaignState::new_game("Bo");
+    EXPECT_FALSE(CampaignState::has_seen("hint_bomb")) << "a new game shows the hints again";
 }
 
 }  // namespace

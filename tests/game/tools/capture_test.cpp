@@ -201,7 +201,7 @@ TEST_F(CaptureTest, VictoryPreviewStagesTheTableOfKillsOnAStoppedBattle) {
     EXPECT_TRUE(battle.summary.location_score_improved);
 }
 
-TEST_F(CaptureTest, VictoryPreviewShowsTheResultWithTheBadgeAndTwoButtonsSideBySide) {
+TEST_F(CaptureTest, VictoryPreviewShowsTheResultWithTheBadgeAndThreeButtonsSideBySide) {
     BattleController& battle = staged_battle();
     session_->settle(8);
 
@@ -214,17 +214,20 @@ TEST_F(CaptureTest, VictoryPreviewShowsTheResultWithTheBadgeAndTwoButtonsSideByS
     EXPECT_TRUE(battle.summary.new_best_badge->visible());
     EXPECT_FALSE(battle.summary.victory_reveal_playing);
     for (engine::Control* hidden : {static_cast<engine::Control*>(battle.restart_label),
-                                    static_cast<engine::Control*>(battle.restart_button),
                                     static_cast<engine::Control*>(battle.main_menu_button)})
         EXPECT_FALSE(hidden->visible()) << hidden->name();
 
-    // Laid out for two buttons: Continue on the left, Exit on the right, on one line below the badge.
+    // Laid out as a won battle is: Continue, Restart (R) and Exit on one line below the badge.
     const engine::Rect2 cont = battle.continue_button->global_rect();
+    const engine::Rect2 restart = battle.restart_button->global_rect();
     const engine::Rect2 exit = battle.exit_button->global_rect();
     const engine::Rect2 badge = battle.summary.new_best_badge->global_rect();
-    EXPECT_TRUE(battle.continue_button->visible() && battle.exit_button->visible());
-    EXPECT_LE(cont.end().x, exit.position.x);
+    EXPECT_TRUE(battle.continue_button->visible() && battle.restart_button->visible() && battle.exit_button->visible());
+    EXPECT_EQ(battle.restart_button->text(), "RESTART (R)");
+    EXPECT_LE(cont.end().x, restart.position.x);
+    EXPECT_LE(restart.end().x, exit.position.x);
     EXPECT_DOUBLE_EQ(cont.position.y, exit.position.y);
+    EXPECT_DOUBLE_EQ(restart.position.y, exit.position.y);
     EXPECT_GE(exit.position.y, badge.end().y);
 }
 

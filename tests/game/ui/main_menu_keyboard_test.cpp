@@ -16,9 +16,10 @@ TEST_F(MainMenuTest, EveryColumnWorksFromTheKeyboardAndEscapeBacksOut) {
     skyrend::CampaignState::new_game("KEYS");  // "MAP" enabled, "NEW GAME" asks first
     skyrend::MainMenu& m = open_menu();
     step();
-    press_key(Key::down);
-    EXPECT_EQ(gui().focused(), m.new_game_button) << "the first key focuses the first button";
+    EXPECT_EQ(gui().focused(), m.map_button) << "with a campaign, the way back into it is ready at once";
     EXPECT_TRUE(gui().focus_visible());
+    press_key(Key::up);
+    EXPECT_EQ(gui().focused(), m.new_game_button);
     press_key(Key::down);
     press_key(Key::down);
     ASSERT_EQ(gui().focused(), m.options_button);
@@ -28,8 +29,7 @@ TEST_F(MainMenuTest, EveryColumnWorksFromTheKeyboardAndEscapeBacksOut) {
     step();
     EXPECT_EQ(visible_columns(), std::vector<std::string>{"OptionsMenu"});
 
-    press_key(Key::down);
-    ASSERT_EQ(gui().focused(), m.fullscreen_check_box);
+    ASSERT_EQ(gui().focused(), m.fullscreen_check_box) << "an opened column starts on its first control";
     const bool was_fullscreen = m.fullscreen_check_box->checked();
     press_key(Key::enter);
     EXPECT_NE(m.fullscreen_check_box->checked(), was_fullscreen);
@@ -51,6 +51,7 @@ TEST_F(MainMenuTest, EveryColumnWorksFromTheKeyboardAndEscapeBacksOut) {
     press_key(Key::enter);
     step();
     EXPECT_EQ(visible_columns(), std::vector<std::string>{"NewGameConfirmMenu"});
+    EXPECT_EQ(gui().focused(), m.new_game_cancel_button) << "the harmless answer is the ready one";
     press_key(Key::pad_b);  // the gamepad's B backs out too
     step();
     EXPECT_EQ(visible_columns(), std::vector<std::string>{"Menu"});
@@ -88,6 +89,40 @@ TEST_F(MainMenuTest, AltEnterAndF11ToggleFullScreenAndStoreIt) {
     EXPECT_EQ(window.mode, start ? engine::WindowMode::fullscreen : engine::WindowMode::windowed);
     m._on_options_pressed();
     EXPECT_EQ(m.fullscreen_check_box->checked(), start) << "the option shows the window as it is";
+}
+
+}  // namespace
+
+namespace {
+
+using engine::Key;
+using skyrend_test::MainMenuTest;
+
+// A fresh menu takes Enter (or A) at once: without a campaign NEW GAME is ready and opens the
+// name dialog with the field focused; with one, MAP is ready.
+TEST_F(MainMenuTest, EnterWorksOnAFreshMenuWithoutAnArrowFirst) {
+    struct Case {
+        const char* what;
+        bool has_save;
+        Key key;
+    };
+    for (const Case c : {Case{"no campaign, Enter", false, Key::enter}, Case{"no campaign, A", false, Key::pad_a},
+                         Case{"a campaign, Enter", true, Key::enter}}) {
+        SCOPED_TRACE(c.what);
+        skyrend::CampaignState::reset();
+        if (c.has_save) skyrend::CampaignState::new_game("KEYS");
+        skyrend::MainMenu& m = open_menu();
+        step();
+        ASSERT_EQ(gui().focused(), c.has_save ? m.map_button : m.new_game_button);
+        press_key(c.key);
+        step();
+        if (c.has_save) {
+            EXPECT_EQ(scene_name(), "MapMenu");
+        } else {
+            EXPECT_EQ(visible_columns(), std::vector<std::string>{"PlayerNameMenu"});
+            EXPECT_EQ(gui().focused(), m.player_name_input);
+        }
+    }
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ TEST_F(MainMenuTest, OpensOnTheMainButtonsWithThePanelFittedAroundThem) {
 
     const engine::Rect2 buttons = menu.menu->global_rect();
     EXPECT_DOUBLE_EQ(buttons.size.x, 280.0);
-    ASSERT_EQ(menu.menu->child_count(), 5u);
+    ASSERT_EQ(menu.menu->child_count(), 6u);
+    EXPECT_EQ(menu.how_to_play_button->parent(), menu.menu) << "the rules, from the first screen";
     double bottom = buttons.position.y;
     for (const auto& child : menu.menu->children()) {
         const engine::Rect2 r = dynamic_cast<engine::Control&>(*child).global_rect();

@@ -724,3 +724,56 @@ TEST_F(MapMenuTest, TheLeaderboardStaysEmptyAndSaysWhyWhenOfflineOrRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The map opens with the next battle ready for Enter or A: the first open location not yet
+// freed, whatever order the markers stand in on the screen (here location 1 is the lowest).
+TEST_F(MapMenuTest, TheFocusStartsOnTheNextLocationToFree) {
+    struct Case {
+        const char* what;
+        const char* unlocked;  ///< alpha, beta, gamma
+        const char* freed;
+        int focused;
+    };
+    const Case cases[] = {
+        {"a fresh campaign", "true, false, false", "false, false, false", 1},
+        {"the first one freed", "true, true, true", "true, false, false", 2},
+        {"the first two freed", "true, true, true", "true, true, false", 3},
+        {"out of order", "true, true, true", "true, false, true", 2},
+        {"everything freed", "true, true, true", "true, true, true", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_game_ini(THREE_LOCATIONS);
+        const auto flags = [](const char* list) {
+            std::string out, names[] = {"alpha", "beta", "gamma"};
+            std::string rest = list;
+            for (const std::string& name : names) {
+                const auto comma = rest.find(',');
+                std::string v = rest.substr(0, comma);
+                v.erase(0, v.find_first_not_of(' '));
+                out += name + " = " + v + "\n";
+                rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+            }
+            return out;
+        };
+        CampaignState::reset();  // read this case's save afresh
+        write_save("campaign.cfg", std::string("[profile]\nplayer_name = \"Ada\"\ncampaign_data_version = 1\n") +
+                                       "[unlocked]\n" + flags(c.unlocked) + "[freed]\n" + flags(c.freed));
+        MapMenu& menu = open_map();
+        engine::Gui& gui = *engine::Gui::of(tree_.get());
+        EXPECT_EQ(gui.focused(), menu.marker_buttons.at(c.focused));
+        EXPECT_TRUE(gui.focus_visible());
+        engine::InputEvent enter;
+        enter.type = engine::InputEventType::key;
+        enter.key = engine::Key::enter;
+        enter.pressed = true;
+        tree_->push_input(enter);
+        EXPECT_TRUE(menu.location_popup->visible()) << "Enter works at once";
+        EXPECT_EQ(menu.popup_location_id, c.focused);
+        EXPECT_EQ(gui.focused(), menu.popup_start_button);
+    }
+}
+
+}  // namespace

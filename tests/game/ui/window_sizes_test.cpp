@@ -189,8 +189,8 @@ TEST_P(WindowSizes, EveryMainMenuButtonAndTheMapPopupsStartAnswerTheClick) {
     app_->tree().change_scene("MainMenu");
     frames(3);
     ASSERT_NE(main_menu(), nullptr);
-    ASSERT_EQ(menu_button(4).text(), "EXIT");
-    click(menu_button(4));
+    ASSERT_EQ(menu_button(5).text(), "EXIT");
+    click(menu_button(5));
     EXPECT_TRUE(run_until([&] { return app_->tree().quit_requested(); })) << "EXIT missed";
 }
 
