@@ -2,6 +2,7 @@
 // bomb, drops and shots, being shot down once, leaving the screen, reloads, and the type-section
 // look-up that falls back silently.
 #include "game/enemies/aircraft.h"
+#include "game/player/turret.h"
 
 #include <gtest/gtest.h>
 
@@ -396,10 +397,13 @@ TEST_F(AircraftTest, AnimationRateGrowsWithSpeedUpToTheCap) {
 
 namespace {
 
-// The enemies' own sounds, one table: what makes each, the file game.ini names for it, and the
-// volume offset it plays at. Each case's sound is told apart by its own file.
-TEST_F(AircraftTest, EachEnemySoundPlaysOnceAtItsOffset) {
-    write_game_ini("[aircraft_helicopter]\ndestroy_sfx = \"" + write_wav("heli_down.wav") + "\"\n"
+// The combatants' own sounds, one table: what makes each, the file game.ini names for it, and
+// the volume offset it plays at. Each case's sound is told apart by its file (the turret's hit
+// and its end share one, so each case counts the players it adds).
+TEST_F(AircraftTest, EachCombatantSoundPlaysOnceAtItsOffset) {
+    write_game_ini("[turret]\nfire_sfx = \"" + write_wav("turret_fire.wav") + "\"\ndestroy_sfx = \"" +
+                   write_wav("turret_boom.wav") + "\"\n"
+                   "[aircraft_helicopter]\ndestroy_sfx = \"" + write_wav("heli_down.wav") + "\"\n"
                    "[aircraft_drone]\nbehavior = \"shoot_turret\"\naircraft_speed = 0.0\ninitial_action_delay = 0.0\n"
                    "fire_sfx = \"" + write_wav("drone_fire.wav") + "\"\ndestroy_sfx = \"" + write_wav("drone_down.wav") +
                    "\"\n[aircraft_trooper]\naircraft_speed = 0.0\ninitial_action_delay = 0.0\n"
@@ -420,7 +424,31 @@ TEST_F(AircraftTest, EachEnemySoundPlaysOnceAtItsOffset) {
         double volume_db;
         std::function<void()> make_it;
     };
+    auto turret_node = engine::SceneTree::instantiate(skyrend::TURRET_SCENE);
+    ASSERT_NE(turret_node, nullptr);
+    auto& turret = dynamic_cast<skyrend::Turret&>(battle_->add_child(std::move(turret_node)));
+    turret.set_position({640.0, 650.0});
+    step();
+    const auto press_space = [this](bool down) {
+        engine::InputEvent e;
+        e.type = engine::InputEventType::key;
+        e.key = engine::Key::space;
+        e.pressed = down;
+        tree_->push_input(e);
+    };
     const Case cases[] = {
+        {"the turret's shot", "turret_fire.wav", 0.0,
+         [&] {
+             press_space(true);
+             step();
+             press_space(false);
+         }},
+        {"a hit on the turret", "turret_boom.wav", 0.0, [&] { turret.play_impact_sfx(); }},
+        {"the turret destroyed", "turret_boom.wav", 0.0,
+         [&] {
+             turret.take_damage(1e6);
+             ASSERT_TRUE(turret.destroyed);
+         }},
         {"a helicopter shot down", "heli_down.wav", 0.0,
          [&] {
              launch("aircraft_helicopter", {300.0, 200.0}, {1.0, 0.0}, 100.0).hit_by_bullet();
@@ -459,12 +487,12 @@ TEST_F(AircraftTest, EachEnemySoundPlaysOnceAtItsOffset) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(players_of(c.wav).empty());
+        const std::size_t before = players_of(c.wav).size();
         c.make_it();
         const auto players = players_of(c.wav);
-        ASSERT_EQ(players.size(), 1u);
-        EXPECT_DOUBLE_EQ(players[0]->volume_db(), c.volume_db);
-        EXPECT_TRUE(players[0]->is_playing());
+        ASSERT_EQ(players.size(), before + 1);
+        EXPECT_DOUBLE_EQ(players.back()->volume_db(), c.volume_db);
+        EXPECT_TRUE(players.back()->is_playing());
     }
 }
 
