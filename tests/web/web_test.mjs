@@ -46,7 +46,8 @@ const HOW_TO_PLAY = { anywhere: [640, 600], panel: { x: 300, y: 80, width: 680, 
 const MAP_MENU = { first_location: [420, 480] };
 const LOCATION_POPUP = { start: [531, 524] };
 // The column above the turret's barrel (it starts pointing straight up), where its shells fly.
-const SHELL_AREA = { x: 610, y: 60, width: 60, height: 500 };
+// It stops short of the HUD's band (the timer, the first-time hints), whose changes are not shells.
+const SHELL_AREA = { x: 610, y: 130, width: 60, height: 430 };
 // The touch controls: FIRE at the bottom left, the aim buttons at the bottom right.
 const TOUCH = { fire: [230, 610], fire_area: { x: 180, y: 560, width: 100, height: 100 } };
 const WHOLE = { x: 0, y: 0, width: 1280, height: 720 };
