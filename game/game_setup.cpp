@@ -3,6 +3,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/render/font.h"
 #include "engine/ui/gui.h"
+#include "game/replay/replay_session.h"
 #include "game/scenes/battle_scene.h"
 #include "game/scenes/combatant_scenes_enemies.h"
 #include "game/scenes/combatant_scenes_player.h"
@@ -35,6 +36,7 @@ void install_game_services(engine::SceneTree& tree) {
     LeaderboardClient::connect_campaign_state();  // a new game tells the leaderboard its data version
     install_focus_look(engine::Gui::install(tree));
     install_options_manager(tree);
+    ReplaySession::install(tree);  // battles are recorded once recording is turned on
 }
 
 }  // namespace skyrend

@@ -7,6 +7,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
 #include "game/battle/battle_controller.h"
+#include "game/replay/replay_session.h"
 
 namespace skyrend {
 
@@ -92,6 +93,9 @@ void build_pause_overlay(engine::Node& battle) {
 }  // namespace
 
 std::unique_ptr<engine::Node> make_battle_scene() {
+    // Seeded first: the battle and everything it makes draw from the battle's own seed, which
+    // its replay keeps (or, watching one, the replay's).
+    ReplaySession::prepare_battle();
     auto battle = std::make_unique<BattleController>();
     auto& background = battle->create_child<engine::Sprite>("Background");
     background.set_centered(false);
@@ -108,6 +112,7 @@ std::unique_ptr<engine::Node> make_battle_scene() {
     build_hud(*battle);
     build_overlay(*battle);
     build_pause_overlay(*battle);
+    ReplaySession::attach(*battle);
     return battle;
 }
 

@@ -1,0 +1,285 @@
+#include "game/replay/replay_session.h"
+
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_tree.h"
+#include "engine/core/weak_ref.h"
+#include "engine/files/file_io.h"
+#include "engine/input/recorded_input.h"
+#include "engine/platform/platform.h"
+#include "game/battle/battle_controller.h"
+#include "game/replay/battle_checksum.h"
+#include "game/replay/replay_controls.h"
+#include "game/replay/replay_store.h"
+#include "game/systems/campaign_state.h"
+#include "game/systems/game_config.h"
+#include "game/systems/options_manager.h"
+
+namespace skyrend {
+
+namespace {
+struct Recording {
+    bool enabled = false;
+    bool active = false;    ///< a battle is being recorded
+    Replay replay;
+    std::uint64_t base = 0;  ///< the tree's frame when the battle was built
+    engine::WeakRef<BattleController> battle;
+    double last_aim = 0.0;
+    std::uint32_t last_frame = 0;
+    std::function<void(const Replay&)> hook;
+};
+
+struct Watching {
+    std::optional<Replay> replay;  ///< armed: the next battle plays this back
+    std::optional<engine::RecordedInputPlayer> player;
+    std::uint64_t base = 0;
+    engine::WeakRef<BattleController> battle;
+    bool attached = false;
+    std::size_t next_check = 0;
+    ReplayVerdict verdict;
+    bool saved = false;  ///< what the replay borrowed, to give back
+    int saved_location = 0;
+    bool saved_touch = false;
+};
+
+Recording g_rec;
+Watching g_watch;
+std::uint64_t g_prepared_seed = 0;
+
+std::uint32_t frame_of(const engine::SceneTree& tree, std::uint64_t base, std::uint64_t ahead) {
+    const std::uint64_t f = tree.frame() + ahead - base;
+    return static_cast<std::uint32_t>(f > 0xFFFFFFFFu ? 0xFFFFFFFFu : f);
+}
+
+ReplayOutcome outcome_of(const BattleController& battle) {
+    if (!battle.game_over) return ReplayOutcome::left;
+    return battle.victory ? ReplayOutcome::won : ReplayOutcome::lost;
+}
+
+int battle_location() {
+    int location = CampaignState::selected_location;
+    if (location <= 0) location = static_cast<int>(GameConfig::int_value("gameplay", "current_location", 1));
+    return location;
+}
+
+void finish_recording(ReplayOutcome outcome, std::int64_t score, std::uint32_t frames, std::uint64_t checksum) {
+    if (!g_rec.active) return;
+    g_rec.active = false;
+    g_rec.battle.reset();
+    Replay& r = g_rec.replay;
+    r.end = {outcome, score, frames, checksum};
+    if (ReplaySession::config_digest() != r.header.config_digest) {
+        engine::log_warning("game.ini changed during the battle; its replay is not kept.");
+        return;
+    }
+    if (g_rec.hook) g_rec.hook(r);
+    else ReplayStore::keep(r);
+}
+
+void on_input(engine::SceneTree& tree, engine::InputEvent& e) {
+    if (!g_rec.active || !g_rec.battle) return;
+    // Kept as the file keeps it, so the battle hears exactly what its replay will say.
+    e.position = quantize_replay_position(e.position);
+    e.wheel = quantize_replay_position(e.wheel);
+    ReplayInput in;
+    in.frame = frame_of(tree, g_rec.base, 1);
+    in.event = e;
+    in.event.handled = false;
+    g_rec.replay.inputs.push_back(std::move(in));
+}
+
+void before_step(engine::SceneTree& tree) {
+    if (g_watch.attached && g_watch.battle && g_watch.player && !g_watch.verdict.ended) {
+        g_watch.player->deliver(tree, frame_of(tree, g_watch.base, 1));
+        return;
+    }
+    if (!g_rec.active || !g_rec.battle) return;
+    const double aim = quantize_replay_aim(tree.input().aim_axis());
+    tree.input().set_aim_axis(aim);
+    if (aim != g_rec.last_aim) {
+        g_rec.last_aim = aim;
+        ReplayInput in;
+        in.frame = frame_of(tree, g_rec.base, 1);
+        in.aim = true;
+        in.aim_axis = aim;
+        g_rec.replay.inputs.push_back(std::move(in));
+    }
+}
+
+void mismatch(std::uint32_t frame, std::string reason) {
+    ReplayVerdict& v = g_watch.verdict;
+    if (!v.matched) return;
+    v.matched = false;
+    v.first_drift_frame = frame;
+    v.reason = std::move(reason);
+}
+
+void after_watched_frame(engine::SceneTree& tree) {
+    ReplayVerdict& v = g_watch.verdict;
+    if (v.ended) return;
+    BattleController* battle = g_watch.battle.get();
+    if (!battle) {
+        v.ended = true;
+        mismatch(v.frames_played, "the replay was left before its end");
+        return;
+    }
+    const Replay& replay = *g_watch.replay;
+    const std::uint32_t f = frame_of(tree, g_watch.base, 0);
+    v.frames_played = f;
+    const auto& checks = replay.checks;
+    while (g_watch.next_check < checks.size() && checks[g_watch.next_check].frame <= f) {
+        const ReplayCheck& c = checks[g_watch.next_check++];
+        if (c.frame == f && battle_checksum(*battle) != c.checksum)
+            mismatch(f, "the battle parted from its recording at frame " + std::to_string(f));
+    }
+    if (f < replay.end.frames) return;
+    v.ended = true;
+    v.outcome = outcome_of(*battle);
+    v.score = battle->stats.location_score;
+    if (v.outcome != replay.end.outcome)
+        mismatch(f, std::string("the replay ends ") + outcome_name(v.outcome) + ", not " +
+                        outcome_name(replay.end.outcome) + " as recorded");
+    else if (v.score != replay.end.score)
+        mismatch(f, "the replay scores " + std::to_string(v.score) + ", not " + std::to_string(replay.end.score) +
+                        " as recorded");
+    else if (replay.end.outcome != ReplayOutcome::left && battle_checksum(*battle) != replay.end.checksum)
+        mismatch(f, "the battle parted from its recording at its last frame");
+}
+
+void after_recorded_frame(engine::SceneTree& tree) {
+    if (!g_rec.active) return;
+    BattleController* battle = g_rec.battle.get();
+    if (!battle) {
+        finish_recording(ReplayOutcome::left, g_rec.replay.end.score, g_rec.last_frame, 0);
+        return;
+    }
+    const std::uint32_t f = frame_of(tree, g_rec.base, 0);
+    g_rec.last_frame = f;
+    g_rec.replay.end.score = battle->stats.location_score;  // so far
+    if (battle->game_over) {
+        finish_recording(outcome_of(*battle), battle->stats.location_score, f, battle_checksum(*battle));
+        return;
+    }
+    if (f > 0 && f % REPLAY_CHECK_INTERVAL == 0) g_rec.replay.checks.push_back({f, battle_checksum(*battle)});
+}
+
+void after_step(engine::SceneTree& tree) {
+    if (g_watch.attached) after_watched_frame(tree);
+    else after_recorded_frame(tree);
+}
+}  // namespace
+
+void ReplaySession::install(engine::SceneTree& tree) {
+    tree.set_input_tap([&tree](engine::InputEvent& e) { on_input(tree, e); });
+    tree.add_frame_hook(engine::FramePhase::before_step, [&tree](double) { before_step(tree); });
+    tree.add_frame_hook(engine::FramePhase::end, [&tree](double) { after_step(tree); });
+}
+
+void ReplaySession::set_recording_enabled(bool enabled) { g_rec.enabled = enabled; }
+bool ReplaySession::recording_enabled() { return g_rec.enabled; }
+
+std::uint64_t ReplaySession::config_digest() {
+    const auto text = engine::read_text_file(GameConfig::CONFIG_PATH);
+    return text ? fnv1a64(*text) : 0;
+}
+
+void ReplaySession::prepare_battle() {
+    if (g_watch.replay) {
+        g_prepared_seed = g_watch.replay->header.seed;
+    } else if (g_rec.enabled) {
+        g_prepared_seed = engine::Rng::next_seed();
+    } else {
+        return;  // tools and tests that record nothing keep their own seeding
+    }
+    // Every generator the battle makes from here on (aircraft, explosions, casings, the battle's
+    // own) follows from this one seed.
+    engine::Rng::set_global_seed(g_prepared_seed);
+}
+
+void ReplaySession::attach(BattleController& battle) {
+    engine::SceneTree* tree = engine::SceneTree::instance();
+    if (!tree) return;
+    // A battle restarted or left: the previous one's recording ends here.
+    if (g_rec.active) finish_recording(ReplayOutcome::left, g_rec.replay.end.score, g_rec.last_frame, 0);
+    if (g_watch.replay) {
+        battle.watching_replay = true;
+        g_watch.attached = true;
+        g_watch.base = tree->frame();
+        g_watch.battle = battle.weak_ref<BattleController>();
+        g_watch.player.emplace(g_watch.replay->inputs);
+        g_watch.next_check = 0;
+        g_watch.verdict = {};
+        add_replay_controls(battle);
+        return;
+    }
+    if (!g_rec.enabled) return;
+    g_rec.active = true;
+    g_rec.base = tree->frame();
+    g_rec.battle = battle.weak_ref<BattleController>();
+    g_rec.last_aim = 0.0;
+    g_rec.last_frame = 0;
+    Replay& r = g_rec.replay;
+    r = {};
+    r.header.game_version = GameConfig::text_value("game", "game_version", "");
+    r.header.config_digest = config_digest();
+    r.header.seed = g_prepared_seed;
+    r.header.location = battle_location();
+    r.header.player_name = CampaignState::get_saved_player_name();
+    r.header.start_time = engine::unix_time_seconds();
+    const OptionsManager* options = OptionsManager::instance();
+    r.header.touch_controls = options && options->touch_controls_enabled;
+}
+
+std::optional<std::string> ReplaySession::why_not_watchable(const ReplayHeader& header) {
+    const std::string version = GameConfig::text_value("game", "game_version", "");
+    if (header.game_version != version)
+        return "This replay is from version " + header.game_version + " of the game, not " + version + ".";
+    if (header.config_digest != config_digest()) return std::string("This replay was played with another game.ini.");
+    if (header.location < 1 || header.location > CampaignState::get_location_count())
+        return "This replay is of location " + std::to_string(header.location) + ", which this campaign has not.";
+    return std::nullopt;
+}
+
+std::optional<std::string> ReplaySession::watch(Replay replay) {
+    if (auto why = why_not_watchable(replay.header)) return why;
+    if (!g_watch.saved) {
+        g_watch.saved = true;
+        g_watch.saved_location = CampaignState::selected_location;
+        const OptionsManager* options = OptionsManager::instance();
+        g_watch.saved_touch = options && options->touch_controls_enabled;
+    }
+    CampaignState::selected_location = replay.header.location;
+    // Straight on the field, not through the setter: the player's saved options stay as they are.
+    if (OptionsManager* options = OptionsManager::instance()) options->touch_controls_enabled = replay.header.touch_controls;
+    g_watch.replay = std::move(replay);
+    g_watch.attached = false;
+    g_watch.verdict = {};
+    return std::nullopt;
+}
+
+void ReplaySession::stop_watching() {
+    if (g_watch.saved) {
+        CampaignState::selected_location = g_watch.saved_location;
+        if (OptionsManager* options = OptionsManager::instance()) options->touch_controls_enabled = g_watch.saved_touch;
+    }
+    const ReplayVerdict verdict = g_watch.verdict;
+    g_watch = {};
+    g_watch.verdict = verdict;  // still readable after the watch
+}
+
+bool ReplaySession::watching() { return g_watch.replay.has_value(); }
+const Replay* ReplaySession::watched() { return g_watch.replay ? &*g_watch.replay : nullptr; }
+const ReplayVerdict& ReplaySession::verdict() { return g_watch.verdict; }
+const Replay* ReplaySession::recording() { return g_rec.active ? &g_rec.replay : nullptr; }
+
+void ReplaySession::set_recorded_hook(std::function<void(const Replay&)> hook) { g_rec.hook = std::move(hook); }
+
+void ReplaySession::reset() {
+    g_rec = {};
+    g_watch = {};
+    g_prepared_seed = 0;
+}
+
+}  // namespace skyrend
