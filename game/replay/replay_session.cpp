@@ -158,11 +158,8 @@ void after_recorded_frame(engine::SceneTree& tree) {
     const std::uint32_t f = frame_of(tree, g_rec.base, 0);
     g_rec.last_frame = f;
     g_rec.replay.end.score = battle->stats.location_score;  // so far
-    if (battle->game_over) {
-        finish_recording(outcome_of(*battle), battle->stats.location_score, f, battle_checksum(*battle));
-        return;
-    }
     if (f > 0 && f % REPLAY_CHECK_INTERVAL == 0) g_rec.replay.checks.push_back({f, battle_checksum(*battle)});
+    if (battle->game_over) finish_recording(outcome_of(*battle), battle->stats.location_score, f, battle_checksum(*battle));
 }
 
 void after_step(engine::SceneTree& tree) {

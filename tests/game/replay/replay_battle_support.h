@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/app/application.h"
+#include "engine/core/random.h"
 #include "engine/input/input_script.h"
 #include "game/autopilot/autopilot.h"
 #include "game/autopilot/autopilot_skills.h"
@@ -37,13 +38,15 @@ inline bool start_headless(GameApp& game, const std::function<void()>& then, con
 
 /// One battle at `location` with `drive` at the controls (called before each frame); the
 /// recording it left, or nothing when none was finished in time.
-inline std::optional<skyrend::Replay> record_battle(int location,
+inline std::optional<skyrend::Replay> record_battle(int location, std::uint64_t seed,
                                                     std::function<void(engine::SceneTree&, double)> drive) {
     skyrend::ReplaySession::reset();
     std::optional<skyrend::Replay> recorded;
     skyrend::ReplaySession::set_recorded_hook([&recorded](const skyrend::Replay& r) { recorded = r; });
     GameApp game;
     skyrend::ReplaySession::set_recording_enabled(true);
+    // As --seed does: the battle's own seed is drawn from this sequence.
+    engine::Rng::set_global_seed(seed);
     if (!start_headless(game, [location] { skyrend::CampaignState::selected_location = location; }, "Main"))
         return std::nullopt;
     game.app->set_input_source(std::move(drive));
@@ -56,17 +59,18 @@ inline std::optional<skyrend::Replay> record_battle(int location,
 inline std::optional<skyrend::Replay> record_autopilot_battle(int location, const std::string& skill,
                                                               std::uint64_t seed) {
     auto pilot = std::make_shared<skyrend::Autopilot>(*skyrend::find_autopilot_plan(skill), seed);
-    return record_battle(location, [pilot](engine::SceneTree& tree, double dt) { pilot->drive(tree, dt); });
+    return record_battle(location, seed, [pilot](engine::SceneTree& tree, double dt) { pilot->drive(tree, dt); });
 }
 
 /// A player's hand: `script` (engine/input's script format) from the first frame of the battle.
-inline std::optional<skyrend::Replay> record_scripted_battle(int location, const std::string& script) {
+inline std::optional<skyrend::Replay> record_scripted_battle(int location, const std::string& script,
+                                                             std::uint64_t seed = 1) {
     auto parsed = engine::parse_input_script(script);
     auto* events = std::get_if<std::vector<engine::ScriptedEvent>>(&parsed);
     if (!events) return std::nullopt;
     auto player = std::make_shared<engine::InputScriptPlayer>(*events);
     auto frame = std::make_shared<std::uint64_t>(0);
-    return record_battle(location, [player, frame](engine::SceneTree& tree, double) {
+    return record_battle(location, seed, [player, frame](engine::SceneTree& tree, double) {
         for (auto& e : player->take(++*frame)) tree.push_input(e);
     });
 }

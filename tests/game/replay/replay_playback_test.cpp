@@ -1,0 +1,180 @@
+// Battles recorded in the real game and played back: the same checksums, outcome and score
+// every time, and a replay that was tampered with parts from its recording where it was changed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/files/file_io.h"
+#include "engine/files/save_queue.h"
+#include "game/replay/replay_session.h"
+#include "game/systems/campaign_state.h"
+#include "game/systems/score_store.h"
+#include "tests/game/replay/replay_battle_support.h"
+
+namespace {
+
+using skyrend::Replay;
+using skyrend::ReplayOutcome;
+
+struct PilotCase {
+    int location;
+    const char* skill;
+    std::uint64_t seed;
+};
+
+class RecordedAutopilotBattle : public ::testing::TestWithParam<PilotCase> {};
+
+TEST_P(RecordedAutopilotBattle, PlaysBackToTheSameChecksumsOutcomeAndScore) {
+    const auto& c = GetParam();
+    const auto replay = skyrend_test::record_autopilot_battle(c.location, c.skill, c.seed);
+    ASSERT_TRUE(replay.has_value()) << "no battle was recorded";
+    ASSERT_NE(replay->end.outcome, ReplayOutcome::left);
+    EXPECT_EQ(replay->header.location, c.location);
+    EXPECT_FALSE(replay->inputs.empty());
+    // A check every 2 s of the battle, up to its end.
+    ASSERT_FALSE(replay->checks.empty());
+    EXPECT_EQ(replay->checks.size(), replay->end.frames / skyrend::REPLAY_CHECK_INTERVAL);
+    const auto watched = skyrend_test::watch_replay(*replay);
+    ASSERT_FALSE(watched.refused) << *watched.refused;
+    EXPECT_TRUE(watched.verdict.ended);
+    EXPECT_TRUE(watched.verdict.matched) << watched.verdict.reason;
+    EXPECT_EQ(watched.verdict.outcome, replay->end.outcome);
+    EXPECT_EQ(watched.verdict.score, replay->end.score);
+    EXPECT_EQ(watched.verdict.frames_played, replay->end.frames);
+}
+
+// Every third location, the three skills, two seeds: the full set of 1,000 is bench/replay_bench.
+INSTANTIATE_TEST_SUITE_P(LocationsSkillsSeeds, RecordedAutopilotBattle,
+                         ::testing::Values(PilotCase{1, "novice", 1}, PilotCase{1, "expert", 2},
+                                           PilotCase{4, "average", 3}, PilotCase{4, "expert", 4},
+                                           PilotCase{7, "novice", 5}, PilotCase{7, "average", 6},
+                                           PilotCase{10, "expert", 7}, PilotCase{10, "novice", 8}),
+                         [](const auto& info) {
+                             return "location" + std::to_string(info.param.location) + "_" + info.param.skill +
+                                    "_seed" + std::to_string(info.param.seed);
+                         });
+
+// A player's hand: aiming both ways, taps and held fire, the pause menu opened and closed
+// twice (its countdown included), a click and a touch on the battlefield.
+const char* HUMAN_SCRIPT = R"(
+    20  press left
+    45  release left
+    50  tap space
+    51  tap space
+    80  press right
+    83  press space
+    140 release space
+    150 release right
+    260 tap escape
+    330 tap escape
+    480 press d
+    495 release d
+    500 press space
+    620 release space
+    700 tap escape
+    710 move 300 300
+    760 tap escape
+    900 click 640 300
+    950 touch 0 500 400
+    955 lift 0 500 400
+    1000 press a
+    1030 press space
+    1200 release space
+    1210 release a
+)";
+
+TEST(RecordedScriptedBattle, WithPausesAndEveryKindOfInputPlaysBackTheSame) {
+    auto replay = skyrend_test::record_scripted_battle(3, HUMAN_SCRIPT);
+    ASSERT_TRUE(replay.has_value());
+    EXPECT_GE(replay->inputs.size(), 24u);
+    const auto watched = skyrend_test::watch_replay(*replay);
+    ASSERT_FALSE(watched.refused) << *watched.refused;
+    EXPECT_TRUE(watched.verdict.matched) << watched.verdict.reason;
+    EXPECT_EQ(watched.verdict.score, replay->end.score);
+}
+
+class ReplayFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { won_ = skyrend_test::record_autopilot_battle(2, "expert", 21); }
+    static void TearDownTestSuite() { won_.reset(); }
+    void SetUp() override {
+        ASSERT_TRUE(won_.has_value());
+        ASSERT_EQ(won_->end.outcome, ReplayOutcome::won) << "an expert frees location 2";
+    }
+    static std::optional<Replay> won_;
+};
+std::optional<Replay> ReplayFixture::won_;
+
+TEST_F(ReplayFixture, ALostInputMakesTheReplayPartFromItsRecordingAfterThatFrame) {
+    Replay changed = *won_;
+    // Drop the first shell fired after the first checksum.
+    const std::uint32_t after = changed.checks.front().frame;
+    auto it = std::find_if(changed.inputs.begin(), changed.inputs.end(), [after](const auto& in) {
+        return !in.aim && in.frame > after && in.event.type == engine::InputEventType::key &&
+               in.event.key == engine::Key::space && in.event.pressed;
+    });
+    ASSERT_NE(it, changed.inputs.end());
+    const std::uint32_t dropped_at = it->frame;
+    changed.inputs.erase(it);
+    const auto watched = skyrend_test::watch_replay(changed);
+    ASSERT_FALSE(watched.refused);
+    EXPECT_FALSE(watched.verdict.matched);
+    EXPECT_GT(watched.verdict.first_drift_frame, dropped_at);
+    EXPECT_NE(watched.verdict.reason.find("parted from its recording"), std::string::npos) << watched.verdict.reason;
+}
+
+TEST_F(ReplayFixture, ARaisedScoreIsCaughtAtTheEnd) {
+    Replay forged = *won_;
+    forged.end.score += 5000;
+    const auto watched = skyrend_test::watch_replay(forged);
+    EXPECT_FALSE(watched.verdict.matched);
+    EXPECT_EQ(watched.verdict.score, won_->end.score);
+    EXPECT_NE(watched.verdict.reason.find("not " + std::to_string(forged.end.score)), std::string::npos)
+        << watched.verdict.reason;
+}
+
+struct Refusal {
+    const char* name;
+    void (*change)(skyrend::ReplayHeader&);
+    const char* says;
+};
+
+class RefusedReplay : public ReplayFixture, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedReplay, SaysWhyAndDoesNotPlay) {
+    Replay r = *won_;
+    GetParam().change(r.header);
+    const auto watched = skyrend_test::watch_replay(r);
+    ASSERT_TRUE(watched.refused.has_value());
+    EXPECT_NE(watched.refused->find(GetParam().says), std::string::npos) << *watched.refused;
+    EXPECT_FALSE(skyrend::ReplaySession::watching());
+    EXPECT_EQ(watched.verdict.frames_played, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, RefusedReplay,
+    ::testing::Values(Refusal{"otherVersion", [](skyrend::ReplayHeader& h) { h.game_version = "0.0.9"; },
+                              "from version 0.0.9 of the game"},
+                      Refusal{"otherGameIni", [](skyrend::ReplayHeader& h) { h.config_digest ^= 1; },
+                              "another game.ini"},
+                      Refusal{"noSuchLocation", [](skyrend::ReplayHeader& h) { h.location = 99; }, "location 99"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReplayFixture, WatchingAWinStoresNoScoreQueuesNoRecordAndFreesNothing) {
+    skyrend_test::GameApp game;
+    const auto watched = skyrend_test::watch_replay(*won_, game);
+    ASSERT_FALSE(watched.refused);
+    ASSERT_TRUE(watched.verdict.matched) << watched.verdict.reason;
+    // The result announcement and overlay come up as in the battle itself.
+    for (int i = 0; i < 300; ++i) game.app->run_frame(1.0 / 60.0);
+    engine::wait_for_saves();
+    EXPECT_EQ(skyrend::ScoreStore::get_location_high_score(2), 0);
+    EXPECT_FALSE(skyrend::CampaignState::is_freed(2));
+    EXPECT_FALSE(engine::file_exists("save://pending_scores.json"));
+    EXPECT_FALSE(engine::file_exists("save://scores.cfg"));
+    EXPECT_FALSE(engine::file_exists("save://replays/recent-0.skyreplay")) << "a watched battle is no new replay";
+    game.app.reset();
+}
+
+}  // namespace
