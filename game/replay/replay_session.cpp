@@ -9,6 +9,7 @@
 #include "engine/files/file_io.h"
 #include "engine/input/recorded_input.h"
 #include "engine/platform/platform.h"
+#include "engine/ui/button.h"
 #include "game/battle/battle_controller.h"
 #include "game/replay/battle_checksum.h"
 #include "game/replay/replay_controls.h"
@@ -29,6 +30,8 @@ struct Recording {
     double last_aim = 0.0;
     std::uint32_t last_frame = 0;
     std::function<void(const Replay&)> hook;
+    std::optional<Replay> last_finished;       ///< the battle just fought, for WATCH REPLAY
+    engine::WeakRef<engine::Button> watch_button;
 };
 
 struct Watching {
@@ -76,6 +79,31 @@ void finish_recording(ReplayOutcome outcome, std::int64_t score, std::uint32_t f
     }
     if (g_rec.hook) g_rec.hook(r);
     else ReplayStore::keep(r);
+    g_rec.last_finished = r;
+    if (engine::Button* watch = g_rec.watch_button.get()) watch->set_visible(true);
+}
+
+/// WATCH REPLAY on the result screen: the battle just fought, from its first frame.
+void connect_watch_button(BattleController& battle) {
+    auto* button = battle.get_node_as<engine::Button>("Overlay/WatchReplayButton");
+    g_rec.watch_button = button ? button->weak_ref<engine::Button>() : engine::WeakRef<engine::Button>{};
+    if (!button) return;
+    button->set_visible(false);
+    auto life = battle.weak_ref<BattleController>();
+    button->pressed.connect(battle, [life] {
+        BattleController* b = life.get();
+        // Like the overlay's other buttons, it waits out the result's first moments.
+        if (!b || !b->tree() || b->result_overlay_shown_at < 0.0 ||
+            b->tree()->time() - b->result_overlay_shown_at < BattleController::RESULT_OVERLAY_GUARD_SECONDS)
+            return;
+        if (!g_rec.last_finished) return;
+        if (auto refused = ReplaySession::watch(*g_rec.last_finished)) {
+            engine::log_warning(*refused);
+            return;
+        }
+        ReplayControls::set_exit_scene("MapMenu");
+        b->tree()->change_scene("Main");
+    });
 }
 
 void on_input(engine::SceneTree& tree, engine::InputEvent& e) {
@@ -212,6 +240,7 @@ void ReplaySession::attach(BattleController& battle) {
         return;
     }
     if (!g_rec.enabled) return;
+    connect_watch_button(battle);
     g_rec.active = true;
     g_rec.base = tree->frame();
     g_rec.battle = battle.weak_ref<BattleController>();

@@ -76,6 +76,9 @@ void build_overlay(engine::Node& battle) {
     add_button(overlay, "MainMenuButton", "MAIN MENU", {x + (w - BUTTON_SIZE.x) / 2, row_y});
     add_button(overlay, "ContinueButton", "CONTINUE", {x + 40, row_y});
     add_button(overlay, "ExitButton", "EXIT", {x + w - 40 - BUTTON_SIZE.x, row_y});
+    // Above the row: the battle just fought, played back (shown once its replay is kept).
+    add_button(overlay, "WatchReplayButton", "WATCH REPLAY", {x + (w - BUTTON_SIZE.x) / 2, row_y - BUTTON_SIZE.y - 14})
+        .set_visible(false);
 }
 
 void build_pause_overlay(engine::Node& battle) {
