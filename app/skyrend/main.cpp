@@ -41,11 +41,29 @@ struct BattleWatch {
     bool quit_at_end = false;
     bool replay = false;             ///< a recorded battle is being watched
     bool quit_after_replay = false;  ///< headless: quit once it has played through
+    bool verdict_told = false;
+
+    static void tell_verdict() {
+        const auto& v = skyrend::ReplaySession::verdict();
+        if (v.ended && v.matched)
+            std::printf("replay: played as recorded: %s, score %lld, %u frames\n", skyrend::outcome_name(v.outcome),
+                        static_cast<long long>(v.score), v.frames_played);
+        else if (v.ended)
+            std::printf("replay: did not play as recorded: %s\n", v.reason.c_str());
+        else
+            std::printf("replay: stopped after %u frames\n", v.frames_played);
+        std::fflush(stdout);
+    }
     int exit_code = 0;
 
     void frame(engine::SceneTree& tree, double dt) {
         monitor.observe(tree, dt);
         if (pilot) pilot->drive(tree, dt);
+        if (replay && !verdict_told && skyrend::ReplaySession::verdict().ended) {
+            // Said as soon as it is known: the browser's frame loop never returns to main.
+            verdict_told = true;
+            tell_verdict();
+        }
         if (quit_after_replay && skyrend::ReplaySession::verdict().ended) {
             // The monitor saw the end a frame ago (it looks before each frame runs).
             if (!report_written && !report_path.empty() && monitor.finished()) {
@@ -174,14 +192,8 @@ int main(int argc, char** argv) {
     }
     const int code = app.run();
     if (watch.replay) {
+        if (!watch.verdict_told) BattleWatch::tell_verdict();
         const auto& v = skyrend::ReplaySession::verdict();
-        if (v.ended && v.matched)
-            std::printf("replay: played as recorded: %s, score %lld, %u frames\n", skyrend::outcome_name(v.outcome),
-                        static_cast<long long>(v.score), v.frames_played);
-        else if (v.ended)
-            std::printf("replay: did not play as recorded: %s\n", v.reason.c_str());
-        else
-            std::printf("replay: stopped after %u frames\n", v.frames_played);
         if (options.headless && !(v.ended && v.matched) && code == 0) return 1;
     }
     return code != 0 ? code : watch.exit_code;

@@ -1,6 +1,6 @@
 #include "game/replay/battle_checksum.h"
 
-#include <bit>
+#include <cstring>
 #include <string_view>
 
 #include "engine/physics/collision_area.h"
@@ -19,7 +19,11 @@ public:
         for (int i = 0; i < 8; ++i) raw[i] = static_cast<char>(v >> (8 * i));
         bytes({raw, 8});
     }
-    void d(double v) { u(std::bit_cast<std::uint64_t>(v)); }
+    void d(double v) {
+        std::uint64_t bits = 0;  // the double's own bits (the browser build's library has no bit_cast)
+        std::memcpy(&bits, &v, sizeof bits);
+        u(bits);
+    }
     void i(long long v) { u(static_cast<std::uint64_t>(v)); }
     std::uint64_t value() const { return hash_; }
 
