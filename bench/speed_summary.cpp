@@ -3,17 +3,22 @@
 //
 //   speed_summary [--game PATH] [--bare PATH] [--quick] [--only SECTION]
 //
-// --only logic|allocations|draw|scaling|startup measures one section alone (for a profiler).
+// --only logic|allocations|draw|offscreen|scaling|startup measures one section alone (for a profiler).
 //
 // Contents:
 //   [SECTION] counting allocator     operator new counted on the game thread while asked
 //   [SECTION] logic                  180 s of a battle, no drawing: the real-time factor
 //   [SECTION] allocations            heap allocations per frame, quiet frames apart
 //   [SECTION] the draw               a busy frame and a low-health one against one opaque blit
+//   [SECTION] offscreen helpers      a headless battle's CPU and wall time on 2, 4 and all CPUs, with
+//                                    the drawing helpers and without; big draws shared and alone
 //   [SECTION] scaling                logic cost with 10 … 2,000 aircraft and shells in flight
-//   [SECTION] start-up               the game's first frame against a bare SDL program's
+//   [SECTION] start-up               the game's first frame against a bare SDL program's; the first
+//                                    network use on the main thread, libcurl loaded ahead or not
 //   [SECTION] the table
 #include <SDL.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,9 +34,12 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench/battle_harness.h"
+#include "engine/net/http_client.h"
+#include "engine/render/software_blit.h"
 #include "engine/ui/label.h"
 #include "game/enemies/aircraft.h"
 #include "game/projectiles/bullet.h"
@@ -224,6 +232,141 @@ void measure_draw(const Settings& settings, std::vector<Row>& rows) {
                     "<= 1.3x", low_ms / normal_ms <= 1.3});
 }
 
+// [SECTION] offscreen helpers ------------------------------------------------------------------
+
+struct Usage {
+    double wall = 0.0;
+    double cpu = 0.0;  ///< user and system, every thread
+};
+
+/// Runs a program on the given CPUs only (as `taskset` would) and measures it; none on failure.
+std::optional<Usage> run_pinned(const std::vector<std::string>& args, const cpu_set_t& cpus) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) _exit(126);
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return std::nullopt;
+    const double wall = seconds_since(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return Usage{wall, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+/// A headless autopilot battle (the balance tool's and the service's kind of run) on 2, 4 and
+/// every CPU, with the offscreen drawing helpers the game picks and with none.
+void measure_headless_battle(const Settings& settings, std::vector<Row>& rows) {
+    cpu_set_t mine;
+    if (sched_getaffinity(0, sizeof mine, &mine) != 0) {
+        rows.push_back({"headless battle: CPU / wall", "no affinity mask to read", "<= 1.3x", std::nullopt});
+        return;
+    }
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &mine)) cpus.push_back(cpu);
+    const std::string save_dir =
+        (std::filesystem::temp_directory_path() / ("skyrend-battle-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(save_dir);
+    const std::vector<std::string> game = {settings.game, "--headless", "--autoplay", "expert", "--seed", "7",
+                                           "--location", "1", "--save-dir", save_dir, "--pack-dir",
+                                           SKYREND_SOURCE_PACK_DIR};
+    std::vector<std::string> alone = game;
+    alone.insert(alone.end(), {"--draw-threads", "0"});
+    const int runs = settings.quick ? 3 : 7;
+    std::vector<std::size_t> counts = {2, 4, cpus.size()};
+    std::erase_if(counts, [&](std::size_t n) { return n > cpus.size(); });
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    for (const std::size_t count : counts) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (std::size_t i = 0; i < count; ++i) CPU_SET(cpus[i], &some);
+        std::vector<double> wall, cpu, wall_alone;
+        bool failed = false;
+        for (int i = 0; i < runs + 1 && !failed; ++i) {  // the first pair warms the file cache and is dropped
+            // Taken in turns, so that what the rest of the machine does falls on both alike.
+            const auto with = run_pinned(game, some), without = run_pinned(alone, some);
+            failed = !with || !without;
+            if (failed || i == 0) continue;
+            wall.push_back(with->wall);
+            cpu.push_back(with->cpu);
+            wall_alone.push_back(without->wall);
+        }
+        const std::string cores = format("%zu CPUs", count);
+        if (failed) {
+            rows.push_back({"headless battle, " + cores + ": CPU / wall", "the battle did not run", "<= 1.3x", false});
+            continue;
+        }
+        const double cpu_ratio = median(cpu) / median(wall), wall_ratio = median(wall) / median(wall_alone);
+        rows.push_back({"headless battle, " + cores + ": CPU time / wall time",
+                        format("%.2fx (%.2f s vs %.2f s)", cpu_ratio, median(cpu), median(wall)), "<= 1.3x",
+                        cpu_ratio <= 1.3});
+        // Within a twentieth: the medians of runs taken in turns still move that much on a shared machine.
+        rows.push_back({"headless battle, " + cores + ": wall, helpers vs none",
+                        format("%.2fx (%.2f s vs %.2f s)", wall_ratio, median(wall), median(wall_alone)),
+                        "<= 1.05x", wall_ratio <= 1.05});
+    }
+    std::filesystem::remove_all(save_dir);
+}
+
+/// `layers` full 1280x720 pictures blended over each other, drawn on this thread alone or shared
+/// out among the helpers: where sharing starts to pay.
+void measure_shared_draws(const Settings& settings, std::vector<Row>& rows) {
+    namespace soft = engine::soft;
+    constexpr int W = engine::LOGICAL_WIDTH, H = engine::LOGICAL_HEIGHT;
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(W) * H), target(picture.size(), 0xFF000000u);
+    std::mt19937 random(7);
+    for (auto& p : picture) p = (0x60u + random() % 0x80u) << 24 | (random() & 0xFFFFFFu);  // part see-through
+    const soft::Source source{picture.data(), W, W, H};
+    const soft::Target into{target.data(), W, W, H};
+    struct Job {
+        const soft::Target* into;
+        const soft::Source* source;
+        int layers;
+    };
+    const auto draw_rows = [](void* context, int first, int end) {
+        const Job& job = *static_cast<const Job*>(context);
+        for (int layer = 0; layer < job.layers; ++layer)
+            soft::draw_rect(*job.into, {0, first, W, end - first}, *job.source, {0, 0, W, H}, {layer, 0, W, H}, false,
+                            false, soft::Blend::blend, soft::Tint{});
+    };
+    const int helpers = soft::draw_helpers();
+    const int reps = settings.quick ? 15 : 61;
+    for (const int layers : {1, 2, 4, 8}) {
+        Job job{&into, &source, layers};
+        std::vector<double> alone, shared;
+        // A battle frame's logic (about a tenth of a millisecond) between draws, as in play: the
+        // helpers have gone to sleep by the next draw.
+        const auto logic = [] {
+            const auto until = Clock::now() + std::chrono::microseconds(100);
+            while (Clock::now() < until) {
+            }
+        };
+        for (int i = 0; i < reps; ++i) {
+            logic();
+            alone.push_back(time_call([&] { draw_rows(&job, 0, H); }));
+            logic();
+            shared.push_back(time_call([&] { soft::parallel_rows(H, draw_rows, &job); }));
+        }
+        const double ratio = median(shared) / median(alone);
+        // From four screens on, the game shares its draws out: there it must pay; below, it need not.
+        const bool shared_in_game = layers >= 4;
+        rows.push_back({format("offscreen draw of %d screen%s, shared (%d helpers) vs alone", layers,
+                               layers == 1 ? "" : "s", helpers),
+                        format("%.2fx (%.2f ms vs %.2f ms)", ratio, median(shared) * 1e3, median(alone) * 1e3),
+                        shared_in_game ? "<= 0.8x (shared)" : "- (drawn alone)",
+                        shared_in_game && helpers > 0 ? std::optional<bool>(ratio <= 0.8) : std::nullopt});
+    }
+}
+
 // [SECTION] scaling ----------------------------------------------------------------------------
 
 /// Logic seconds per frame with `count` aircraft and `count` shells in flight: aircraft in the
@@ -337,6 +480,50 @@ void measure_startup(const Settings& settings, bool windowed, std::vector<Row>& 
                     goal, ratio <= limit});
 }
 
+/// In a process of its own (libcurl loads once per process): the milliseconds the main thread
+/// spends making its first HTTP client, with the library loaded on a thread of its own at
+/// start-up ("ahead") or on the spot ("cold"). Printed on stdout.
+int network_child(std::string_view mode) {
+    if (mode == "ahead") {
+        engine::preload_http_library();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the first screen is built meanwhile
+    } else if (mode != "cold") {
+        return 2;
+    }
+    const auto start = Clock::now();
+    const engine::HttpClient client;
+    std::printf("%.4f\n", seconds_since(start) * 1e3);
+    return 0;
+}
+
+/// One child's figure, or a negative number when it failed.
+double network_child_ms(const char* mode) {
+    const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --network-child " + mode;
+    FILE* child = popen(command.c_str(), "r");
+    if (!child) return -1.0;
+    double ms = -1.0;
+    if (std::fscanf(child, "%lf", &ms) != 1) ms = -1.0;
+    return pclose(child) == 0 ? ms : -1.0;
+}
+
+void measure_first_network_use(const Settings& settings, std::vector<Row>& rows) {
+    std::vector<double> ahead, cold;
+    const int runs = settings.quick ? 5 : 15;
+    for (int i = 0; i < runs; ++i) {
+        const double a = network_child_ms("ahead"), c = network_child_ms("cold");
+        if (a < 0.0 || c < 0.0) {
+            rows.push_back({"first HTTP client on the main thread, libcurl loaded at start-up", "could not measure",
+                            "<= 0.5 ms", false});
+            return;
+        }
+        ahead.push_back(a);
+        cold.push_back(c);
+    }
+    rows.push_back({"first HTTP client on the main thread, libcurl loaded at start-up",
+                    format("%.3f ms (loaded on the spot: %.2f ms)", median(ahead), median(cold)), "<= 0.5 ms",
+                    median(ahead) <= 0.5});
+}
+
 // [SECTION] the table --------------------------------------------------------------------------
 
 void print_table(const std::vector<Row>& rows) {
@@ -368,12 +555,13 @@ int main(int argc, char** argv) {
         else if (arg == "--game" && i + 1 < argc) settings.game = argv[++i];
         else if (arg == "--bare" && i + 1 < argc) settings.bare = argv[++i];
         else if (arg == "--only" && i + 1 < argc) settings.only = argv[++i];
+        else if (arg == "--network-child" && i + 1 < argc) return network_child(argv[i + 1]);
         else {
             std::fprintf(stderr, "usage: speed_summary [--game PATH] [--bare PATH] [--quick] [--only SECTION]\n");
             return 2;
         }
     }
-    const std::string_view sections[] = {"logic", "allocations", "draw", "scaling", "startup"};
+    const std::string_view sections[] = {"logic", "allocations", "draw", "offscreen", "scaling", "startup"};
     if (!settings.only.empty() && std::find(std::begin(sections), std::end(sections), settings.only) == std::end(sections)) {
         std::fprintf(stderr, "speed_summary: no section called '%s'\n", settings.only.c_str());
         return 2;
@@ -391,6 +579,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "speed_summary: the draw...\n");
         measure_draw(settings, rows);
     }
+    if (settings.wants("offscreen")) {
+        std::fprintf(stderr, "speed_summary: offscreen helpers...\n");
+        measure_headless_battle(settings, rows);
+        measure_shared_draws(settings, rows);
+    }
     if (settings.wants("scaling")) {
         std::fprintf(stderr, "speed_summary: scaling...\n");
         measure_scaling(settings, rows);
@@ -398,6 +591,7 @@ int main(int argc, char** argv) {
     if (settings.wants("startup")) {
         std::fprintf(stderr, "speed_summary: start-up...\n");
         measure_startup(settings, false, rows);
+        measure_first_network_use(settings, rows);
         const char* display = std::getenv("DISPLAY");
         if (display && *display) {
             measure_startup(settings, true, rows);

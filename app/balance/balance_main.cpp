@@ -19,6 +19,7 @@
 #include "app/balance/balance_table.h"
 #include "engine/files/file_io.h"
 #include "engine/files/paths.h"
+#include "engine/platform/platform.h"
 #include "game/autopilot/autopilot_skills.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/text_lists.h"
@@ -33,7 +34,7 @@ struct BalanceOptions {
     std::vector<std::string> fixed = {"idle", "sweep"};
     std::vector<int> locations;  // empty: every location of the campaign
     std::vector<int> fixed_locations = {1};  // where the fixed strategies play; empty: everywhere
-    int jobs = 0;                // 0: one per core
+    int jobs = 0;                // 0: one per CPU it may use (the affinity mask)
     std::uint64_t seed_base = 1;
     std::string out_dir = "balance";
     std::string pack_dir;
@@ -51,7 +52,7 @@ const char* HELP =
     "  --locations LIST     locations, e.g. 1,2,5 or 3-7 (default every location)\n"
     "  --fixed-locations L  where the fixed strategies play (default 1, where they must lose;\n"
     "                       \"all\" for every location)\n"
-    "  --jobs N             battles at once (default: one per core)\n"
+    "  --jobs N             battles at once (default: one per CPU it may use)\n"
     "  --seed-base S        seeds S, S+1, ... (default 1)\n"
     "  --out DIR            where balance.txt, balance.csv, balance_runs.csv, balance.png go\n"
     "                       (default ./balance)\n"
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
     RunnerSettings settings;
     settings.game_path = o.game_path;
     settings.pack_dir = o.pack_dir;
-    settings.jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    settings.jobs = o.jobs > 0 ? o.jobs : engine::usable_cpu_count();  // taskset's CPUs, not the machine's
     char work_template[] = "/tmp/skyrend-balance-XXXXXX";
     if (mkdtemp(work_template) == nullptr) {
         std::fprintf(stderr, "skyrend-balance: cannot make a work folder in /tmp\n");

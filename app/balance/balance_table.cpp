@@ -49,7 +49,7 @@ std::vector<BalanceCell> gather_cells(const std::vector<BattleOutcome>& outcomes
             cell.location = locations[li];
             cell.location_name = li < location_names.size() ? location_names[li] : "";
             cell.strategy = strategy;
-            std::vector<double> score, hull, accuracy, landings, length, clear, threats, empty, best;
+            std::vector<double> score, hull, accuracy, landings, length, clear, threats, empty, best, early_empty;
             int wins = 0, tiers = 0;
             for (const BattleOutcome& o : outcomes) {
                 if (o.job.location != cell.location || o.job.strategy != strategy) continue;
@@ -72,6 +72,9 @@ std::vector<BalanceCell> gather_cells(const std::vector<BattleOutcome>& outcomes
                 threats.push_back(r.mean_threats);
                 empty.push_back(r.empty_sky_percent);
                 best.push_back(r.best_streak);
+                early_empty.push_back(r.early_empty_sky_percent);
+                cell.first_enemy_max_seconds = std::max(cell.first_enemy_max_seconds, r.first_enemy_seconds);
+                cell.max_height_cluster = std::max(cell.max_height_cluster, r.max_height_cluster);
             }
             if (cell.runs == 0 && cell.failed == 0) continue;  // not played here
             if (cell.runs > 0) {
@@ -88,6 +91,7 @@ std::vector<BalanceCell> gather_cells(const std::vector<BattleOutcome>& outcomes
             cell.threats = mean_of(threats);
             cell.empty_sky_percent = mean_of(empty);
             cell.best_streak = mean_of(best);
+            cell.early_empty_sky_percent = mean_of(early_empty);
             cells.push_back(cell);
         }
     }
@@ -102,12 +106,14 @@ std::string format_table(const std::vector<BalanceCell>& cells) {
             location = c.location;
             out += printf_string("\nLocation %d  %s\n", c.location, c.location_name.c_str());
             out += "  strategy  runs   win%   score mean ±    sd   hull%   acc%  landed  length s  clear s"
-                   "  threats  empty%  tier%  streak\n";
+                   "  threats  empty%  tier%  streak  first s  empty5%  line\n";
         }
-        out += printf_string("  %-8s %5d %6.1f %12.0f %6.0f %7.1f %6.1f %7.1f %9.1f %8.1f %8.2f %7.1f %6.1f %7.1f%s\n",
+        out += printf_string("  %-8s %5d %6.1f %12.0f %6.0f %7.1f %6.1f %7.1f %9.1f %8.1f %8.2f %7.1f %6.1f %7.1f"
+                             " %8.1f %8.1f %5d%s\n",
                              c.strategy.c_str(), c.runs, c.win_percent, c.score.mean, c.score.sd, c.hull_percent,
                              c.accuracy_percent, c.landings, c.battle_seconds, c.clear_out_seconds, c.threats,
-                             c.empty_sky_percent, c.streak_tier_percent, c.best_streak,
+                             c.empty_sky_percent, c.streak_tier_percent, c.best_streak, c.first_enemy_max_seconds,
+                             c.early_empty_sky_percent, c.max_height_cluster,
                              c.failed > 0 ? printf_string("  (%d failed)", c.failed).c_str() : "");
     }
     return out;
@@ -117,15 +123,17 @@ std::string format_csv(const std::vector<BalanceCell>& cells) {
     std::string out =
         "location,location_name,strategy,runs,failed,win_percent,score_mean,score_sd,score_min,score_max,"
         "hull_percent,accuracy_percent,landings,battle_seconds,clear_out_seconds,threats,empty_sky_percent,"
-        "streak_tier_percent,best_streak\n";
+        "streak_tier_percent,best_streak,first_enemy_max_seconds,early_empty_sky_percent,max_height_cluster\n";
     for (const BalanceCell& c : cells) {
         std::string name = c.location_name;
         std::replace(name.begin(), name.end(), '"', '\'');
-        out += printf_string("%d,\"%s\",%s,%d,%d,%.1f,%.1f,%.1f,%.0f,%.0f,%.1f,%.1f,%.2f,%.1f,%.2f,%.2f,%.1f,%.1f,%.2f\n",
+        out += printf_string("%d,\"%s\",%s,%d,%d,%.1f,%.1f,%.1f,%.0f,%.0f,%.1f,%.1f,%.2f,%.1f,%.2f,%.2f,%.1f,%.1f,%.2f,"
+                             "%.2f,%.1f,%d\n",
                              c.location, name.c_str(), c.strategy.c_str(), c.runs, c.failed, c.win_percent,
                              c.score.mean, c.score.sd, c.score.min, c.score.max, c.hull_percent, c.accuracy_percent,
                              c.landings, c.battle_seconds, c.clear_out_seconds, c.threats, c.empty_sky_percent,
-                             c.streak_tier_percent, c.best_streak);
+                             c.streak_tier_percent, c.best_streak, c.first_enemy_max_seconds,
+                             c.early_empty_sky_percent, c.max_height_cluster);
     }
     return out;
 }
@@ -191,6 +199,31 @@ std::vector<TargetCheck> check_targets(const std::vector<BalanceCell>& cells) {
             checks.push_back({printf_string("location %d: >= 2 threats in the sky after 20 s (average player: %.2f)",
                                             location, c->threats),
                               c->threats >= 2.0});
+    }
+    // Pacing from the first second: an aircraft soon after DEFEND!, a sky that is seldom empty
+    // for the average player, and no closing line of aircraft at one height.
+    constexpr double FIRST_ENEMY_SECONDS = 3.0, EARLY_EMPTY_PERCENT = 8.0;
+    constexpr int HEIGHT_LINE = 3;
+    double slowest_first = 0.0;
+    int slowest_first_at = 0, tightest_line = 0, tightest_line_at = 0;
+    for (const BalanceCell& c : cells) {
+        if (c.strategy != "novice" && c.strategy != "average" && c.strategy != "expert") continue;
+        if (c.first_enemy_max_seconds > slowest_first) slowest_first = c.first_enemy_max_seconds, slowest_first_at = c.location;
+        if (c.max_height_cluster > tightest_line) tightest_line = c.max_height_cluster, tightest_line_at = c.location;
+    }
+    if (!locations.empty()) {
+        checks.push_back({printf_string("first aircraft within %.0f s of DEFEND! in every battle (slowest %.1f s, at %d)",
+                                        FIRST_ENEMY_SECONDS, slowest_first, slowest_first_at),
+                          slowest_first <= FIRST_ENEMY_SECONDS});
+        checks.push_back({printf_string("at most %d aircraft within 40 px of one height (most %d, at %d)", HEIGHT_LINE,
+                                        tightest_line, tightest_line_at),
+                          tightest_line <= HEIGHT_LINE});
+    }
+    for (int location : locations) {
+        if (const BalanceCell* c = find_cell(cells, location, "average"))
+            checks.push_back({printf_string("location %d: empty sky after the first 5 s <= %.0f%% (average player: %.1f%%)",
+                                            location, EARLY_EMPTY_PERCENT, c->early_empty_sky_percent),
+                              c->early_empty_sky_percent <= EARLY_EMPTY_PERCENT});
     }
     // The clear-out over every won battle of the three skills.
     double clear_sum = 0.0, clear_weight = 0.0;

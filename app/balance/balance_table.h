@@ -32,6 +32,9 @@ struct BalanceCell {
     double empty_sky_percent = 0.0;
     double streak_tier_percent = 0.0;  ///< battles with at least one streak call
     double best_streak = 0.0;
+    double first_enemy_max_seconds = 0.0;  ///< the slowest first aircraft after DEFEND! over the runs
+    double early_empty_sky_percent = 0.0;  ///< empty sky after the first 5 s, mean over the runs
+    int max_height_cluster = 0;            ///< the tightest line of aircraft seen in any run
 };
 
 /// Cells in the order of `locations` × `strategies`.

@@ -24,10 +24,6 @@
 #include "game/systems/game_config.h"
 
 namespace {
-// How long the result stays up before an autopilot run quits: at once headless, a few seconds
-// in a window so a watcher sees how it went.
-constexpr double HEADLESS_LINGER_SECONDS = 0.1;
-constexpr double WINDOW_LINGER_SECONDS = 4.0;
 // The autopilot's generator is kept apart from the game's sequence of seeds.
 constexpr std::uint64_t AUTOPILOT_SEED_SALT = 0x9E3779B97F4A7C15ull;
 
@@ -36,7 +32,7 @@ struct BattleWatch {
     std::optional<skyrend::Autopilot> pilot;
     skyrend::BattleMonitor monitor;
     std::string report_path;
-    double linger_seconds = 0.0;
+    bool headless = false;
     bool report_written = false;
     bool quit_at_end = false;
     bool replay = false;             ///< a recorded battle is being watched
@@ -81,7 +77,9 @@ struct BattleWatch {
                 exit_code = 1;
             }
         }
-        if (quit_at_end && monitor.seconds_since_end() >= linger_seconds) tree.quit();
+        if (quit_at_end && skyrend::autoplay_may_quit(headless, monitor.seconds_since_end(),
+                                                      skyrend::BattleMonitor::result_shown_seconds(tree)))
+            tree.quit();
     }
 };
 }  // namespace
@@ -187,7 +185,7 @@ int main(int argc, char** argv) {
         const skyrend::Replay* watched = skyrend::ReplaySession::watched();
         watch.monitor.report().seed = watched ? watched->header.seed : seed;
         watch.report_path = game_options.battle_report;
-        watch.linger_seconds = options.headless ? HEADLESS_LINGER_SECONDS : WINDOW_LINGER_SECONDS;
+        watch.headless = options.headless;
         app.set_input_source([&watch](engine::SceneTree& tree, double dt) { watch.frame(tree, dt); });
     }
     const int code = app.run();

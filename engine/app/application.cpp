@@ -1,12 +1,15 @@
 #include "engine/app/application.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <variant>
 
 #include <SDL.h>
 
+#include "engine/app/frame_pacer.h"
 #include "engine/app/window_mode_backend.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -16,6 +19,7 @@
 #include "engine/platform/frame_loop.h"
 #include "engine/platform/platform.h"
 #include "engine/render/draw_tree.h"
+#include "engine/render/software_blit.h"
 #include "engine/ui/gui.h"
 
 namespace engine {
@@ -59,6 +63,7 @@ Application::~Application() {
 
 bool Application::_init_display() {
     if (options_.headless) {
+        if (options_.draw_threads) soft::set_draw_helpers(*options_.draw_threads);
         renderer_ = Renderer::create_offscreen();
         if (!renderer_) {
             std::fprintf(stderr, "skyrend: cannot create the offscreen renderer\n");
@@ -181,6 +186,7 @@ void Application::_poll_events() {
             window_closed_ = true;
             continue;
         }
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) display_changed_ = true;
         if (e.type == SDL_WINDOWEVENT &&
             (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)) {
             // Keys held when the window went away would stay held; the game hears of it (a
@@ -244,15 +250,33 @@ void Application::_save_screenshot() {
         log_error("Could not save screenshot: " + options_.screenshot);
 }
 
+int Application::_display_refresh_hz() const {
+    SDL_DisplayMode mode{};
+    const int display = window_ ? SDL_GetWindowDisplayIndex(window_.get()) : -1;
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
+bool Application::_window_visible() const {
+    return !window_ || (SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
 int Application::run() {
     const auto fixed = options_.frame_dt();
     std::uint64_t last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    run_frame_loop([this, fixed, last, freq]() mutable {
+    // A window's frames keep the display's pace and are not drawn while it is minimised or hidden.
+    // Headless runs go as fast as they can; the browser calls each frame at the display's pace and
+    // stops calling in a hidden tab.
+    std::optional<FramePacer> pacer;
+#if !defined(__EMSCRIPTEN__)
+    if (window_) pacer.emplace(renderer_->has_vsync(), _display_refresh_hz());
+#endif
+    run_frame_loop([this, fixed, last, freq, pacer]() mutable {
         if (tree_->quit_requested() || window_closed_) return false;
-        const std::uint64_t now = SDL_GetPerformanceCounter();
-        const double elapsed = static_cast<double>(now - last) / freq;
-        last = now;
+        const std::uint64_t started = SDL_GetPerformanceCounter();
+        const double elapsed = static_cast<double>(started - last) / freq;
+        last = started;
         const double dt = fixed ? *fixed : FIXED_STEP;
         // A replay at 2x or 4x runs more steps per display frame, and none while it is paused.
         const int steps = (fixed ? 1 : due_fixed_steps(step_clock_, elapsed)) * steps_per_frame_;
@@ -265,15 +289,27 @@ int Application::run() {
         }
         // The last frame of a run (--frames, or the game quitting) is the screenshot.
         const bool final_frame = last_frame || tree_->quit_requested() || window_closed_;
+        if (pacer) {
+            if (display_changed_) pacer->set_refresh_hz(_display_refresh_hz());
+            display_changed_ = false;
+            pacer->set_window_visible(_window_visible());
+        }
+        const bool shown = !pacer || pacer->should_draw();
         if (options_.no_draw) {
             if (final_frame && !options_.screenshot.empty()) {
                 _draw();
                 _save_screenshot();
             }
-        } else {
+        } else if (shown || (final_frame && !options_.screenshot.empty())) {
             _draw();
             if (final_frame) _save_screenshot();
             renderer_->present();
+            ++frames_drawn_;
+        }
+        if (pacer && !last_frame) {
+            const double took = static_cast<double>(SDL_GetPerformanceCounter() - started) / freq;
+            if (const double wait = pacer->wait_after_frame(took); wait > 0.0)
+                std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         }
         return !last_frame;
     });

@@ -10,7 +10,9 @@
 // the game moves in fixed 1/60 s steps, however fast the display): scripted and source input →
 // tree.step(dt) (HTTP requests are polled by the tree
 // itself) → audio update → draw → present (and the screenshot on the last frame). With
-// --no-draw only a last frame that --screenshot asks for is drawn.
+// --no-draw only a last frame that --screenshot asks for is drawn. A window's frames keep the
+// display's pace when vsync does not (FramePacer), and are not drawn while it is minimised or
+// hidden; the rest of the frame goes on.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +46,9 @@ public:
     /// Runs exactly one frame of dt seconds (tests and tools).
     void run_frame(double dt);
     int exit_code() const { return exit_code_; }
+    /// Frames run (by run() or run_frame) and frames run() drew and presented.
+    std::uint64_t frames_run() const { return frames_run_; }
+    std::uint64_t frames_drawn() const { return frames_drawn_; }
     /// A further source of input, asked once a frame (with the frame's dt in seconds) after the
     /// window's and the script's events, before the frame runs; it pushes its events into the
     /// tree (an autopilot).
@@ -82,6 +87,8 @@ private:
     void _step(double dt);
     void _draw();
     void _save_screenshot();
+    int _display_refresh_hz() const;  ///< as SDL reports the window's display; 0 when unknown
+    bool _window_visible() const;     ///< not minimised, not hidden (always, headless)
 
     AppOptions options_;
     int exit_code_ = 0;
@@ -98,7 +105,9 @@ private:
     int steps_per_frame_ = 1;
     double step_clock_ = 0.0;  ///< real time not yet turned into steps, s
     std::uint64_t frames_run_ = 0;
+    std::uint64_t frames_drawn_ = 0;
     bool window_closed_ = false;
+    bool display_changed_ = false;  ///< the window moved to another display since the last frame
     Application* previous_ = nullptr;
 };
 

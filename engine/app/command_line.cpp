@@ -40,6 +40,11 @@ std::variant<AppOptions, CommandLineError> parse_command_line(const std::vector<
             if (!next(v) || !parse_value(v, dt) || !(dt > 0.0) || !std::isfinite(dt) || dt > 1.0)
                 return CommandLineError{"--fixed-dt needs seconds per frame, above 0 and at most 1"};
             o.fixed_dt = dt;
+        } else if (a == "--draw-threads") {
+            int n = -1;
+            if (!next(v) || !parse_value(v, n) || n < 0 || n > 64)
+                return CommandLineError{"--draw-threads needs a whole number of threads from 0 to 64"};
+            o.draw_threads = n;
         } else if (a == "--seed") {
             std::uint64_t n = 0;
             if (!next(v) || !parse_value(v, n)) return CommandLineError{"--seed needs a whole number"};
@@ -62,6 +67,7 @@ std::variant<AppOptions, CommandLineError> parse_command_line(const std::vector<
     }
     // Nobody would see a window that is never drawn.
     if (o.no_draw && !o.headless) return CommandLineError{"--no-draw needs --headless"};
+    if (o.draw_threads && !o.headless) return CommandLineError{"--draw-threads needs --headless"};
     return o;
 }
 
@@ -75,6 +81,8 @@ std::string command_line_help(const std::string& program) {
            "                        1/60 s frames unless --fixed-dt says otherwise\n"
            "  --no-draw             with --headless: draw no frame (only the last one when\n"
            "                        --screenshot asks for it); for tools and benchmarks\n"
+           "  --draw-threads N      with --headless: helper threads for the big offscreen draws\n"
+           "                        (0: none; by default from the CPUs the game may use)\n"
            "  --frames N            stop after N frames\n"
            "  --fixed-dt S          every frame lasts S seconds of game time\n"
            "  --scene NAME          start on scene NAME (MainMenu, MapMenu, Main, ...)\n"

@@ -20,6 +20,7 @@ struct AppOptions {
     std::string screenshot;                ///< PNG of the last frame
     std::optional<bool> fullscreen;        ///< --fullscreen / --windowed; else the saved option
     std::string input_script;              ///< a file of scripted input (see input_script.h)
+    std::optional<int> draw_threads;       ///< offscreen drawing helper threads; else from the CPUs
     bool help = false;
     bool version = false;                  ///< --version: print the game's version and stop
 

@@ -1,8 +1,10 @@
 #pragma once
 // HTTP client: asynchronous GET and POST over libcurl's multi interface, driven
-// by one poll() a frame on the main thread. Nothing blocks and nothing runs on
-// another thread; completions are handed to their callbacks inside poll(),
-// never inside start(), and at the earliest in the second poll() after start().
+// by one poll() a frame on the main thread. Nothing blocks, cancelling and
+// destroying included: a name look-up still running is left to end on its own
+// (with an older libcurl, a reaper thread waits for it). Completions are handed
+// to their callbacks inside poll(), on the main thread, never inside start(),
+// and at the earliest in the second poll() after start().
 //
 //   engine::HttpClient client;
 //   auto started = client.start({.method = engine::HttpMethod::post,
@@ -68,6 +70,12 @@ struct [[nodiscard]] HttpStart {
 
 /// Returns a short fixed text for an error, for logs ("invalid address" …).
 const char* http_error_text(HttpError error);
+
+/// Gets the HTTP library ready on a thread of its own and returns at once, so that no screen
+/// stalls on loading it; the first request waits for it only if it is not done yet. Call it at
+/// start-up when the game will go online; once is enough, and without it the first request loads
+/// the library itself. Nothing to load in the browser.
+void preload_http_library();
 
 /// Owns every transfer in flight. Main thread only; not copyable. Destroying it drops its transfers
 /// without calling their callbacks; it must not be destroyed from inside one of them.

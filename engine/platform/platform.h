@@ -56,6 +56,10 @@ std::string format_date_time(const LocalDateTime& when);
 /// Milliseconds of a monotonic clock since the first call in this process; never goes back.
 std::uint64_t ticks_msec();
 
+/// The CPUs this process may run on: its affinity mask (taskset, a container's CPU set), not the
+/// machine's core count. At least 1; 1 in a browser.
+int usable_cpu_count();
+
 // ---------------------------------------------------------------------------------------------
 // Services
 // ---------------------------------------------------------------------------------------------

@@ -90,7 +90,9 @@ std::unique_ptr<Renderer> Renderer::create_offscreen_scaled(int output_width, in
 void Renderer::_setup_common() {
     SDL_SetRenderDrawBlendMode(sdl(), SDL_BLENDMODE_BLEND);
     SDL_RendererInfo info{};
-    software_ = is_offscreen() || (SDL_GetRendererInfo(sdl(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0);
+    const bool have_info = SDL_GetRendererInfo(sdl(), &info) == 0;
+    software_ = is_offscreen() || (have_info && (info.flags & SDL_RENDERER_SOFTWARE) != 0);
+    vsync_ = !is_offscreen() && have_info && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
 }
 
 Renderer::Renderer() = default;
@@ -147,7 +149,6 @@ void Renderer::clear(Color color) {
         SDL_RenderFlush(renderer_.get());
         kept_.clear();  // the clear replaces whatever they would draw
         kept_owners_.clear();
-        soft::wake_workers();  // a frame starts: its big draws come soon
         pending_clear_ = (std::uint32_t{Color::to_byte(color.a)} << 24) | (std::uint32_t{Color::to_byte(color.r)} << 16) |
                          (std::uint32_t{Color::to_byte(color.g)} << 8) | Color::to_byte(color.b);
         return;

@@ -75,6 +75,9 @@ public:
     bool is_offscreen() const { return surface_ != nullptr; }
     /// True when SDL draws in software (offscreen, or a window without an accelerated driver).
     bool is_software() const { return software_; }
+    /// True when SDL says this window's presents wait for the display (never offscreen). Some
+    /// drivers say so and do not wait: FramePacer finds that out.
+    bool has_vsync() const { return vsync_; }
 
     // clear, present, read_pixels and the target changes first flush the renderer's own canvas.
 
@@ -144,6 +147,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     bool software_ = false;
+    bool vsync_ = false;
     TextureRef current_target_;
     soft::Target direct_;                                     ///< the surface's pixels, when offscreen
     mutable std::optional<std::uint32_t> pending_clear_;      ///< ARGB, see settle_clear

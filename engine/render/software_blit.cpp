@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/platform/platform.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -330,22 +332,35 @@ inline int ceil_int(double x) {
 /// A turned frame of a sheet up to this size is copied out before it is drawn.
 constexpr long long COMPACT_FRAME_PIXELS = 128 * 128;
 
-/// Pictures of at least this many pixels are shared out among the workers.
-constexpr long long PARALLEL_MIN_PIXELS = 96 * 1024;
+/// Drawing of at least this many pixels is shared out among the helpers; less is drawn on the
+/// calling thread. Waking a sleeping helper takes tens of microseconds of wall time (more on a
+/// busy machine) and a few of CPU each: below about four full 1280x720 screens of pixels (a
+/// millisecond of drawing on one core) the help comes too late to pay for itself. A headless
+/// battle frame, menus and the HUD all draw less than that; screenshots of scaled-up pictures,
+/// the capture tools' big boards and the stress scenes draw more. Measured by the offscreen rows
+/// of `speed_summary` (bench/).
+constexpr long long PARALLEL_MIN_PIXELS = 4LL * 1280 * 720;
 
-// A few threads that take parts of a big draw. After a part they watch for the next one for a
-// short while before they sleep, so the big draws of one frame do not each wait for a wake-up.
+/// At most this many helpers: past it the memory bus, not the cores, sets the pace.
+constexpr int MAX_HELPERS = 5;
+
+std::atomic<int> g_helpers_asked{-1};  // set_draw_helpers; -1: from the CPUs
+
+// A few threads that take parts of a big draw. They sleep between draws (they never spin
+// waiting for one), and the calling thread starts on the parts at once: a helper the system has
+// not woken yet only means the caller draws more of it, so a shared draw never takes longer
+// than drawing it alone by more than the wake-up call.
 class RowWorkers {
 public:
-    RowWorkers() {
+    explicit RowWorkers(int helpers) {
 #if !defined(__EMSCRIPTEN__)
-        const unsigned cores = std::thread::hardware_concurrency();
-        const int count = cores > 1 ? static_cast<int>(std::min(5u, cores - 1)) : 0;
         try {
-            for (int i = 0; i < count; ++i) threads_.emplace_back([this, i] { _loop(i + 1); });
+            for (int i = 0; i < helpers; ++i) threads_.emplace_back([this, i] { _loop(i + 1); });
         } catch (const std::system_error&) {
             // No more threads to be had: the ones started serve.
         }
+#else
+        (void)helpers;
 #endif
     }
     ~RowWorkers() {
@@ -362,40 +377,19 @@ public:
 
     int count() const { return static_cast<int>(threads_.size()); }
 
-    /// Wakes the workers without a draw for them, so they are watching when the first big draw
-    /// of a frame comes instead of waking for it.
-    void wake() {
-        if (threads_.empty()) return;
-        std::unique_lock<std::mutex> busy(run_mutex_, std::try_to_lock);
-        if (!busy) return;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (active_.load(std::memory_order_acquire) > 0) return;  // some are up already
-            job_ = Job{};
-            generation_.fetch_add(1, std::memory_order_release);
-        }
-        wake_.notify_all();
-    }
-
     void run(int rows, void (*job)(void*, int, int), void* context) {
         std::unique_lock<std::mutex> busy(run_mutex_, std::try_to_lock);
         if (!busy || threads_.empty() || rows < 2) {
             job(context, 0, rows);
             return;
         }
-        // Parts are taken by whoever is free, this thread too: a worker that the system has not
-        // scheduled yet only means this thread draws more of it.
         const int parts = std::min(rows, PARTS);
         const Job next{job, context, rows, parts};
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            // A worker that woke for the last draw after it was done may still be looking at its
+            // A helper that woke for the last draw after it was done may still be looking at its
             // parts: the marks are cleared only once it has left, so it never takes a new one.
-            while (active_.load(std::memory_order_acquire) > 0) {
-                lock.unlock();
-                _pause();
-                lock.lock();
-            }
+            done_.wait(lock, [this] { return active_ == 0; });
             job_ = next;
             for (int part = 0; part < parts; ++part) claimed_[part].store(false, std::memory_order_relaxed);
             done_parts_.store(0, std::memory_order_relaxed);
@@ -403,7 +397,10 @@ public:
         }
         wake_.notify_all();
         _take_parts(next, 0);
-        while (done_parts_.load(std::memory_order_acquire) < parts) _pause();
+        // What is left is at most one part per helper, being drawn now: a short watch, then sleep.
+        for (int spins = 0; spins < 2048 && done_parts_.load(std::memory_order_acquire) < parts; ++spins) _pause();
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return done_parts_.load(std::memory_order_acquire) >= parts; });
     }
 
 private:
@@ -426,7 +423,10 @@ private:
         const auto take = [&](int part) {
             if (claimed_[part].exchange(true, std::memory_order_relaxed)) return;
             job.fn(job.context, _part_start(job, part), _part_start(job, part + 1));
-            done_parts_.fetch_add(1, std::memory_order_release);
+            if (done_parts_.fetch_add(1, std::memory_order_acq_rel) + 1 == job.parts && thread != 0) {
+                std::lock_guard<std::mutex> lock(mutex_);  // the caller may be asleep on it
+                done_.notify_all();
+            }
         };
         for (int part = thread; part < job.parts; part += threads) take(part);
         for (int part = 0; part < job.parts; ++part) take(part);
@@ -442,38 +442,33 @@ private:
     void _loop(int thread) {
         std::uint64_t seen = 0;
         for (;;) {
-            // Watch for a while (a frame's next big draw comes soon), then sleep.
-            const auto watch_until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-            int spins = 0;
-            while (generation_.load(std::memory_order_acquire) == seen) {
-                _pause();
-                if (++spins % 256 == 0 && std::chrono::steady_clock::now() > watch_until) {
-                    std::unique_lock<std::mutex> lock(mutex_);
-                    wake_.wait(lock, [&] { return generation_.load(std::memory_order_acquire) != seen; });
-                    break;
-                }
-            }
             Job job;
             {
-                std::lock_guard<std::mutex> lock(mutex_);
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return generation_.load(std::memory_order_acquire) != seen; });
                 seen = generation_.load(std::memory_order_acquire);
                 if (stop_) return;
                 job = job_;
-                active_.fetch_add(1, std::memory_order_relaxed);
+                ++active_;
             }
             _take_parts(job, thread);
-            active_.fetch_sub(1, std::memory_order_release);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                --active_;
+            }
+            done_.notify_all();
         }
     }
 
     std::vector<std::thread> threads_;
     std::mutex run_mutex_;  ///< one big draw at a time; another thread's draws run alone
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable wake_;  ///< a new draw (or the end)
+    std::condition_variable done_;  ///< the last part drawn, or a helper left its parts
     std::atomic<std::uint64_t> generation_{0};
     std::atomic<bool> claimed_[PARTS] = {};
     std::atomic<int> done_parts_{0};
-    std::atomic<int> active_{0};  ///< workers between reading a job and leaving its parts
+    int active_ = 0;  ///< helpers between reading a job and leaving its parts (under mutex_)
     Job job_;
     bool stop_ = false;
 };
@@ -539,18 +534,27 @@ struct TurnedRow {
 };
 
 RowWorkers& row_workers() {
-    static RowWorkers workers;
+    static RowWorkers workers(draw_helpers());
     return workers;
 }
 
 }  // namespace
 
+void set_draw_helpers(int helpers) { g_helpers_asked = helpers < 0 ? -1 : std::min(helpers, MAX_HELPERS); }
+
+int draw_helpers() {
+#if defined(__EMSCRIPTEN__)
+    return 0;
+#else
+    const int asked = g_helpers_asked;
+    return asked >= 0 ? asked : std::min(MAX_HELPERS, usable_cpu_count() - 1);
+#endif
+}
+
 void parallel_rows(int rows, void (*job)(void*, int, int), void* context) {
     if (rows <= 0) return;
     row_workers().run(rows, job, context);
 }
-
-void wake_workers() { row_workers().wake(); }
 
 namespace {
 thread_local bool t_in_band = false;  ///< drawing one band of draw_commands: no further sharing out

@@ -103,7 +103,10 @@ void draw_commands(const Target& target, const std::vector<Command>& commands);
 /// all are done. Rows must not depend on each other.
 void parallel_rows(int rows, void (*job)(void* context, int first_row, int end_row), void* context);
 
-/// Gets the workers ready for a frame's big draws (a frame about to be drawn calls it).
-void wake_workers();
+/// How many helper threads share out the big draws with the calling thread: by default one fewer
+/// than the CPUs the process may use (engine::usable_cpu_count), at most five; 0 draws everything on the calling thread. Ask before the
+/// first big draw of the process (the helpers start then); -1 goes back to the default.
+void set_draw_helpers(int helpers);
+[[nodiscard]] int draw_helpers();
 
 }  // namespace engine::soft

@@ -41,6 +41,9 @@ void for_each_field(BattleReport& r, F&& f) {
     f("empty_sky_percent", r.empty_sky_percent);
     f("best_streak", r.best_streak);
     f("streak_calls", r.streak_calls);
+    f("first_enemy_seconds", r.first_enemy_seconds);
+    f("early_empty_sky_percent", r.early_empty_sky_percent);
+    f("max_height_cluster", r.max_height_cluster);
 }
 
 std::string format_value(bool v) { return v ? "true" : "false"; }
@@ -115,8 +118,19 @@ std::optional<BattleReport> BattleReport::parse(std::string_view text) {
 int BattleMonitor::_count_threats(const BattleController& battle) {
     Autopilot::look(battle, seen_);
     int threats = 0;
-    for (const Sighting& s : seen_)
-        if (s.kind != Sighting::Kind::bomb && s.position.x >= 0.0 && s.position.x <= 1280.0) ++threats;
+    heights_.clear();
+    for (const Sighting& s : seen_) {
+        if (s.kind == Sighting::Kind::bomb || s.position.x < 0.0 || s.position.x > 1280.0) continue;
+        ++threats;
+        if (s.kind == Sighting::Kind::aircraft) heights_.push_back(s.position.y);
+    }
+    if (!heights_.empty()) enemy_seen_ = true;
+    // The most aircraft whose heights fit in one band: a window sliding over the sorted heights.
+    std::sort(heights_.begin(), heights_.end());
+    for (std::size_t low = 0, high = 0; high < heights_.size(); ++high) {
+        while (heights_[high] - heights_[low] > HEIGHT_BAND_PX) ++low;
+        report_.max_height_cluster = std::max(report_.max_height_cluster, static_cast<int>(high - low + 1));
+    }
     // Bombs and drone bolts are in the sky too; the troopers' rifle shots fly along the ground.
     for (const auto& child : battle.children()) {
         const auto* shot = dynamic_cast<const EnemyBullet*>(child.get());
@@ -147,11 +161,19 @@ void BattleMonitor::observe(const engine::SceneTree& tree, double dt) {
         report_.battle_seconds += dt;
         if (battle->victory_pending_clear) {
             report_.clear_out_seconds += dt;
-        } else if (battle->location_duration_seconds - battle->location_time_remaining >= THREATS_FROM_SECONDS) {
+        } else {
             const int threats = _count_threats(*battle);
-            threat_seconds_ += dt;
-            threat_sum_ += static_cast<double>(threats) * dt;
-            if (threats == 0) empty_seconds_ += dt;
+            if (!enemy_seen_) report_.first_enemy_seconds = report_.battle_seconds;
+            const double elapsed = battle->location_duration_seconds - battle->location_time_remaining;
+            if (elapsed >= EARLY_EMPTY_FROM_SECONDS) {
+                early_seconds_ += dt;
+                if (threats == 0) early_empty_seconds_ += dt;
+            }
+            if (elapsed >= THREATS_FROM_SECONDS) {
+                threat_seconds_ += dt;
+                threat_sum_ += static_cast<double>(threats) * dt;
+                if (threats == 0) empty_seconds_ += dt;
+            }
         }
     }
     if (!battle->game_over) return;
@@ -172,6 +194,13 @@ void BattleMonitor::observe(const engine::SceneTree& tree, double dt) {
     if (!report_.won) report_.clear_out_seconds = 0.0;
     report_.mean_threats = threat_seconds_ > 0.0 ? threat_sum_ / threat_seconds_ : 0.0;
     report_.empty_sky_percent = threat_seconds_ > 0.0 ? 100.0 * empty_seconds_ / threat_seconds_ : 0.0;
+    report_.early_empty_sky_percent = early_seconds_ > 0.0 ? 100.0 * early_empty_seconds_ / early_seconds_ : 0.0;
+}
+
+double BattleMonitor::result_shown_seconds(const engine::SceneTree& tree) {
+    const auto* battle = dynamic_cast<const BattleController*>(tree.current_scene());
+    if (battle == nullptr || battle->result_overlay_shown_at < 0.0) return -1.0;
+    return tree.time() - battle->result_overlay_shown_at;
 }
 
 }  // namespace skyrend

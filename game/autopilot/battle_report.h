@@ -44,6 +44,9 @@ struct BattleReport {
     double empty_sky_percent = 0.0;    ///< of that time with none of them, 0-100
     int best_streak = 0;
     int streak_calls = 0;              ///< tier popups reached ("NICE!" and up)
+    double first_enemy_seconds = 0.0;  ///< from DEFEND! to the first aircraft on screen (the battle's length if none came)
+    double early_empty_sky_percent = 0.0;  ///< share of play after the first 5 s with nothing in the sky, 0-100
+    int max_height_cluster = 0;        ///< most aircraft on screen at once within 40 px of one height
 
     /// `[battle]` and one key=value line per field, in this order; reals with 3 decimals.
     std::string to_text() const;
@@ -56,6 +59,10 @@ class BattleMonitor {
 public:
     /// Seconds into the battle before the sky's business counts.
     static constexpr double THREATS_FROM_SECONDS = 20.0;
+    /// Seconds into the battle before an empty sky counts for `early_empty_sky_percent`.
+    static constexpr double EARLY_EMPTY_FROM_SECONDS = 5.0;
+    /// The band of heights, px, within which aircraft count as one line for `max_height_cluster`.
+    static constexpr double HEIGHT_BAND_PX = 40.0;
 
     /// One frame of `dt` seconds: adds up play time and the sky's business; notes the end.
     void observe(const engine::SceneTree& tree, double dt);
@@ -63,10 +70,14 @@ public:
     bool finished() const { return finished_; }
     /// Seconds since the end was seen.
     double seconds_since_end() const { return since_end_; }
+    /// Seconds the battle's result table has been on screen; negative while it is not shown
+    /// (or no battle is the current scene).
+    static double result_shown_seconds(const engine::SceneTree& tree);
     BattleReport& report() { return report_; }
     const BattleReport& report() const { return report_; }
 
 private:
+    /// Threats in the sky now; also notes the first aircraft and the tightest line of them.
     int _count_threats(const BattleController& battle);
 
     BattleReport report_;
@@ -75,8 +86,24 @@ private:
     double threat_seconds_ = 0.0;      ///< time sampled for the sky's business
     double threat_sum_ = 0.0;          ///< threats × seconds
     double empty_seconds_ = 0.0;
+    double early_seconds_ = 0.0;       ///< play sampled after the first 5 s, clear-out excluded
+    double early_empty_seconds_ = 0.0;
+    bool enemy_seen_ = false;
+    std::vector<double> heights_;      ///< on-screen aircraft this frame (scratch)
     int last_streak_ = 0;
     std::vector<Sighting> seen_;
 };
+
+/// Whether an autopilot run may quit, `since_end` seconds after the battle's end with its result
+/// table on screen for `result_shown` seconds (negative: not yet): at once headless; in a window
+/// once the table has been seen for `WATCHED_RESULT_SECONDS`, so a watcher sees how it went, or
+/// after `WATCHED_END_LIMIT_SECONDS` should no table ever come.
+inline constexpr double WATCHED_RESULT_SECONDS = 6.0;
+inline constexpr double WATCHED_END_LIMIT_SECONDS = 30.0;
+inline constexpr double HEADLESS_END_SECONDS = 0.1;
+constexpr bool autoplay_may_quit(bool headless, double since_end, double result_shown) {
+    if (headless) return since_end >= HEADLESS_END_SECONDS;
+    return result_shown >= WATCHED_RESULT_SECONDS || since_end >= WATCHED_END_LIMIT_SECONDS;
+}
 
 }  // namespace skyrend

@@ -1,4 +1,5 @@
 #include "game/battle/battle_controller.h"
+#include "game/battle/backdrop_details.h"
 #include "game/battle/battle_clear_sky.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
+#include "game/enemies/paratrooper.h"
+#include "game/projectiles/enemy_bullet.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/debug_shapes.h"
 #include "game/systems/game_config.h"
@@ -36,6 +39,7 @@ constexpr CountdownStep COUNTDOWN_STEPS[] = {
     {"DEFEND", 96, 720.0, 0.72},
 };
 constexpr engine::Vec2 VIEWPORT{1280.0, 720.0};
+constexpr std::uint64_t BACKDROP_SEED = 0xB4C0D3000ull;  // + the location: the details' start frames
 
 std::string upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -207,11 +211,8 @@ void BattleController::_process(double dt) {
     _update_config_hot_reload(dt);
     _update_location_timer(dt);
     if (spawning_enabled) {
-        spawn_cooldown -= dt;
-        if (spawn_cooldown <= 0.0) {
-            spawning._spawn_aircraft();
-            spawn_cooldown = spawning.current_spawn_interval();
-        }
+        spawn_cooldown = spawning._shorten_cooldown_for_sparse_sky(spawn_cooldown) - dt;
+        if (spawn_cooldown <= 0.0) spawn_cooldown = spawning.next_spawn_cooldown(spawning._spawn_aircraft());
     }
     if (victory_pending_clear) _check_victory_clear();
 }
@@ -316,6 +317,8 @@ void BattleController::_load_location_background() {
         background->set_scale({s, s});
         background->set_position({(VIEWPORT.x - size.x * s) / 2.0, (VIEWPORT.y - size.y * s) / 2.0});
     }
+    // Its own seed, so the details never take a draw from the battle's generator.
+    add_backdrop_details(*background, current_location, BACKDROP_SEED + static_cast<std::uint64_t>(current_location));
 }
 
 // [SECTION] end of the battle
@@ -383,6 +386,7 @@ engine::Routine BattleController::_trigger_game_over() {
     paused_by_menu = false;
     touch.set_visible(false);
     _set_world_paused(true);
+    _cease_enemy_fire();
     const std::string banner =
         format_banner(GameConfig::text_value("ui", "location_lost_banner", "%s LOST"), _location_banner_name());
     co_await _show_result_announcement(
@@ -400,6 +404,16 @@ engine::Routine BattleController::_trigger_game_over() {
     show_node(continue_button, false);
     result_overlay_shown_at = tree()->time();
     if (restart_button) restart_button->grab_focus();
+}
+
+void BattleController::_cease_enemy_fire() {
+    // The turret is a wreck: the troopers lower their rifles and every shot still in flight
+    // goes, so the end shows nobody firing at empty ground.
+    if (paratrooper_container != nullptr)
+        for (const auto& child : paratrooper_container->children())
+            if (auto* trooper = dynamic_cast<Paratrooper*>(child.get())) trooper->cease_fire();
+    for (const auto& child : children())
+        if (auto* shot = dynamic_cast<EnemyBullet*>(child.get())) shot->queue_free();
 }
 
 void BattleController::on_turret_destroyed() {

@@ -124,6 +124,8 @@ public:
     void _check_victory_clear();
     engine::Routine _trigger_victory();
     engine::Routine _trigger_game_over();
+    /// At a defeat: landed paratroopers stop firing and enemy shots in flight are removed.
+    void _cease_enemy_fire();
     /// One countdown step with a text and beep; ends after `seconds`. Font size 96 unless given.
     engine::Routine _show_result_announcement(std::string text, double beep_hz, double seconds,
                                               int font_size = 96);

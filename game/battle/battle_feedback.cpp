@@ -161,7 +161,7 @@ void BattleFeedback::_apply_label_looks() {
                                  battle_.landed_left_label, battle_.landed_right_label, battle_.restart_label})
         set_look(label, standard);
     set_look(battle_.score_summary_label, _make_hud_label_settings(20));
-    set_look(battle_.location_name_label, _make_hud_label_settings(16));
+    set_look(battle_.location_name_label, _make_hud_label_settings(LOCATION_NAME_FONT_SIZE));
     set_look(battle_.timer_label, _make_hud_label_settings(32));
     set_look(battle_.game_over_label, _make_hud_label_settings(48));
     set_look(battle_.pause_title_label, _make_hud_label_settings(48));
@@ -204,10 +204,14 @@ void BattleFeedback::_fill_hud() {
     _update_landing_labels();
     set_text(battle_.location_name_label, upper(CampaignState::get_location_name(battle_.current_location)));
     _update_score_label();
-    set_text(battle_.high_score_label,
-             "BEST " + format_number(ScoreStore::get_location_high_score(battle_.current_location)));
-    set_text(battle_.total_score_label, "TOTAL: " + format_number(ScoreStore::get_total_score()));
+    _update_record_labels();
     _update_timer_label();
+}
+
+void BattleFeedback::_update_record_labels() {
+    set_text(battle_.high_score_label,
+             "BEST: " + format_number(ScoreStore::get_location_high_score(battle_.current_location)));
+    set_text(battle_.total_score_label, "TOTAL: " + format_number(ScoreStore::get_total_score()));
 }
 
 void BattleFeedback::_update_score_label() {

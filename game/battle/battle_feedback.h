@@ -96,6 +96,11 @@ public:
     void _fill_hud();
     /// Shows `base_enemy_score` at once (a running count-up stops; a pop goes on).
     void _update_score_label();
+    /// "BEST: n" and "TOTAL: n" from the score store (start, and the moment a new best is stored).
+    void _update_record_labels();
+    /// The location's name above the timer: readable on a big screen (its letters about 16 px
+    /// of the 720-line picture).
+    static constexpr int LOCATION_NAME_FONT_SIZE = 30;
     /// Counts the HUD score from what it shows to `target` and pops the label.
     void _animate_score_label_to(int target);
     void _update_landing_labels();

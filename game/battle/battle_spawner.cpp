@@ -1,12 +1,15 @@
 #include "game/battle/battle_spawner.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/core/node2d.h"
 #include "engine/core/scene_tree.h"
 #include "game/battle/battle_controller.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
 #include "game/battle/aircraft_spawn.h"
+#include "game/enemies/aircraft.h"
 #include "game/systems/text_lists.h"
 
 namespace skyrend {
@@ -22,6 +25,13 @@ void BattleSpawner::_load_balance() {
     ground_y = GameConfig::float_value("paratrooper", "ground_y", 618.0);
     battle_.location_duration_seconds = GameConfig::float_value("gameplay", "location_duration_seconds", 180.0);
     paratrooper_destroyed_score = static_cast<int>(GameConfig::int_value("scoring", "paratrooper_destroyed", 5));
+    // Pacing: off (0) in a pack without these keys, which keeps the plain spawn clock.
+    sparse_sky_aircraft = static_cast<int>(std::clamp<std::int64_t>(
+        GameConfig::int_value("aircraft_spawner", "sparse_sky_aircraft", 0), 0, 1000));
+    sparse_sky_spawn_delay = std::max(0.0, GameConfig::float_value("aircraft_spawner", "sparse_sky_spawn_delay", 0.0));
+    line_band_px = std::max(0.0, GameConfig::float_value("aircraft_spawner", "line_band_px", 40.0));
+    line_max_aircraft = static_cast<int>(std::clamp<std::int64_t>(
+        GameConfig::int_value("aircraft_spawner", "line_max_aircraft", 0), 0, 1000));
 
     int location = CampaignState::selected_location;
     if (location <= 0) location = static_cast<int>(GameConfig::int_value("gameplay", "current_location", 1));
@@ -109,7 +119,7 @@ double BattleSpawner::_aircraft_type_float(const std::string& section, const std
     return GameConfig::has_value(section, key) ? GameConfig::float_value(section, key, fallback) : fallback;
 }
 
-double BattleSpawner::_pick_aircraft_spawn_y(const std::string& section) {
+std::optional<double> BattleSpawner::_pick_aircraft_spawn_y(const std::string& section) {
     const double band_top = GameConfig::float_value("aircraft_helicopter", "min_spawn_y", 80.0);
     const double band_bottom = GameConfig::float_value("aircraft_helicopter", "max_spawn_y", 245.0);
     double min_y = _aircraft_type_float(section, "min_spawn_y", band_top);
@@ -120,20 +130,63 @@ double BattleSpawner::_pick_aircraft_spawn_y(const std::string& section) {
     const double lo = min_y - look.sprite_offset.y + half;
     const double hi = max_y - look.sprite_offset.y - half;
     if (hi < lo) return (min_y + max_y) / 2.0 - look.sprite_offset.y;
-    return battle_.rng.randf_range(lo, hi);
+    // A few draws to find a height that joins no full line.
+    constexpr int DRAWS = 8;
+    for (int draw = 0; draw < DRAWS; ++draw) {
+        const double y = battle_.rng.randf_range(lo, hi);
+        if (line_max_aircraft <= 0 || _aircraft_near_height(y) < line_max_aircraft) return y;
+    }
+    return std::nullopt;
 }
 
-void BattleSpawner::_spawn_aircraft() {
+int BattleSpawner::_aircraft_near_height(double y) const {
+    if (battle_.aircraft_container == nullptr) return 0;
+    int near = 0;
+    for (const auto& child : battle_.aircraft_container->children()) {
+        const auto* aircraft = dynamic_cast<const engine::Node2D*>(child.get());
+        if (aircraft == nullptr || aircraft->is_queued_for_deletion()) continue;
+        if (std::abs(aircraft->position().y - y) <= line_band_px) ++near;
+    }
+    return near;
+}
+
+bool BattleSpawner::_sky_is_sparse() const {
+    if (sparse_sky_aircraft <= 0 || battle_.aircraft_container == nullptr) return false;
+    int flying = 0;
+    for (const auto& child : battle_.aircraft_container->children()) {
+        const auto* aircraft = dynamic_cast<const Aircraft*>(child.get());
+        if (aircraft != nullptr && !aircraft->destroyed() && !aircraft->is_queued_for_deletion() &&
+            ++flying >= sparse_sky_aircraft)
+            return false;
+    }
+    return true;
+}
+
+double BattleSpawner::_shorten_cooldown_for_sparse_sky(double cooldown) const {
+    if (sparse_sky_spawn_delay <= 0.0 || !_sky_is_sparse()) return cooldown;
+    return std::min(cooldown, sparse_sky_spawn_delay);
+}
+
+bool BattleSpawner::_spawn_aircraft() {
     const bool from_left = battle_.rng.randi_range(0, 1) == 0;
     const std::string section = _pick_aircraft_type_section();
+    const std::optional<double> y = _pick_aircraft_spawn_y(section);
+    if (!y) return false;
     const std::string type_name = section.substr(TYPE_PREFIX.size());
     battle_.stats.register_aircraft_spawn(type_name);
     const double speed =
         _aircraft_type_float(section, "aircraft_speed", 100.0) * effective_difficulty() * current_speed_scale();
-    const double y = _pick_aircraft_spawn_y(section);
-    const engine::Vec2 position{from_left ? left_spawn_x : right_spawn_x, y};
+    // Into a sparse sky an aircraft comes from just out of sight, so the wait is short; the rest
+    // come from the configured edges.
+    double x = from_left ? left_spawn_x : right_spawn_x;
+    if (_sky_is_sparse()) {
+        const AircraftTypeLook look = aircraft_type_look(section);
+        const double half_width = look.frame_size.x * look.sprite_scale / 2.0 + std::abs(look.sprite_offset.x) + 2.0;
+        x = from_left ? std::max(left_spawn_x, -half_width) : std::min(right_spawn_x, 1280.0 + half_width);
+    }
+    const engine::Vec2 position{x, *y};
     const engine::Vec2 direction{from_left ? 1.0 : -1.0, 0.0};
-    if (!battle_.aircraft_container) return;
+    if (!battle_.aircraft_container) return false;
     spawn_aircraft_into(*battle_.aircraft_container,
                         AircraftSpawn{
                             .position = position,
@@ -151,6 +204,7 @@ void BattleSpawner::_spawn_aircraft() {
                                 },
                             .on_paratrooper_destroyed = [this](engine::Vec2 p) { battle_.stats._on_paratrooper_destroyed(p); },
                         });
+    return true;
 }
 
 }  // namespace skyrend

@@ -1,6 +1,8 @@
 #pragma once
 // The battle's tuning for the location fought, its difficulty, the weighted table of aircraft
 // types and the creation of each aircraft.
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,10 @@ public:
     double min_paratrooper_drop_interval = 0.45;  ///< s
     double spawn_interval = 3.0;            ///< s between two aircraft
     double paratrooper_drop_interval = 1.5; ///< s, handed to every aircraft
+    int sparse_sky_aircraft = 0;            ///< with fewer aircraft than this in the sky, the next comes soon
+    double sparse_sky_spawn_delay = 0.0;    ///< s: how soon (0: off)
+    double line_band_px = 40.0;             ///< heights closer than this count as one line
+    int line_max_aircraft = 0;              ///< most aircraft in one line a new one may join (0: no limit)
     std::vector<std::string> aircraft_type_sections;  ///< "aircraft_<type>"
     std::vector<double> aircraft_type_weights;        ///< never negative
 
@@ -33,10 +39,25 @@ public:
     void _load_aircraft_types();
     /// A section by weight, drawn with the battle's generator.
     std::string _pick_aircraft_type_section();
-    /// The aircraft's origin y for a type, keeping its sprite inside the configured band.
-    double _pick_aircraft_spawn_y(const std::string& section);
-    /// Creates one aircraft in the aircraft container and sets it up.
-    void _spawn_aircraft();
+    /// The aircraft's origin y for a type, keeping its sprite inside the configured band and out
+    /// of a line that already holds `line_max_aircraft` aircraft; none when a few draws find no
+    /// such height (the aircraft then waits for `LINE_RETRY_SECONDS`).
+    std::optional<double> _pick_aircraft_spawn_y(const std::string& section);
+    static constexpr double LINE_RETRY_SECONDS = 0.4;
+    /// Aircraft in the sky whose height is within `line_band_px` of `y`.
+    int _aircraft_near_height(double y) const;
+    /// Fewer than `sparse_sky_aircraft` aircraft fly (shot-down wrecks do not count).
+    bool _sky_is_sparse() const;
+    /// The spawn clock before a frame: with fewer than `sparse_sky_aircraft` aircraft in the
+    /// sky, no longer than `sparse_sky_spawn_delay`.
+    double _shorten_cooldown_for_sparse_sky(double cooldown) const;
+    /// Creates one aircraft in the aircraft container and sets it up; false when every height
+    /// it could take is a full line (nothing is created or counted).
+    bool _spawn_aircraft();
+    /// The spawn clock's next interval after a spawn that happened (`spawned`) or waited.
+    double next_spawn_cooldown(bool spawned) const {
+        return spawned ? current_spawn_interval() : std::min(current_spawn_interval(), LINE_RETRY_SECONDS);
+    }
 
     // --- the ramp over the location's time (`[difficulty] ramp_*`; 1.0 keeps the pace flat) --
     /// 0 until `ramp_start_fraction` of the location's time has passed, rising evenly to 1 at 00:00.

@@ -208,7 +208,7 @@ void BattleStats::_play_streak_announcer(const StreakTier& tier) {
             engine::join_resource_path(GameConfig::text_value("audio", "sfx_directory", "pack://assets/sfx"), tier.voice_file);
         if (std::shared_ptr<engine::AudioStream> voice = engine::load_sound(path)) {
             if (auto* options = OptionsManager::instance())
-                options->play_sfx(std::move(voice), GameConfig::float_value("streak", "voice_volume_db", -2.0));
+                options->play_announcer(std::move(voice), GameConfig::float_value("streak", "voice_volume_db", -2.0));
             return;
         }
         engine::log_warning("Could not load streak announcer: " + path);

@@ -155,6 +155,7 @@ void BattleSummary::_submit_location_score() {
         ScoreStore::submit_location_score(battle_.current_location, score, nlohmann::json(_best_score_stats()));
     if (location_score_improved) location_high_score = score;
     campaign_total_score = ScoreStore::get_total_score();
+    battle_.feedback._update_record_labels();  // a new best shows in the HUD at once
     _submit_remote_score();
 }
 

@@ -9,6 +9,7 @@
 #include "game/systems/collision_layers.h"
 #include "game/systems/debug_shapes.h"
 #include "game/systems/game_config.h"
+#include "game/systems/options_manager.h"
 
 // The aircraft's behaviour: setup, settings, acting in its zone, being shot down. Its look and
 // hitbox are in aircraft_appearance.cpp.
@@ -70,7 +71,7 @@ void Aircraft::setup(engine::Vec2 spawn_position, engine::Vec2 move_direction, d
 void Aircraft::hit_by_bullet() {
     if (destroyed_) return;  // a second shell in the same frame
     destroyed_ = true;
-    play_sfx(destroy_sfx_);
+    play_sfx(destroy_sfx_, 0.0, battlefield_pan(global_position().x));
     _spawn_explosion();
     if (aircraft_destroyed_callback_) aircraft_destroyed_callback_(position(), direction_, type_name());
     queue_free();
@@ -269,7 +270,7 @@ void Aircraft::_fire_at_turret() {
     if (is_bomber(behavior_) && action_count_ > 0) return;  // one bomb in a bomber's life
     engine::Node2D* turret = target_turret_.get();
     if (!turret || !tree() || !tree()->current_scene()) return;
-    if (is_shooter(behavior_)) play_random_sfx(projectile_fire_sfx_streams_, rng_);
+    if (is_shooter(behavior_)) play_random_sfx(projectile_fire_sfx_streams_, rng_, 0.0, battlefield_pan(global_position().x));
     const std::string score_key = is_bomber(behavior_) ? "bomber_bomb" : "drone_bullet";
     if (auto* battle = find_battle(*this)) battle->register_enemy_spawn(score_key);
     // No lead and no spread: straight at where the turret stands.

@@ -31,15 +31,15 @@ SfxList load_sfx_list(std::string_view list_text, std::string_view warning_prefi
     return sounds;
 }
 
-void play_sfx(const std::shared_ptr<engine::AudioStream>& stream, double volume_db_offset) {
+void play_sfx(const std::shared_ptr<engine::AudioStream>& stream, double volume_db_offset, double pan) {
     if (!stream) return;
-    if (auto* options = OptionsManager::instance()) options->play_sfx(stream, volume_db_offset);
+    if (auto* options = OptionsManager::instance()) options->play_sfx(stream, volume_db_offset, pan);
 }
 
-void play_random_sfx(const SfxList& sounds, engine::Rng& rng, double volume_db_offset) {
+void play_random_sfx(const SfxList& sounds, engine::Rng& rng, double volume_db_offset, double pan) {
     if (sounds.empty()) return;
     const auto index = rng.randi_range(0, static_cast<std::int64_t>(sounds.size()) - 1);
-    play_sfx(sounds[static_cast<std::size_t>(index)], volume_db_offset);
+    play_sfx(sounds[static_cast<std::size_t>(index)], volume_db_offset, pan);
 }
 
 }  // namespace skyrend

@@ -30,11 +30,12 @@ std::string resolve_sfx_path(std::string_view name);
 /// not load logs `warning_prefix` and its path and is left out.
 [[nodiscard]] SfxList load_sfx_list(std::string_view list_text, std::string_view warning_prefix);
 
-/// Plays `stream` once on the sound-effect bus at `volume_db_offset`; nothing for a null stream or
-/// without the options service.
-void play_sfx(const std::shared_ptr<engine::AudioStream>& stream, double volume_db_offset = 0.0);
+/// Plays `stream` once on the sound-effect bus at `volume_db_offset`, placed at `pan` (−1 left …
+/// 1 right; `battlefield_pan(x)` for a sound made at x); nothing for a null stream or without
+/// the options service.
+void play_sfx(const std::shared_ptr<engine::AudioStream>& stream, double volume_db_offset = 0.0, double pan = 0.0);
 
 /// Plays one sound of `sounds`, drawn evenly with `rng`; nothing (and no draw) for an empty list.
-void play_random_sfx(const SfxList& sounds, engine::Rng& rng, double volume_db_offset = 0.0);
+void play_random_sfx(const SfxList& sounds, engine::Rng& rng, double volume_db_offset = 0.0, double pan = 0.0);
 
 }  // namespace skyrend

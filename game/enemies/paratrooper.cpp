@@ -16,6 +16,7 @@
 #include "game/systems/collision_layers.h"
 #include "game/systems/debug_shapes.h"
 #include "game/systems/game_config.h"
+#include "game/systems/options_manager.h"
 
 namespace skyrend {
 namespace {
@@ -65,7 +66,8 @@ void Paratrooper::setup(engine::Vec2 spawn_position, double landing_y, Destroyed
 void Paratrooper::hit_by_bullet() {
     if (is_landed_ || destroyed_) return;
     destroyed_ = true;
-    play_random_sfx(destroy_sfx_streams_, rng_, setting("destroy_sfx_volume_db", -6.0));
+    play_random_sfx(destroy_sfx_streams_, rng_, setting("destroy_sfx_volume_db", -6.0),
+                    battlefield_pan(global_position().x));
     if (destroyed_callback_) destroyed_callback_(position());
     queue_free();
 }
@@ -76,6 +78,14 @@ void Paratrooper::flee_from_battle() {
     should_flee_when_landed_ = true;
     if (is_fleeing_ || !is_landed_) return;  // a falling paratrooper runs once it lands
     _start_fleeing();
+}
+
+void Paratrooper::cease_fire() {
+    if (!is_landed_ || is_fleeing_) return;
+    // The loop's first frame carries the muzzle flash; its last is the rifle at rest.
+    const int rest = animation_last_frame_;
+    _set_animation(rest, rest, animation_fps_);
+    _show_frame(rest);
 }
 
 void Paratrooper::reload_runtime_balance() {
@@ -364,7 +374,7 @@ engine::Vec2 Paratrooper::_muzzle_offset() const {
 
 void Paratrooper::_fire_at_turret() {
     if (!tree() || !tree()->current_scene()) return;
-    play_random_sfx(fire_sfx_streams_, rng_);
+    play_random_sfx(fire_sfx_streams_, rng_, 0.0, battlefield_pan(global_position().x));
     // Straight along the ground toward the turret's column.
     EnemyShot shot;
     shot.position = position() + _muzzle_offset();

@@ -61,6 +61,9 @@ public:
     void flee_from_battle() override;
     /// Re-reads the settings, keeping its state, shooting animation and run.
     void reload_runtime_balance() override;
+    /// The turret is gone: a landed paratrooper lowers its rifle (the last frame of its
+    /// shooting animation, held) and fires no more.
+    void cease_fire();
 
     // --- state, read-only ------------------------------------------------------------------
     double fall_speed() const { return fall_speed_; }             ///< pixels per second

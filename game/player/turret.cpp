@@ -307,7 +307,7 @@ void Turret::_destroy() {
                                   GameConfig::float_value("enemy_bullet", "bomb_impact_shake_strength", 12.0));
     }
     _spawn_destruction_explosion();
-    visuals_.hide();
+    visuals_.show_wreck();
     // In force from the end of this frame, not during the overlap pass that may be running.
     if (hitbox_ != nullptr) {
         hitbox_->set_collision_layer(0);

@@ -32,6 +32,7 @@ constexpr std::array<ImageKey, 4> BASE_IMAGES{{{"base_image", "turret_base.png"}
                                                {"base_image_damaged_3", "turret_base_4.png"}}};
 constexpr std::array<ImageKey, 2> BARREL_IMAGES{{{"barrel_image", "turret_barrel.png"},
                                                  {"barrel_image_damaged", "turret_barrel_2.png"}}};
+constexpr ImageKey WRECK_IMAGE{"wreck_image", "turret_wreck.png"};
 
 // A flame pointing up the barrel, its root on the muzzle.
 const std::vector<engine::Vec2> MUZZLE_FLASH_POINTS{{-7.0, 0.0}, {-3.0, -14.0}, {0.0, -28.0},
@@ -219,8 +220,17 @@ void TurretVisuals::_play_muzzle_flash() {
 // Destruction
 // ---------------------------------------------------------------------------------------------
 
-void TurretVisuals::hide() {
-    if (engine::Sprite* base = turret_.base_sprite()) base->hide();
+void TurretVisuals::show_wreck() {
+    if (damage_flash_tween_) damage_flash_tween_->kill();
+    if (engine::Sprite* base = turret_.base_sprite()) {
+        base->set_modulate(engine::Color::white());
+        if (engine::TextureRef wreck = load_turret_image(WRECK_IMAGE)) {
+            place_turret_sprite(*base, std::move(wreck), "base");
+        } else {
+            engine::log_warning("Could not load turret wreck sprite.");
+            base->hide();
+        }
+    }
     if (engine::Node2D* pivot = turret_.barrel_pivot()) pivot->hide();
     if (engine::Node2D* bar = turret_.health_bar()) bar->hide();
 }

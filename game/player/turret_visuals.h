@@ -93,8 +93,9 @@ public:
     void play_fire_feedback();
     /// Every frame the turret runs, dt in seconds: pulses the bar while health is low.
     void update_low_health_warning(double dt);
-    /// On destruction: hides the base, the barrel pivot and the health bar.
-    void hide();
+    /// On destruction: the base becomes the wreck (`[turret] wreck_image`; hidden when it does
+    /// not load), and the barrel pivot and the health bar go.
+    void show_wreck();
 
 private:
     void _load_base_sprite();

@@ -52,8 +52,8 @@ engine::Button& add_button(engine::Node& parent, const char* name, const char* c
 void build_hud(engine::Node& battle) {
     auto& hud = battle.create_child<engine::CanvasLayer>("Hud", 1);
     add_label(hud, "ScoreLabel", {{24, 14}, {360, 30}}, engine::HAlign::left);
-    add_label(hud, "LocationNameLabel", {{340, 10}, {600, 22}}, engine::HAlign::center);
-    add_label(hud, "TimerLabel", {{540, 32}, {200, 40}}, engine::HAlign::center);
+    add_label(hud, "LocationNameLabel", {{340, 4}, {600, 38}}, engine::HAlign::center);
+    add_label(hud, "TimerLabel", {{540, 42}, {200, 40}}, engine::HAlign::center);
     add_label(hud, "HighScoreLabel", {{SCREEN_W - 384, 14}, {360, 30}}, engine::HAlign::right);
     add_label(hud, "TotalScoreLabel", {{SCREEN_W - 384, 44}, {360, 30}}, engine::HAlign::right);
     add_label(hud, "LandedLeftLabel", {{24, SCREEN_H - 44}, {360, 30}}, engine::HAlign::left);

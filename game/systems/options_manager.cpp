@@ -65,7 +65,15 @@ std::vector<std::int16_t> make_button_hover_samples(const HoverSoundRecipe& reci
 }
 
 // [SECTION] volumes
-void apply_bus_volume_percent(std::string_view bus, double percent) {
+namespace {
+// The mix's own levels: optional `[audio]` keys, so a pack without them plays at 0 dB unwarned.
+double mix_setting(std::string_view key, double fallback) {
+    const double v = GameConfig::has_value("audio", key) ? GameConfig::float_value("audio", key, fallback) : fallback;
+    return std::isfinite(v) ? v : fallback;
+}
+}  // namespace
+
+void apply_bus_volume_percent(std::string_view bus, double percent, double mix_db) {
     engine::AudioServer* server = engine::AudioServer::instance();
     if (!server || !server->has_bus(bus)) return;
     const double v = std::clamp(percent / 100.0, 0.0, 1.0);  // NaN compares false: muted below
@@ -74,7 +82,13 @@ void apply_bus_volume_percent(std::string_view bus, double percent) {
         return;
     }
     server->set_bus_mute(bus, false);
-    server->set_bus_volume_db(bus, 20.0 * std::log10(v));
+    server->set_bus_volume_db(bus, 20.0 * std::log10(v) + (std::isfinite(mix_db) ? std::clamp(mix_db, -60.0, 12.0) : 0.0));
+}
+
+double battlefield_pan(double x) {
+    const double width = std::clamp(GameConfig::float_value("audio", "sfx_pan_width", 0.6), 0.0, 1.0);
+    if (!std::isfinite(x)) return 0.0;
+    return std::clamp((x - 640.0) / 640.0, -1.0, 1.0) * width;
 }
 
 double music_volume_db_from_percent(double percent) {
@@ -116,7 +130,17 @@ void OptionsManager::_start() {
 
 void OptionsManager::_ensure_sfx_bus() const {
     engine::AudioServer* server = engine::AudioServer::instance();
-    if (server && !server->has_bus(SFX_BUS)) server->add_bus(SFX_BUS, engine::MASTER_BUS);
+    if (server == nullptr) return;
+    if (!server->has_bus(BED_BUS)) server->add_bus(BED_BUS, engine::MASTER_BUS);
+    if (!server->has_bus(SFX_BUS)) server->add_bus(SFX_BUS, BED_BUS);
+    if (!server->has_bus(MUSIC_BUS)) server->add_bus(MUSIC_BUS, BED_BUS);
+    if (!server->has_bus(VOICE_BUS)) server->add_bus(VOICE_BUS, engine::MASTER_BUS);
+}
+
+void OptionsManager::_apply_effects_volume() const {
+    // The player's effects volume, on the mix's own balance of effects and calls against the music.
+    apply_bus_volume_percent(SFX_BUS, sfx_volume_percent, mix_setting("sfx_mix_db", 0.0));
+    apply_bus_volume_percent(VOICE_BUS, sfx_volume_percent, mix_setting("announcer_mix_db", 0.0));
 }
 
 void OptionsManager::set_msec_clock(MsecClock clock) { msec_clock_ = std::move(clock); }
@@ -147,15 +171,15 @@ void OptionsManager::load_options() {
     }
 
     _ensure_sfx_bus();
-    apply_bus_volume_percent(SFX_BUS, sfx_volume_percent);
-    apply_bus_volume_percent(MUSIC_BUS, 100.0);
+    _apply_effects_volume();
+    apply_bus_volume_percent(engine::MASTER_BUS, 100.0);
     _apply_window_mode();
 }
 
 void OptionsManager::set_sfx_volume_percent(double value) {
     sfx_volume_percent = std::clamp(value, 0.0, 100.0);
     _ensure_sfx_bus();
-    apply_bus_volume_percent(SFX_BUS, sfx_volume_percent);
+    _apply_effects_volume();
     _save_options();
 }
 
@@ -200,7 +224,7 @@ void OptionsManager::_save_options() const {
 }
 
 // [SECTION] sound effects
-void OptionsManager::play_sfx(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset) {
+void OptionsManager::play_sfx(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset, double pan) {
     if (!stream || !(sfx_volume_percent > 0.0)) return;
     // Without a server a player would never finish, and so never go; nothing can be heard anyway.
     if (!engine::AudioServer::instance()) return;
@@ -208,10 +232,43 @@ void OptionsManager::play_sfx(std::shared_ptr<engine::AudioStream> stream, doubl
     auto& player = create_child<engine::SoundPlayer>("SfxPlayer");
     player.set_bus(std::string(SFX_BUS));
     player.set_volume_db(volume_db_offset);
+    player.set_pan(pan);
     player.set_stream(std::move(stream));
     player.finished.connect(player, [&player] { player.queue_free(); });
     player.play();
     if (!player.is_playing()) player.queue_free();
+}
+
+void OptionsManager::play_announcer(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset) {
+    if (!stream || !(sfx_volume_percent > 0.0)) return;
+    if (!engine::AudioServer::instance()) return;
+    _ensure_sfx_bus();
+    auto& player = create_child<engine::SoundPlayer>("AnnouncerPlayer");
+    player.set_bus(std::string(VOICE_BUS));
+    player.set_volume_db(volume_db_offset);
+    player.set_stream(std::move(stream));
+    player.finished.connect(player, [this, &player] {
+        calls_playing_ = std::max(0, calls_playing_ - 1);
+        player.queue_free();
+    });
+    player.play();
+    if (!player.is_playing()) {
+        player.queue_free();
+        return;
+    }
+    ++calls_playing_;
+}
+
+void OptionsManager::_process(double dt) {
+    // Down quickly as a call starts, back up gently once the last one ends.
+    const double duck = std::clamp(mix_setting("announcer_duck_db", 8.0), 0.0, 60.0);
+    const double target = calls_playing_ > 0 ? -duck : 0.0;
+    if (duck_db_ == target) return;
+    const double seconds = duck_db_ > target ? mix_setting("announcer_duck_attack_seconds", 0.05)
+                                             : mix_setting("announcer_duck_release_seconds", 0.4);
+    const double step = seconds > 0.0 ? std::max(duck, 1.0) * dt / seconds : std::abs(target - duck_db_);
+    duck_db_ = duck_db_ > target ? std::max(target, duck_db_ - step) : std::min(target, duck_db_ + step);
+    if (engine::AudioServer* server = engine::AudioServer::instance()) server->set_bus_volume_db(BED_BUS, duck_db_);
 }
 
 const std::shared_ptr<engine::AudioStream>& OptionsManager::button_hover_sound() {
@@ -264,6 +321,11 @@ void OptionsManager::play_music_from_config(std::string_view key) {
     }
     current_music_key_ = std::string(key);
     current_music_pool_ = std::move(pool);
+    // Each playlist sits at its own level against the effects (a battle's music under its guns).
+    _ensure_sfx_bus();
+    if (engine::AudioServer* server = engine::AudioServer::instance()) {
+        server->set_bus_volume_db(MUSIC_BUS, std::clamp(mix_setting(current_music_key_ + "_mix_db", 0.0), -60.0, 12.0));
+    }
     _play_picked_track(_pick_track(current_music_pool_));
 }
 

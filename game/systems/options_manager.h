@@ -53,9 +53,14 @@ std::vector<std::int16_t> make_button_hover_samples(const HoverSoundRecipe& reci
 // ---------------------------------------------------------------------------------------------
 
 /// Sets a bus on `AudioServer::instance()` from a volume in percent: muted at 0 or below,
-/// otherwise unmuted at 20 × log10(percent / 100) dB (percent clamped to 100). Unknown bus or no
-/// server: nothing.
-void apply_bus_volume_percent(std::string_view bus, double percent);
+/// otherwise unmuted at 20 × log10(percent / 100) dB (percent clamped to 100) plus `mix_db`, the
+/// mix's own level for that bus (−60 to +12). Unknown bus or no server: nothing.
+void apply_bus_volume_percent(std::string_view bus, double percent, double mix_db = 0.0);
+
+/// The stereo place of a sound made at `x` on the 1280 px battlefield: −width at the left edge
+/// to +width at the right, 0 in the centre (`[audio] sfx_pan_width`, default 0.6: a gentle law,
+/// so nothing leaves one ear).
+double battlefield_pan(double x);
 
 /// The music player's gain for a music volume in percent: −80 dB at 0 or below, else
 /// 20 × log10(percent / 100) with percent clamped to 100.
@@ -74,10 +79,16 @@ class OptionsManager : public engine::Node {
 public:
     /// The options file.
     static constexpr std::string_view OPTIONS_PATH = "save://options.cfg";
-    /// The bus of every sound effect; other sound players route to it by this name.
+    /// The bus of every sound effect; other sound players route to it by this name. It feeds
+    /// `BED_BUS`.
     static constexpr std::string_view SFX_BUS = "SFX";
-    /// The bus of the music player: the master output, kept at full volume.
-    static constexpr std::string_view MUSIC_BUS = "Master";
+    /// What an announcer's call ducks under it: the effects and the music. Feeds the master.
+    static constexpr std::string_view BED_BUS = "Bed";
+    /// The bus of the music player; feeds the bed. The player's gain is the music volume, the
+    /// bus's the playlist's place in the mix (`[audio] <playlist key>_mix_db`).
+    static constexpr std::string_view MUSIC_BUS = "Music";
+    /// The announcer's calls, beside the bed and never ducked; the effects volume governs it.
+    static constexpr std::string_view VOICE_BUS = "Voice";
     /// Window mode when no options file says otherwise.
     static constexpr bool DEFAULT_FULLSCREEN_ENABLED = true;
 
@@ -110,7 +121,12 @@ public:
     // --- sound effects -------------------------------------------------------------------
     /// Plays a sound once on the SFX bus at `volume_db_offset` dB through a player owned by this
     /// service (so it outlives scene changes and pauses). Null stream or SFX volume 0: nothing.
-    void play_sfx(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset = 0.0);
+    void play_sfx(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset = 0.0, double pan = 0.0);
+    /// Plays an announcer's call on the voice bus and ducks the bed (effects and music) under
+    /// it by `[audio] announcer_duck_db` until it ends, so the call stands above the battle.
+    void play_announcer(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset = 0.0);
+    /// The bed's gain now, dB: 0, or lower while a call ducks it.
+    double bed_duck_db() const { return duck_db_; }
     /// Plays the generated hover sound, at most once per `[audio] button_hover_sfx_cooldown`.
     void play_button_hover_sfx();
     /// The hover sound (built on first use, then kept); for tests and tools.
@@ -144,6 +160,8 @@ public:
     void set_msec_clock(MsecClock clock);
 
     void _ready() override;
+    /// Moves the bed's duck toward where the calls playing want it.
+    void _process(double dt) override;
     /// Alt+Enter and F11 toggle full screen, on every screen, and store it like the option.
     void _input(engine::InputEvent& event) override;
     void _exit_tree() override;
@@ -151,6 +169,7 @@ public:
 private:
     void _start();
     void _ensure_sfx_bus() const;
+    void _apply_effects_volume() const;
     void _save_options() const;
     void _apply_window_mode() const;
     double _fade_seconds() const;
@@ -171,6 +190,8 @@ private:
     engine::Rng rng_;
     std::shared_ptr<engine::AudioStream> hover_sound_;
     std::optional<std::uint64_t> last_hover_msec_;  // none until the first hover sound
+    int calls_playing_ = 0;     // announcer's calls under way; the bed is ducked while above 0
+    double duck_db_ = 0.0;      // the bed's gain now
     MsecClock msec_clock_;
     bool started_ = false;
 };

@@ -4,6 +4,8 @@
 // Contents: location states and marker looks · building the screen · header · side panels ·
 // markers · back button · location pop-up
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -226,7 +228,8 @@ void MapMenu::_build() {
 }
 
 engine::Row& MapMenu::_add_table_row(engine::Node& parent, const std::string& name, double height,
-                                     const std::array<CellText, 4>& texts, const std::array<HAlign, 4>& aligns) {
+                                     const std::array<CellText, 4>& texts, const std::array<HAlign, 4>& aligns,
+                                     int location_font_size) {
     // Both tables share one set of column widths and gaps.
     static_assert(CAMPAIGN_TABLE_COLUMNS == LEADERBOARD_TABLE_COLUMNS);
     static_assert(CAMPAIGN_TABLE_SEPARATION == LEADERBOARD_TABLE_SEPARATION);
@@ -238,9 +241,32 @@ engine::Row& MapMenu::_add_table_row(engine::Node& parent, const std::string& na
     for (std::size_t i = 0; i < texts.size(); ++i) {
         auto cell = _make_score_cell(texts[i], {CAMPAIGN_TABLE_COLUMNS[i], height}, aligns[i]);
         cell->set_name(CELL_NAMES[i]);
+        if (i == 1 && location_font_size > 0) _set_cell_text_at_size(*cell, texts[i].text, location_font_size);
         row.add_child(std::move(cell));
     }
     return row;
+}
+
+void MapMenu::_set_cell_text_at_size(engine::Label& cell, const std::string& text, int font_size) {
+    engine::LabelStyle style = UiStyle::_make_small_label_settings(font_size);
+    cell.set_style(style);
+    const double width = cell.custom_minimum_size().x;
+    const engine::TextStyle resolved = cell.resolve_text_style(style);
+    cell.set_text(engine::measure_text(text, resolved).x > width ? engine::ellipsize_to_width(text, resolved, width) : text);
+}
+
+int MapMenu::_location_name_font_size() {
+    const double width = CAMPAIGN_TABLE_COLUMNS[1];
+    const int smallest = std::max(TABLE_FONT_SIZE - 8, 1);
+    engine::Label probe("Probe");
+    for (const int size : {TABLE_FONT_SIZE, TABLE_FONT_SIZE - 4, smallest}) {
+        const engine::TextStyle style = probe.resolve_text_style(UiStyle::_make_small_label_settings(size));
+        bool all_fit = true;
+        for (int n = 1; n <= CampaignState::get_location_count() && all_fit; ++n)
+            all_fit = engine::measure_text(CampaignState::get_location_name(n), style).x <= width;
+        if (all_fit) return size;
+    }
+    return smallest;
 }
 
 std::unique_ptr<engine::Label> MapMenu::_make_score_cell(const CellText& text, Vec2 size, HAlign alignment,
@@ -303,6 +329,7 @@ void MapMenu::_add_header() {
 // ---------------------------------------------------------------------------------------------
 
 void MapMenu::_add_score_panel() {
+    const int name_size = _location_name_font_size();
     const SidePanel parts =
         add_side_panel(*this, "ScorePanel", PANEL_MARGIN, "CAMPAIGN", {"#", "LOCATION", "STATUS", "BEST"},
                        {HAlign::left, HAlign::left, HAlign::center, HAlign::right}, CampaignState::get_player_name(),
@@ -315,24 +342,47 @@ void MapMenu::_add_score_panel() {
         _add_table_row(*campaign_rows, "Row" + std::to_string(n), TABLE_ROW_HEIGHT,
                        {_format_location_number(n), CampaignState::get_location_name(n), _get_location_state_text(n),
                        CellText::number(ScoreStore::get_location_high_score(n))},
-                      {HAlign::left, HAlign::left, HAlign::center, HAlign::right});
+                      {HAlign::left, HAlign::left, HAlign::center, HAlign::right}, name_size);
     }
 }
 
+namespace {
+// A percentage of the location's best battle for the player's own records ("-" without one).
+std::string best_battle_percent(int location, const char* key) {
+    const nlohmann::json stats = ScoreStore::get_location_best_stats(location);
+    const auto it = stats.is_object() ? stats.find(key) : stats.end();
+    if (it == stats.end() || !it->is_number()) return "-";
+    const double value = it->get<double>();
+    if (!std::isfinite(value)) return "-";
+    return std::to_string(static_cast<int>(std::lround(std::clamp(value, 0.0, 100.0)))) + "%";
+}
+}  // namespace
+
 void MapMenu::_add_leaderboard_panel() {
-    const SidePanel parts = add_side_panel(*this, "LeaderboardPanel", VIEWPORT_WIDTH - PANEL_MARGIN - PANEL_WIDTH,
-                                           "LEADERBOARD", {"#", "LOCATION", "PLAYER", "BEST"},
-                                           {HAlign::left, HAlign::left, HAlign::left, HAlign::right}, "", "");
+    // Online, the service's table (empty until it answers). Switched off, the panel is the
+    // player's own: the accuracy and hull of each location's best battle.
+    const bool online = LeaderboardClient::_is_enabled();
+    const int name_size = _location_name_font_size();
+    const std::array<HAlign, 4> aligns =
+        online ? std::array{HAlign::left, HAlign::left, HAlign::left, HAlign::right}
+               : std::array{HAlign::left, HAlign::left, HAlign::center, HAlign::right};
+    const SidePanel parts =
+        add_side_panel(*this, "LeaderboardPanel", VIEWPORT_WIDTH - PANEL_MARGIN - PANEL_WIDTH,
+                       online ? "LEADERBOARD" : OWN_RECORDS_TITLE,
+                       online ? std::array<CellText, 4>{"#", "LOCATION", "PLAYER", "BEST"}
+                              : std::array<CellText, 4>{"#", "LOCATION", "ACCURACY", "HULL"},
+                       aligns, "", "");
     leaderboard_summary_player_label = parts.summary_player;
     leaderboard_summary_score_label = parts.summary_score;
     leaderboard_scroll = parts.scroll;
     leaderboard_rows = parts.rows;
-    // Empty until the service answers; switched off, it says so.
-    if (!LeaderboardClient::_is_enabled()) _set_cell_text(*leaderboard_summary_player_label, LEADERBOARD_OFF_TEXT);
+    if (!online) _set_cell_text(*leaderboard_summary_player_label, LEADERBOARD_OFF_TEXT);
     for (int n = 1; n <= CampaignState::get_location_count(); ++n) {
+        const CellText third = online ? CellText("") : CellText(best_battle_percent(n, "accuracy_percent"));
+        const CellText fourth = online ? CellText("") : CellText(best_battle_percent(n, "hull_percent"));
         _add_table_row(*leaderboard_rows, "Row" + std::to_string(n), TABLE_ROW_HEIGHT,
-                       {_format_location_number(n), CampaignState::get_location_name(n), "", ""},
-                       {HAlign::left, HAlign::left, HAlign::left, HAlign::right});
+                       {_format_location_number(n), CampaignState::get_location_name(n), third, fourth}, aligns,
+                       name_size);
     }
 }
 

@@ -79,6 +79,8 @@ inline constexpr int POPUP_Z = 200;
 inline constexpr engine::Color COLOR_FREED_FILL = palette_detail::rgb(0x1f6b40, 0.96);
 /// What the empty online panel says when the leaderboard is switched off, or did not answer.
 inline constexpr const char* LEADERBOARD_OFF_TEXT = "ONLINE SCORES OFF";
+/// The right-hand panel's title with online scores off: the player's own records.
+inline constexpr const char* OWN_RECORDS_TITLE = "YOUR BEST BATTLES";
 inline constexpr const char* LEADERBOARD_OFFLINE_TEXT = "OFFLINE";
 /// The flash of a newly unlocked marker (#ffe56a).
 inline constexpr engine::Color COLOR_UNLOCK_FLASH = UiStyle::COLOR_GOLD;
@@ -214,10 +216,18 @@ public:
     /// with "..." at the smallest: never half a glyph, never running into the next column.
     static void _set_cell_text(engine::Label& cell, const CellText& text, int font_size = map_menu::TABLE_FONT_SIZE);
 
-    /// Adds a table row of four cells (number, location, status or player, best) to `parent`.
+    /// Puts the text in a cell at exactly `font_size`, cut at a character with "..." when it is
+    /// too wide: the cells of one column share a size.
+    static void _set_cell_text_at_size(engine::Label& cell, const std::string& text, int font_size);
+    /// The one size every location name of the campaign fits its column at (the largest of the
+    /// table's size, 4 px less and 8 px less that holds them all; else the smallest).
+    static int _location_name_font_size();
+
+    /// Adds a table row of four cells (number, location, status or player, best) to `parent`; the
+    /// location at `location_font_size` when given (see `_location_name_font_size`).
     static engine::Row& _add_table_row(engine::Node& parent, const std::string& name, double height,
                                        const std::array<CellText, 4>& texts,
-                                       const std::array<engine::HAlign, 4>& aligns);
+                                       const std::array<engine::HAlign, 4>& aligns, int location_font_size = 0);
 
 private:
     void _build();

@@ -175,7 +175,8 @@ void MapMenu::_fill_leaderboard_panel(const json& data) {
         _add_table_row(*leaderboard_rows, "Row" + std::to_string(n), TABLE_ROW_HEIGHT,
                        {_format_location_number(n), CampaignState::get_location_name(n), player_or_dash(entry),
                         CellText::number(score_of(entry))},
-                       {engine::HAlign::left, engine::HAlign::left, engine::HAlign::left, engine::HAlign::right});
+                       {engine::HAlign::left, engine::HAlign::left, engine::HAlign::left, engine::HAlign::right},
+                       _location_name_font_size());
     }
 }
 

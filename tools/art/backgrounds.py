@@ -74,7 +74,7 @@ def zelenka_fields() -> Canvas:
     for (hx, base, wdt, ht, roof) in [(150, 303, 14, 8, "#a8432f"), (168, 304, 10, 6, "#8c3a2a"),
                                       (420, 302, 16, 9, "#9e4a32"), (440, 303, 9, 6, "#7e3526")]:
         S.house(c, hx, base, wdt, ht, hexc("#e6dcc4"), hexc(roof), hexc("#4a4a50"), rng=rng)
-    S.windmill(c, 520, 303, 18, hexc("#d9cdb0"), hexc("#7a4a30"), hexc("#efe6d2"))
+    S.windmill(c, 520, 303, 18, hexc("#d9cdb0"), hexc("#7a4a30"), hexc("#efe6d2"), sails=False)  # they turn in the game
     S.haystack(c, 260, 312, 5, hexc("#c8a24a"), hexc("#e8c66a"))
     S.haystack(c, 276, 313, 4, hexc("#c8a24a"), hexc("#e8c66a"))
     S.haystack(c, 356, 311, 4, hexc("#bd9844"), hexc("#e0bc60"))
@@ -224,10 +224,9 @@ def kovengrad_works() -> Canvas:
     rng = np.random.default_rng(54)
     far = hexc("#8e8a8a")
     S.skyline(c, rng, 0, S.W, 292, 8, 22, far, mix(far, P.INK, 0.2), 0.0, gap=(1, 4))
-    smoke = [hexc("#a8a4a0"), hexc("#8e8a88"), hexc("#76726f")]
     mid = hexc("#5e5a5c")
     for (x, h) in [(90, 70), (112, 62), (300, 80), (520, 66), (545, 74)]:
-        S.chimney_stack(c, x, 300, 8, h, mid, hexc("#a8402c"), smoke, seed=x, lean=1.0)
+        S.chimney_stack(c, x, 300, 8, h, mid, hexc("#a8402c"), None, seed=x, lean=1.0)  # the game's smoke rises
     S.cooling_tower(c, 190, 302, 40, 46, hexc("#8c8886"), hexc("#aaa6a2"), hexc("#6e6a68"))
     S.cooling_tower(c, 236, 302, 34, 40, hexc("#848080"), hexc("#a29e9a"), hexc("#666262"))
     S.clouds(s, 236, 262, 0.5, [hexc("#bcb6ae"), hexc("#d0cac0"), hexc("#e2dcd0")], seed=55, scale=24,

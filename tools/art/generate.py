@@ -66,6 +66,7 @@ def group_turret(w: Writer) -> None:
     for stage in range(4):
         name = "turret_base.png" if stage == 0 else f"turret_base_{stage + 1}.png"
         w.save(f"sprites/{name}", turret.draw_base(stage), turret.SCALE, 3)
+    w.save("sprites/turret_wreck.png", turret.draw_wreck(), turret.SCALE, 3)
     w.save("sprites/turret_barrel.png", turret.draw_barrel(0), turret.SCALE, 3)
     w.save("sprites/turret_barrel_2.png", turret.draw_barrel(1), turret.SCALE, 3)
     w.save("sprites/shell_casing_01.png", turret.draw_casing(0), 1, 12)
@@ -114,6 +115,14 @@ def group_backgrounds(w: Writer) -> None:
         w.save(f"backgrounds/{stem}.png", build(), 2, 1)
 
 
+def group_backdrops(w: Writer) -> None:
+    import backdrop_details as d
+    w.save("backdrops/windmill_sails.png", d.draw_windmill_sails(), d.SCALE, 3, backdrop=(120, 150, 190))
+    w.save("backdrops/chimney_smoke.png", d.draw_chimney_smoke(), d.SCALE, 3, backdrop=(120, 150, 190))
+    w.save("backdrops/water_glint.png", d.draw_water_glint(), d.SCALE, 6, backdrop=(60, 90, 130))
+    w.save("backdrops/birds.png", d.draw_birds(), d.SCALE, 4, backdrop=(150, 180, 220))
+
+
 def group_icon(w: Writer) -> None:
     import icon
     w.save("icons/skyrend_64.png", icon.draw_icon(), 1, 4)
@@ -127,6 +136,7 @@ GROUPS = {
     "trooper": group_trooper,
     "menu": group_menu,
     "backgrounds": group_backgrounds,
+    "backdrops": group_backdrops,
     "icon": group_icon,
 }
 

@@ -483,11 +483,12 @@ def pylon(c: Canvas, x: int, base: int, h: int, colour) -> None:
     c.line(x + 3, base - 4, x - 3, base - 10, colour)
 
 
-def windmill(c: Canvas, x: int, base: int, h: int, wall, roof, sail) -> None:
+def windmill(c: Canvas, x: int, base: int, h: int, wall, roof, sail, sails: bool = True) -> None:
+    """A windmill; without `sails` the game turns a sheet of them on the hub (x, base - h - 1)."""
     c.poly([(x - 5, base), (x - 3, base - h), (x + 3, base - h), (x + 5, base)], wall)
     c.poly([(x - 4, base - h), (x, base - h - 5), (x + 4, base - h)], roof)
     cx, cy = x, base - h - 1
-    for k in range(4):
+    for k in range(4 if sails else 0):
         a = k * math.pi / 2 + 0.5
         ex, ey = cx + math.cos(a) * 14, cy + math.sin(a) * 14
         c.line(cx, cy, ex, ey, sail)

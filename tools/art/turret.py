@@ -199,6 +199,37 @@ def _smoke_and_fire(c: Canvas, rng: np.random.Generator, stage: int) -> None:
             c.fill_mask(m & ~c.alpha_mask(200), with_alpha(P.SMOKE[3 + (k % 2)], 190 - 40 * k))
 
 
+def draw_wreck() -> Canvas:
+    """What is left once the turret is destroyed: the last damage stage burnt dark, the dome
+    split, the barrel broken off short at the slot, and embers in the holes. Same size and
+    origin as the base, so it stands exactly where the turret stood."""
+    rng = np.random.default_rng(3100)
+    c = draw_base(3)
+    body = c.alpha_mask(1)
+    # char: every opaque pixel pulled most of the way toward soot, darker higher up
+    rgb = c.a[:, :, :3].astype(np.float32)
+    soot = np.array(P.SMOKE[0][:3], np.float32)
+    rows = np.linspace(0.85, 0.6, c.h, dtype=np.float32)[:, None, None]
+    c.a[:, :, :3] = np.where(body[:, :, None], rgb * (1 - rows) + soot * rows, rgb).astype(np.uint8)
+    # a crack down the dome and a gap where the barrel was
+    c.line(PIVOT[0] + 1, 6, PIVOT[0] - 3, 18, P.INK)
+    c.line(PIVOT[0] + 2, 6, PIVOT[0] - 2, 18, P.SMOKE[1])
+    c.rect(PIVOT[0] - 4, 4, 8, 4, P.INK)
+    # the broken barrel stub, tipped over to the right
+    stub = poly_mask(c.h, c.w, [(PIVOT[0] + 1, 7), (PIVOT[0] + 4, 5), (PIVOT[0] + 13, 1), (PIVOT[0] + 14, 3.5),
+                                (PIVOT[0] + 5, 8.5)])
+    c.shade_mask(stub, P.SMOKE[0:4], soft=1, ambient=0.5, strength=0.6)
+    c.put(PIVOT[0] + 13, 2, P.INK)
+    # embers glowing in the holes
+    for _ in range(7):
+        x = int(rng.integers(8, c.w - 8))
+        y = int(rng.integers(12, 30))
+        if body[y, x]:
+            c.put(x, y, P.FIRE[4 + int(rng.integers(0, 2))])
+    c.outline(P.INK)
+    return c
+
+
 def draw_barrel(stage: int) -> Canvas:
     rng = np.random.default_rng(2000 + stage)
     c = Canvas(BARREL_W, BARREL_H)

@@ -2,6 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <future>
+#include <mutex>
+
 #include "engine/core/log.h"
 
 namespace engine::curl {
@@ -12,6 +16,10 @@ namespace {
 constexpr const char* LIBRARY = "libcurl.so.4";
 
 Api g_api{};
+std::atomic<std::thread::id> g_loaded_on{};
+std::atomic<bool> g_quick_exit_allowed{true};
+std::mutex g_loader_mutex;
+std::shared_future<const Api*> g_loader;  // valid once a background load was started
 
 template <typename F>
 bool find(void* library, const char* name, F& slot) {
@@ -37,9 +45,7 @@ bool load(Api& a) {
            find(library, "curl_url_get", a.url_get);
 }
 
-}  // namespace
-
-const Api* ensure_global_init() {
+const Api* load_once() {
     // A function-local static runs its initialiser exactly once, even across threads.
     static const Api* const loaded = []() -> const Api* {
         const bool ok = load(g_api) && g_api.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -47,10 +53,38 @@ const Api* ensure_global_init() {
             log_warning("Could not initialise the HTTP library; online features are off.");
             return nullptr;
         }
+        g_loaded_on = std::this_thread::get_id();
         return &g_api;
     }();
     return loaded;
 }
+
+}  // namespace
+
+const Api* ensure_global_init() {
+    std::shared_future<const Api*> loader;
+    {
+        std::lock_guard lock(g_loader_mutex);
+        loader = g_loader;
+    }
+    // A load started in the background is waited for, never done a second time here.
+    return loader.valid() ? loader.get() : load_once();
+}
+
+void load_in_background() {
+    std::lock_guard lock(g_loader_mutex);
+    if (g_loader.valid()) return;
+    std::packaged_task<const Api*()> task(load_once);
+    g_loader = task.get_future().share();
+    // Joined at exit, so the process never ends in the middle of dlopen or global_init.
+    static std::jthread thread;
+    thread = std::jthread(std::move(task));
+}
+
+std::thread::id loaded_on_thread() { return g_loaded_on; }
+
+void set_quick_exit_allowed(bool allowed) { g_quick_exit_allowed = allowed; }
+bool quick_exit_allowed() { return g_quick_exit_allowed; }
 
 const Api& api() { return g_api; }
 

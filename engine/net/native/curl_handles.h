@@ -4,12 +4,16 @@
 //
 // The game does not link libcurl: with its TLS, IDN, LDAP and Kerberos libraries it would be a
 // large share of the dynamic linking at every start, and a game whose leaderboard address is
-// empty never goes online. The first request (or address check) opens it with dlopen instead.
+// empty never goes online. It is opened with dlopen instead: on a thread of its own at start-up
+// when the game will go online (load_in_background), or else by the first request (or address
+// check), which waits for a load under way rather than starting a second one.
 //
+//   curl::load_in_background();                                   // at start-up; returns at once
 //   if (const curl::Api* api = curl::ensure_global_init()) api->easy_init();
 #include <curl/curl.h>
 
 #include <memory>
+#include <thread>
 
 namespace engine::curl {
 
@@ -37,7 +41,23 @@ struct Api {
 
 /// Loads and initialises libcurl once per process; later calls give the same answer. Null
 /// (with one warning) when it cannot be loaded or initialised: online features are then off.
+/// While a background load is under way, this waits for it.
 [[nodiscard]] const Api* ensure_global_init();
+
+/// Starts loading libcurl on a thread of its own (once; later calls do nothing) and returns at
+/// once. The thread is joined when the process exits.
+void load_in_background();
+
+/// The thread that loaded libcurl; a default id while it is not loaded (or failed to load).
+[[nodiscard]] std::thread::id loaded_on_thread();
+
+/// Whether a cancelled transfer may leave its name look-up to finish on its own
+/// (CURLOPT_QUICK_EXIT, libcurl 7.87 and later). Without it, removing a transfer from its multi
+/// handle waits for libcurl's resolver thread, so cancelled transfers are parked instead and the
+/// last ones are handed to a reaper thread. On by default; tests turn it off to run the parking
+/// path the older libraries take.
+void set_quick_exit_allowed(bool allowed);
+[[nodiscard]] bool quick_exit_allowed();
 
 /// The loaded library's functions; only valid once ensure_global_init() has given them (every
 /// handle below exists only after that).

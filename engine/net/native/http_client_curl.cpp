@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 // [SECTION] Checking addresses
 // [SECTION] Transfers and their libcurl set-up
@@ -38,6 +40,8 @@ HttpResultKind kind_for(CURLcode code) {
 
 }  // namespace
 
+void preload_http_library() { curl::load_in_background(); }
+
 bool is_http_url(const std::string& url) {
     if (url.empty() || http_text_has_line_break_or_nul(url)) return false;
     const curl::Api* api = curl::ensure_global_init();
@@ -66,6 +70,8 @@ struct Transfer {
     std::string response;
     std::size_t max_body_bytes = 0;
     bool in_multi = false;
+    bool quick_exit = false;  // may leave the multi handle with its name look-up still running
+    bool abandoned = false;   // cancelled, but still in the multi handle until libcurl lets go
     std::uint64_t first_poll = 0;  // the first poll() after start(); completions wait for a later one
     HttpResult result;
     HttpClient::Callback on_done;
@@ -75,6 +81,7 @@ struct Transfer {
 std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) noexcept {
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
+    if (transfer->abandoned) return 0;  // nobody waits for it: stop at the first byte
     if (bytes > transfer->max_body_bytes - std::min(transfer->max_body_bytes, transfer->response.size())) return 0;
     try {
         transfer->response.append(data, bytes);
@@ -126,6 +133,11 @@ bool configure(Transfer& transfer, const HttpRequestParams& params) {
         set(CURLOPT_HTTPGET, 1L);
     }
     if (transfer.headers) set(CURLOPT_HTTPHEADER, transfer.headers.get());
+    // Without this, taking the transfer out of its multi handle during the name look-up waits for
+    // libcurl's resolver thread (seconds on a slow DNS server). With it, the look-up is left to
+    // end on its own and clean up after itself. Older libraries do not know the option.
+    transfer.quick_exit = curl::quick_exit_allowed() &&
+                          curl::api().easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
     return ok;
 }
 
@@ -145,13 +157,52 @@ HttpResult result_of(Transfer& transfer, CURLcode code) {
 // ---------------------------------------------------------------------------
 // [SECTION] HttpClient
 // ---------------------------------------------------------------------------
+// No cancel, free or quit waits on the network. A transfer that can leave its multi handle at
+// once (quick exit) does so; one that cannot (an older libcurl, its look-up perhaps still
+// running) is parked: it stays in the multi handle, nobody hears of it, it stops at its first
+// byte, and it leaves once libcurl reports it done. Whatever is still parked when the client goes
+// is handed, with the multi handle, to a reaper thread that waits for it there.
 struct HttpClient::State : TransferTable<Transfer> {
     curl::Multi multi;
+    std::vector<std::unique_ptr<Transfer>> parked;
 
     void remove_from_multi(Transfer& transfer) {
         if (transfer.in_multi) {
             curl::api().multi_remove_handle(multi.get(), transfer.easy.get());
             transfer.in_multi = false;
+        }
+    }
+
+    /// Lets go of a transfer nobody waits for any more, without waiting on the network.
+    void release(std::unique_ptr<Transfer> transfer) {
+        transfer->on_done = nullptr;  // what it holds belongs to the main thread
+        if (!transfer->in_multi || transfer->quick_exit) {
+            remove_from_multi(*transfer);
+            return;
+        }
+        transfer->abandoned = true;
+        parked.push_back(std::move(transfer));
+    }
+
+    /// Moves every transfer on; finished ones leave the multi handle (parked ones are freed).
+    void perform() {
+        int running = 0;
+        const curl::Api& api = curl::api();
+        api.multi_perform(multi.get(), &running);
+        int queued = 0;
+        while (CURLMsg* message = api.multi_info_read(multi.get(), &queued)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            char* owner = nullptr;
+            api.easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+            auto* transfer = reinterpret_cast<Transfer*>(owner);
+            const CURLcode code = message->data.result;  // read before the handle leaves: that frees the message
+            remove_from_multi(*transfer);
+            if (transfer->abandoned) {
+                std::erase_if(parked, [transfer](const auto& held) { return held.get() == transfer; });
+                continue;
+            }
+            transfer->result = result_of(*transfer, code);
+            finished.push_back(transfer->id);
         }
     }
 };
@@ -161,9 +212,15 @@ HttpClient::HttpClient() : state_(std::make_unique<State>()) {
 }
 
 HttpClient::~HttpClient() {
-    // Every easy handle leaves the multi handle before either is cleaned up.
-    for (auto& [id, transfer] : state_->transfers) state_->remove_from_multi(*transfer);
+    for (auto& [id, transfer] : state_->transfers) state_->release(std::move(transfer));
     state_->transfers.clear();
+    if (state_->parked.empty()) return;  // every easy handle has left; the multi handle goes with the state
+    // The reaper owns the multi handle and its last transfers from here on: nothing else touches them.
+    std::thread([multi = std::move(state_->multi), parked = std::move(state_->parked)]() mutable {
+        for (auto& transfer : parked) curl::api().multi_remove_handle(multi.get(), transfer->easy.get());
+        parked.clear();
+        multi.reset();
+    }).detach();
 }
 
 HttpStart HttpClient::start(HttpRequestParams params, Callback on_done) {
@@ -191,8 +248,9 @@ HttpStart HttpClient::start(HttpRequestParams params, Callback on_done) {
 void HttpClient::cancel(HttpHandle handle) {
     const auto found = state_->transfers.find(handle.id);
     if (found == state_->transfers.end()) return;
-    state_->remove_from_multi(*found->second);
+    std::unique_ptr<Transfer> transfer = std::move(found->second);
     state_->transfers.erase(found);
+    state_->release(std::move(transfer));
 }
 
 bool HttpClient::is_active(HttpHandle handle) const { return state_->transfers.contains(handle.id); }
@@ -200,24 +258,14 @@ bool HttpClient::is_active(HttpHandle handle) const { return state_->transfers.c
 std::size_t HttpClient::active_count() const { return state_->transfers.size(); }
 
 void HttpClient::poll() {
+    if (state_->polling) return;
+    if (state_->transfers.empty()) {
+        if (!state_->parked.empty()) state_->perform();  // only cancelled ones: let them finish leaving
+        return;
+    }
     if (!state_->begin_poll()) return;
     const State::PollEnd poll_end{*state_};
-
-    int running = 0;
-    const curl::Api& api = curl::api();
-    api.multi_perform(state_->multi.get(), &running);
-    int queued = 0;
-    while (CURLMsg* message = api.multi_info_read(state_->multi.get(), &queued)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        char* owner = nullptr;
-        api.easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
-        auto* transfer = reinterpret_cast<Transfer*>(owner);
-        const CURLcode code = message->data.result;  // read before the handle leaves: that frees the message
-        state_->remove_from_multi(*transfer);
-        transfer->result = result_of(*transfer, code);
-        state_->finished.push_back(transfer->id);
-    }
-
+    state_->perform();
     state_->deliver_finished();
 }
 

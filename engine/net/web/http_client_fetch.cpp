@@ -34,6 +34,8 @@ EM_JS(int, skyrend_is_http_url, (const char* text), {
 });
 // clang-format on
 
+void preload_http_library() {}  // the browser's fetch is always there
+
 bool is_http_url(const std::string& url) {
     if (url.empty() || http_text_has_line_break_or_nul(url)) return false;
     return skyrend_is_http_url(url.c_str()) != 0;

@@ -2,11 +2,26 @@
 #include "engine/platform/frame_loop.h"
 #include "engine/platform/platform_backend.h"
 
+#include <algorithm>
+#include <thread>
 #include <utility>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace engine {
 
 bool primary_pointer_is_touch() { return false; }
+
+int usable_cpu_count() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 void run_frame_loop(std::function<bool()> frame) {
     while (frame()) {

@@ -16,6 +16,8 @@ EM_JS(int, skyrend_primary_pointer_is_touch, (), {
 
 bool primary_pointer_is_touch() { return skyrend_primary_pointer_is_touch() != 0; }
 
+int usable_cpu_count() { return 1; }  // the game's page runs on one thread
+
 namespace {
 
 std::function<bool()> g_frame;

@@ -36,9 +36,13 @@ TEST(CommandLine, RejectsBadValues) {
         {"--frames"}, {"--frames", "0"}, {"--frames", "ten"}, {"--fixed-dt", "-1"},
         {"--fixed-dt", "nan"}, {"--seed", "x"}, {"--scene"}, {"--bogus"}, {"--screenshot"},
         {"--no-draw"},  // a window that is never drawn shows nothing
+        {"--headless", "--draw-threads"}, {"--headless", "--draw-threads", "-1"},
+        {"--headless", "--draw-threads", "two"}, {"--headless", "--draw-threads", "65"},
+        {"--draw-threads", "2"},  // a window's drawing is SDL's own
     };
     for (const auto& args : bad)
-        EXPECT_TRUE(std::holds_alternative<CommandLineError>(parse_command_line(args))) << args[0];
+        EXPECT_TRUE(std::holds_alternative<CommandLineError>(parse_command_line(args)))
+            << args[0] << (args.size() > 1 ? " " + args[1] : std::string()) << (args.size() > 2 ? " " + args[2] : std::string());
 }
 
 TEST(CommandLine, NoDrawGoesWithHeadless) {
@@ -46,4 +50,13 @@ TEST(CommandLine, NoDrawGoesWithHeadless) {
     ASSERT_TRUE(std::holds_alternative<AppOptions>(parsed));
     EXPECT_TRUE(std::get<AppOptions>(parsed).no_draw);
     EXPECT_FALSE(std::get<AppOptions>(parse_command_line({"--headless"})).no_draw);
+}
+
+TEST(CommandLine, DrawThreadsAreReadAndOtherwiseLeftToTheCpus) {
+    for (const int threads : {0, 3, 64}) {
+        const auto parsed = parse_command_line({"--headless", "--draw-threads", std::to_string(threads)});
+        ASSERT_TRUE(std::holds_alternative<AppOptions>(parsed)) << threads;
+        EXPECT_EQ(std::get<AppOptions>(parsed).draw_threads, threads);
+    }
+    EXPECT_FALSE(std::get<AppOptions>(parse_command_line({"--headless"})).draw_threads.has_value());
 }

@@ -2,6 +2,8 @@
 // its pixels, turned pictures, skipped clear runs, and big draws shared among worker threads.
 #include "engine/render/software_blit.h"
 
+#include "engine/platform/platform.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -9,6 +11,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <thread>
 
 namespace engine::soft {
 namespace {
@@ -160,11 +166,12 @@ TEST(SoftwareBlit, ATurnedPictureShowsThePixelsItsInverseTransformFinds) {
 // The clear run of each row is skipped, to the same pixels; a big draw shared out among the
 // workers gives the pixels the same draw gives in pieces too small to share.
 TEST(SoftwareBlit, SkippingClearRunsAndSharingRowsChangeNoPixel) {
-    constexpr int W = 640, H = 320;
+    // Big enough to be shared out: more than four 1280x720 screens of pixels.
+    constexpr int W = 2048, H = 1856;
     Picture source = varied_picture(W, H);
     std::vector<ClearSpan> spans(H);
     for (int y = 0; y < H; ++y) {
-        spans[static_cast<std::size_t>(y)] = {W / 4 + y % 50, 3 * W / 4 - y % 30};
+        spans[static_cast<std::size_t>(y)] = {W / 4 + y % 50, 3 * W / 4 - y % 30};  
         for (int x = spans[static_cast<std::size_t>(y)].x0; x < spans[static_cast<std::size_t>(y)].x1; ++x)
             source.pixels[static_cast<std::size_t>(y) * W + x] = 0;
     }
@@ -208,6 +215,46 @@ TEST(SoftwareBlit, EveryRowOfASharedDrawIsDrawnOnceEvenWhenDrawsFollowEachOtherC
             &counts);
         for (int r = 0; r < rows; ++r) ASSERT_EQ(counts.rows[static_cast<std::size_t>(r)].load(), 1) << "round " << round << " row " << r;
     }
+}
+
+// The helpers follow the CPUs the process may use (taskset, a container), not the machine's count.
+TEST(SoftwareBlit, HelpersFollowTheAffinityMask) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) cpus.push_back(cpu);
+    ASSERT_FALSE(cpus.empty());
+    set_draw_helpers(-1);
+    struct Case {
+        std::size_t cpus;
+        int helpers;
+    };
+    for (const Case c : {Case{1, 0}, Case{2, 1}, Case{4, 3}, Case{6, 5}, Case{8, 5}}) {
+        if (c.cpus > cpus.size()) continue;  // a machine with fewer CPUs than the case
+        int seen_cpus = -1, seen_helpers = -1;
+        // Affinity is per thread: a thread of its own, so the test's others keep theirs.
+        std::thread pinned([&] {
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            for (std::size_t i = 0; i < c.cpus; ++i) CPU_SET(cpus[i], &some);
+            if (sched_setaffinity(0, sizeof some, &some) != 0) return;
+            seen_cpus = usable_cpu_count();
+            seen_helpers = draw_helpers();
+        });
+        pinned.join();
+        EXPECT_EQ(seen_cpus, static_cast<int>(c.cpus));
+        EXPECT_EQ(seen_helpers, c.helpers) << c.cpus << " CPUs";
+    }
+    // Asked for, the number stands whatever the CPUs (within the cap); -1 goes back to them.
+    set_draw_helpers(0);
+    EXPECT_EQ(draw_helpers(), 0);
+    set_draw_helpers(3);
+    EXPECT_EQ(draw_helpers(), 3);
+    set_draw_helpers(40);
+    EXPECT_EQ(draw_helpers(), 5);
+    set_draw_helpers(-1);
+    EXPECT_EQ(draw_helpers(), std::min(usable_cpu_count() - 1, 5));
 }
 
 TEST(SoftwareBlit, FillStaysInsideTheTargetAndScaledCopiesMatchTheScaledDraw) {

@@ -98,7 +98,7 @@ TEST_F(BattleFeedbackTest, HudLabelsGetTheHudLookAtTheirSizesAndTheCountdownItsO
     const std::pair<const engine::Label*, int> sizes[] = {
         {b.score_label, 24},       {b.high_score_label, 24},    {b.total_score_label, 24},
         {b.landed_left_label, 24}, {b.landed_right_label, 24},  {b.restart_label, 24},
-        {b.score_summary_label, 20}, {b.location_name_label, 16}, {b.timer_label, 32},
+        {b.score_summary_label, 20}, {b.location_name_label, 30}, {b.timer_label, 32},
         {b.game_over_label, 48},   {b.pause_title_label, 48},
     };
     for (const auto& [label, size] : sizes) {

@@ -12,6 +12,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
+#include "game/projectiles/enemy_bullet.h"
 #include "game/scenes/battle_scene.h"
 #include "game/scenes/combatant_scenes_player.h"
 #include "game/systems/debug_shapes.h"
@@ -169,6 +170,18 @@ TEST_F(BattleLoopTest, AReloadThatLengthensTheBattleDuringTheRetreatKeepsTheTime
     EXPECT_DOUBLE_EQ(battle().location_time_remaining, 0.0);
     EXPECT_EQ(battle().timer_label->text(), "00:00");
     EXPECT_TRUE(battle().victory_pending_clear);
+}
+
+TEST_F(BattleLoopTest, ADefeatClearsTheEnemyShotsStillInFlight) {
+    start_battle("", 60.0);
+    skip_countdown();
+    for (int i = 0; i < 3; ++i) battle().create_child<skyrend::EnemyBullet>();
+    battle().on_turret_destroyed();
+    step();
+    int shots = 0;
+    for (const auto& child : battle().children()) shots += dynamic_cast<skyrend::EnemyBullet*>(child.get()) != nullptr;
+    EXPECT_EQ(shots, 0);
+    EXPECT_TRUE(battle().game_over);
 }
 
 TEST_F(BattleLoopTest, HoldingRRestartsOnlyOnceTheBattleIsOverAndNoBannerShows) {

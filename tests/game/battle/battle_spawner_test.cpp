@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -176,6 +178,67 @@ TEST_F(BattleSpawnerTest, SpawnCountsTheTypeAndEntersFromEitherSide) {
     EXPECT_LT(from_left, 35);
 }
 
+// --- pacing: a sky that is seldom empty, and no line of aircraft at one height --------------
+
+// The type "ghost" has no sprite: its band is the helicopter's, 100-200 px here.
+constexpr const char* GHOST_BAND = "[location_1]\naircraft_weights = \"ghost\"\n[aircraft_helicopter]\n"
+                                   "min_spawn_y = 100.0\nmax_spawn_y = 200.0\n";
+
+TEST_F(BattleSpawnerTest, ANewAircraftJoinsNoFullLineAndWaitsWhenEveryHeightIsFull) {
+    BattleSpawner& spawner = start_battle(std::string(GHOST_BAND) +
+                                          "[aircraft_spawner]\nline_band_px = 40.0\nline_max_aircraft = 3\n");
+    const auto& aircraft = battle().aircraft_container->children();
+    int refused = 0;
+    for (int i = 0; i < 60; ++i) {
+        const std::size_t before = aircraft.size();
+        const int counted = battle().stats.aircraft_spawned;
+        if (!spawner._spawn_aircraft()) {
+            ++refused;
+            EXPECT_EQ(aircraft.size(), before) << "a waiting aircraft is not created";
+            EXPECT_EQ(battle().stats.aircraft_spawned, counted) << "nor counted";
+            EXPECT_DOUBLE_EQ(spawner.next_spawn_cooldown(false),
+                             std::min(spawner.current_spawn_interval(), BattleSpawner::LINE_RETRY_SECONDS));
+            continue;
+        }
+        // No 40 px of heights holds more than three aircraft.
+        std::vector<double> heights;
+        for (const auto& a : aircraft) heights.push_back(dynamic_cast<const skyrend::Aircraft&>(*a).position().y);
+        std::sort(heights.begin(), heights.end());
+        for (std::size_t low = 0, high = 0; high < heights.size(); ++high) {
+            while (heights[high] - heights[low] > 40.0) ++low;
+            EXPECT_LE(high - low + 1, 3u) << "a line of four up to " << heights[high];
+        }
+    }
+    EXPECT_GT(refused, 0) << "a 100 px band holds only a few lines of three";
+    EXPECT_GE(aircraft.size(), 3u);
+
+    // Without the limit every aircraft is created.
+    BattleSpawner& free = start_battle(GHOST_BAND);
+    for (int i = 0; i < 60; ++i) EXPECT_TRUE(free._spawn_aircraft());
+}
+
+TEST_F(BattleSpawnerTest, IntoAnEmptySkyTheNextAircraftComesSoonFromJustOutOfSight) {
+    BattleSpawner& spawner = start_battle(std::string(GHOST_BAND) +
+                                          "[aircraft_spawner]\nsparse_sky_aircraft = 1\nsparse_sky_spawn_delay = 0.3\n"
+                                          "left_spawn_x = -80.0\nright_spawn_x = 1360.0\n");
+    EXPECT_DOUBLE_EQ(spawner._shorten_cooldown_for_sparse_sky(5.0), 0.3) << "no aircraft: the next comes soon";
+    EXPECT_DOUBLE_EQ(spawner._shorten_cooldown_for_sparse_sky(0.1), 0.1) << "never later than it was due";
+    ASSERT_TRUE(spawner._spawn_aircraft());
+    skyrend::Aircraft* first = last_aircraft();
+    ASSERT_NE(first, nullptr);
+    // The ghost has no sprite: just out of sight is 2 px beyond the edge, not the configured 80.
+    EXPECT_DOUBLE_EQ(std::abs(first->position().x - 640.0), 642.0);
+    EXPECT_DOUBLE_EQ(spawner._shorten_cooldown_for_sparse_sky(5.0), 5.0) << "one aircraft flies: the clock as it is";
+
+    ASSERT_TRUE(spawner._spawn_aircraft());
+    const double x = last_aircraft()->position().x;
+    EXPECT_TRUE(x == -80.0 || x == 1360.0) << "into a sky with an aircraft, from the configured edge: " << x;
+
+    // A shot-down wreck still falling is no aircraft in the sky.
+    for (const auto& a : battle().aircraft_container->children()) dynamic_cast<skyrend::Aircraft&>(*a).hit_by_bullet();
+    EXPECT_DOUBLE_EQ(spawner._shorten_cooldown_for_sparse_sky(5.0), 0.3);
+}
+
 // --- the height band -----------------------------------------------------------------------
 
 struct BandCase {
@@ -195,7 +258,7 @@ TEST_P(BattleSpawnerBandTest, OriginKeepsTheSpriteInsideTheBand) {
     double seen_lo = 1e9;
     double seen_hi = -1e9;
     for (int i = 0; i < 400; ++i) {
-        const double y = spawner._pick_aircraft_spawn_y(section);
+        const double y = spawner._pick_aircraft_spawn_y(section).value();
         EXPECT_GE(y, c.lo - 1e-9) << c.what;
         EXPECT_LE(y, c.hi + 1e-9) << c.what;
         seen_lo = std::min(seen_lo, y);

@@ -108,7 +108,7 @@ protected:
         return children_named<engine::GeneratedSoundPlayer>(battle(), "CountdownBeep");
     }
     std::vector<engine::SoundPlayer*> announcer_players() {
-        return children_named<engine::SoundPlayer>(*skyrend::OptionsManager::instance(), "SfxPlayer");
+        return children_named<engine::SoundPlayer>(*skyrend::OptionsManager::instance(), "AnnouncerPlayer");
     }
     std::vector<skyrend::FloatingScore*> floating_scores() {
         std::vector<skyrend::FloatingScore*> found;
@@ -260,6 +260,7 @@ TEST_F(BattleStatsTest, ThreeHitsShowX1X2NiceAndPlayTheNiceAnnouncer) {
     ASSERT_EQ(players.size(), 1u);
     EXPECT_EQ(players[0]->stream(), engine::load_sound("pack://sfx/announcer_nice.wav"));
     EXPECT_DOUBLE_EQ(players[0]->volume_db(), -4.5);
+    EXPECT_EQ(players[0]->bus(), "Voice") << "on the announcer's bus, over the ducked bed";
     EXPECT_TRUE(beeps().empty()) << "a voice that plays needs no beep";
     EXPECT_EQ(stats().hit_streak, 3);
     EXPECT_EQ(stats().shots_hit, 3);

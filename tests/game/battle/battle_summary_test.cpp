@@ -410,6 +410,8 @@ TEST_F(BattleSummaryTest, ANewBestIsStoredQueuedAndRevealedWithItsBadge) {
 
     EXPECT_TRUE(summary().location_score_improved);
     EXPECT_EQ(summary().location_high_score, 900);
+    EXPECT_EQ(battle().high_score_label->text(), "BEST: 900") << "the HUD shows the new best at once";
+    EXPECT_EQ(battle().total_score_label->text(), "TOTAL: 900");
     EXPECT_EQ(skyrend::ScoreStore::get_location_high_score(1), 900);
     EXPECT_EQ(skyrend::ScoreStore::get_location_best_stats(1)["hull_percent"], 100);
     EXPECT_EQ(summary().campaign_total_score, 900);

@@ -177,6 +177,19 @@ TEST_F(ParatrooperTest, FiresOneShotEachTimeItsShootingLoopWraps) {
     }
 }
 
+TEST_F(ParatrooperTest, OnceTheTurretIsGoneItLowersItsRifleAndFiresNoMore) {
+    write_game_ini(std::string(STEADY_SHOOTING) + "[difficulty]\ntrooper_shoot_delay = 0.0\n");
+    Paratrooper& trooper = drop({900.0, 610.0});
+    step_until_landed(trooper);
+    step(24);
+    ASSERT_EQ(spawned<EnemyBullet>().size(), 1u) << "it was firing";
+    trooper.cease_fire();
+    EXPECT_EQ(trooper.animation_frame(), 11) << "the rifle at rest: the loop's last frame, without the flash";
+    step(24 * 5);
+    EXPECT_EQ(spawned<EnemyBullet>().size(), 1u) << "no shot after the cease-fire";
+    EXPECT_EQ(trooper.animation_frame(), 11);
+}
+
 TEST_F(ParatrooperTest, AnAbsurdAnimationRateFiresOnceAFrameWithoutHanging) {
     // 4e10 frames a second stepped one by one took 13 s for a single game frame.
     write_game_ini(std::string(STEADY_SHOOTING) + "shooting_animation_fps = 4e10\n");

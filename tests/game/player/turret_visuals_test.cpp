@@ -431,6 +431,29 @@ TEST_F(TurretVisualsTest, ADestroyedTurretStopsPulsing) {
     EXPECT_FALSE(turret.health_bar()->visible());
 }
 
+TEST_F(TurretVisualsTest, ADestroyedTurretLeavesItsWreckWhereItStood) {
+    write_game_ini(SHIPPED_ART);
+    Turret& turret = place_turret();
+    const Vec2 base_at = turret.base_sprite()->position();
+    turret.take_damage(60.0);  // a hit that flashes, then the last one during the flash
+    turret.take_damage(40.0);
+    ASSERT_TRUE(turret.destroyed);
+    step(30);
+    EXPECT_TRUE(turret.base_sprite()->visible()) << "the wreck stays";
+    EXPECT_EQ(turret.base_sprite()->texture(), sprite("turret_wreck.png"));
+    EXPECT_EQ(turret.base_sprite()->position(), base_at) << "placed as the base was";
+    EXPECT_EQ(turret.base_sprite()->modulate(), Color::white()) << "no damage flash left on it";
+    EXPECT_FALSE(turret.barrel_pivot()->visible());
+    EXPECT_FALSE(turret.health_bar()->visible());
+
+    // A pack without the picture hides the base, as before, and says so.
+    write_game_ini(SHIPPED_ART + "wreck_image = \"missing_wreck.png\"\n");
+    Turret& other = place_turret();
+    other.take_damage(100.0);
+    EXPECT_FALSE(other.base_sprite()->visible());
+    EXPECT_EQ(log.count_containing("Could not load turret wreck sprite."), 1u);
+}
+
 // --- damage flash --------------------------------------------------------------------------
 
 TEST_F(TurretVisualsTest, AHitDuringAFlashRestartsItFromFullStrength) {

@@ -113,7 +113,7 @@ TEST_F(OptionsManagerTest, HelloTheServiceOutlivesScenesAndRunsDuringThePause) {
     EXPECT_EQ(OptionsManager::instance(), &options);
     EXPECT_EQ(&skyrend::install_options_manager(tree), &options);  // installing again finds it
     EXPECT_TRUE(audio.has_bus("SFX"));
-    EXPECT_EQ(options.music_player().bus(), "Master");
+    EXPECT_EQ(options.music_player().bus(), "Music");
     EXPECT_EQ(options.music_player().name(), "MusicPlayer");
 
     tree.set_paused(true);
@@ -133,7 +133,7 @@ TEST_F(OptionsManagerTest, AnExistingSfxBusIsKeptNotAddedTwice) {
     write_config();
     ASSERT_TRUE(audio.add_bus("SFX"));
     start();
-    EXPECT_EQ(audio.bus_names(), (std::vector<std::string>{"Master", "SFX"}));
+    EXPECT_EQ(audio.bus_names(), (std::vector<std::string>{"Master", "SFX", "Bed", "Music", "Voice"}));
 }
 
 TEST_F(OptionsManagerTest, AFirstStartUsesTheDefaultsAndWritesNothing) {
@@ -185,13 +185,31 @@ TEST_F(OptionsManagerTest, BusGainFollowsThePercent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.percent);
         options.set_sfx_volume_percent(c.percent);
-        EXPECT_EQ(audio.is_bus_muted("SFX"), c.muted);
-        if (!c.muted) {
-            EXPECT_NEAR(audio.bus_volume_db("SFX"), c.db, 1e-4);
+        for (const char* bus : {"SFX", "Voice"}) {  // the announcer follows the effects volume
+            EXPECT_EQ(audio.is_bus_muted(bus), c.muted) << bus;
+            if (!c.muted) {
+                EXPECT_NEAR(audio.bus_volume_db(bus), c.db, 1e-4) << bus;
+            }
         }
     }
     EXPECT_DOUBLE_EQ(options.sfx_volume_percent, 0.0);  // clamped
     EXPECT_DOUBLE_EQ(audio.bus_volume_db("Master"), 0.0);
+}
+
+TEST_F(OptionsManagerTest, TheMixsOwnLevelsSitUnderThePlayersVolumes) {
+    write_config("sfx_mix_db = -3.0\nannouncer_mix_db = 2.0\nlevel_music_mix_db = -4.0\n"
+                 "level_music = \"battle.wav\"\nmain_menu_music = \"menu.wav\"\n");
+    add_track("battle.wav");
+    add_track("menu.wav");
+    OptionsManager& options = start();
+    options.set_sfx_volume_percent(50.0);
+    EXPECT_NEAR(audio.bus_volume_db("SFX"), -6.0206 - 3.0, 1e-4);
+    EXPECT_NEAR(audio.bus_volume_db("Voice"), -6.0206 + 2.0, 1e-4);
+    options.play_music_from_config("level_music");
+    EXPECT_DOUBLE_EQ(audio.bus_volume_db("Music"), -4.0);
+    options.play_music_from_config("main_menu_music");  // no level of its own: 0 dB, unwarned
+    EXPECT_DOUBLE_EQ(audio.bus_volume_db("Music"), 0.0);
+    EXPECT_EQ(log.count_containing("main_menu_music_mix_db"), 0u);
 }
 
 TEST_F(OptionsManagerTest, AMutedSfxBusSilencesOtherPartsLoopingPlayersToo) {
@@ -279,6 +297,48 @@ TEST_F(OptionsManagerTest, ASoundEffectPlaysOnceOnTheSfxBusAndRemovesItself) {
     run(0.2);
     EXPECT_EQ(sfx_players(options), 0u);  // ... to their end, and go
     EXPECT_EQ(audio.voice_count(), 0u);
+}
+
+TEST_F(OptionsManagerTest, ASoundIsPlacedByWhereItHappensOnTheBattlefield) {
+    write_config("sfx_pan_width = 0.6\n");
+    OptionsManager& options = start();
+    const struct {
+        double x, pan;
+    } cases[] = {{0.0, -0.6}, {320.0, -0.3}, {640.0, 0.0}, {1280.0, 0.6}, {-400.0, -0.6}, {5000.0, 0.6},
+                 {std::nan(""), 0.0}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(skyrend::battlefield_pan(c.x), c.pan) << c.x;
+
+    // Played at the left, a sound is louder in the left channel; in the centre, equal.
+    auto shot = std::make_shared<engine::SampleStream>(std::vector<float>(2 * 4410, 0.5f));
+    options.play_sfx(shot, 0.0, skyrend::battlefield_pan(100.0));
+    float out[2] = {};
+    audio.mix(out, 1);
+    EXPECT_GT(out[0], out[1] * 1.5f);
+    run(0.2);
+    options.play_sfx(shot, 0.0, skyrend::battlefield_pan(640.0));
+    audio.mix(out, 1);
+    EXPECT_FLOAT_EQ(out[0], out[1]);
+}
+
+TEST_F(OptionsManagerTest, AnAnnouncersCallDucksTheEffectsAndMusicUntilItEnds) {
+    write_config("announcer_duck_db = 8.0\nannouncer_duck_attack_seconds = 0.05\n"
+                 "announcer_duck_release_seconds = 0.4\n");
+    OptionsManager& options = start();
+    auto bed = std::make_shared<engine::SampleStream>(std::vector<float>(2 * 44100 * 3, 0.2f));  // 3 s
+    auto call = std::make_shared<engine::SampleStream>(std::vector<float>(2 * 44100 / 2, 0.4f));  // 0.5 s
+    options.play_sfx(bed);
+    EXPECT_NEAR(level(), 0.2f, 1e-4);
+    options.play_announcer(call);
+    run(0.1);  // past the attack
+    EXPECT_DOUBLE_EQ(options.bed_duck_db(), -8.0);
+    EXPECT_DOUBLE_EQ(audio.bus_volume_db("Bed"), -8.0);
+    const float bed_ducked = 0.2f * static_cast<float>(std::pow(10.0, -8.0 / 20.0));
+    EXPECT_NEAR(level(), 0.4f + bed_ducked, 1e-3) << "the call at its own level over the ducked bed";
+    run(0.5);  // the call has ended; the bed comes back over the release
+    EXPECT_GT(options.bed_duck_db(), -8.0);
+    run(0.5);
+    EXPECT_DOUBLE_EQ(options.bed_duck_db(), 0.0);
+    EXPECT_NEAR(level(), 0.2f, 1e-4);
 }
 
 TEST_F(OptionsManagerTest, NoSoundOrSilencedEffectsStartNothing) {
@@ -647,7 +707,9 @@ TEST_F(OptionsManagerTest, TheShippedMusicStreamsAndItsFadesCanBeHeard) {
     EXPECT_NE(options.current_music_path(), menu_track);
     EXPECT_EQ(options.current_music_key(), "level_music");
     run(1.0);
-    EXPECT_GT(rms_of_next(audio, 0.25), 0.02);  // the battle track, faded in
+    // The battle track, faded in, at the level the pack's mix gives the battle's playlist.
+    const double battle_mix = std::pow(10.0, audio.bus_volume_db("Music") / 20.0);
+    EXPECT_GT(rms_of_next(audio, 0.25), 0.02 * battle_mix);
     EXPECT_EQ(log.count_containing("Could not load music"), 0u);
 }
 

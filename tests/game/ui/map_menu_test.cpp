@@ -328,7 +328,7 @@ TEST_F(MapMenuTest, PreviewPathRules) {
 TEST_F(MapMenuTest, TablesShowEveryLocationWithItsStateAndBest) {
     write_game_ini(THREE_LOCATIONS);
     CampaignState::new_game("An Exceedingly Long Name");
-    ASSERT_TRUE(ScoreStore::submit_location_score(3, 450));
+    ASSERT_TRUE(ScoreStore::submit_location_score(3, 450, nlohmann::json{{"accuracy_percent", 61.6}, {"hull_percent", 100}}));
     ASSERT_TRUE(ScoreStore::submit_location_score(1, 120));
     CampaignState::complete_location(1);
     MapMenu& menu = open_map();
@@ -352,11 +352,12 @@ TEST_F(MapMenuTest, TablesShowEveryLocationWithItsStateAndBest) {
         EXPECT_EQ(cell_text(row, "Location"), expected[i][1]);
         EXPECT_EQ(cell_text(row, "Third"), expected[i][2]);
         EXPECT_EQ(cell_text(row, "Best"), expected[i][3]);
-        const engine::Node& remote = *menu.leaderboard_rows->child(i);
-        EXPECT_EQ(cell_text(remote, "Number"), expected[i][0]);
-        EXPECT_EQ(cell_text(remote, "Location"), expected[i][1]);
-        EXPECT_EQ(cell_text(remote, "Third"), "") << "no player until the table arrives";
-        EXPECT_EQ(cell_text(remote, "Best"), "");
+        // Online scores are off here: the right-hand table is the player's own best battles.
+        const engine::Node& own = *menu.leaderboard_rows->child(i);
+        EXPECT_EQ(cell_text(own, "Number"), expected[i][0]);
+        EXPECT_EQ(cell_text(own, "Location"), expected[i][1]);
+        EXPECT_EQ(cell_text(own, "Third"), i == 2 ? "62%" : "-") << "the best battle's accuracy";
+        EXPECT_EQ(cell_text(own, "Best"), i == 2 ? "100%" : "-") << "and its hull";
     }
     EXPECT_EQ(menu.marker_buttons.at(3)->text(), "3");
     EXPECT_EQ(menu.marker_buttons.at(3)->tooltip_text(), "Gamma - OPEN - Best 450");
@@ -396,6 +397,10 @@ TEST_F(MapMenuTest, LongNamesAndScoresFitTheirCells) {
             if (table == menu.campaign_rows) {
                 EXPECT_EQ(cell_text(*rows[i], "Best"), bests[i]);
             }
+            // One size for the names of a table: a long one is cut, never set smaller alone.
+            EXPECT_EQ(rows[i]->get_node_as<engine::Label>("Location")->style().size,
+                      rows[0]->get_node_as<engine::Label>("Location")->style().size)
+                << shown;
         }
     }
     EXPECT_EQ(cell_text(*live_rows(*menu.campaign_rows)[0], "Location"), "Kovengrad Works") << "a smaller size first";
@@ -659,8 +664,9 @@ TEST_F(MapMenuTest, TheLeaderboardStaysEmptyAndSaysWhyWhenOfflineOrRefused) {
         EXPECT_EQ(menu.leaderboard_summary_player_label->text(), c.fetched ? "OFFLINE" : "ONLINE SCORES OFF");
         EXPECT_EQ(menu.leaderboard_summary_score_label->text(), "");
         for (const engine::Node* row : live_rows(*menu.leaderboard_rows)) {
-            EXPECT_EQ(cell_text(*row, "Third"), "");
-            EXPECT_EQ(cell_text(*row, "Best"), "");
+            // No online table; switched off, the panel holds the player's own records instead.
+            EXPECT_EQ(cell_text(*row, "Third"), c.fetched ? "" : "-");
+            EXPECT_EQ(cell_text(*row, "Best"), c.fetched ? "" : "-");
         }
         for (const auto& line : quiet.lines()) {
             // This pack has no font, and the service's keys are all it configures.
