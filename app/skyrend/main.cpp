@@ -42,8 +42,9 @@ struct BattleWatch {
     static void tell_verdict() {
         const auto& v = skyrend::ReplaySession::verdict();
         if (v.ended && v.matched)
-            std::printf("replay: played as recorded: %s, score %lld, %u frames\n", skyrend::outcome_name(v.outcome),
-                        static_cast<long long>(v.score), v.frames_played);
+            std::printf("replay: played as recorded: %s, score %lld, %u frames, location %d\n",
+                        skyrend::outcome_name(v.outcome), static_cast<long long>(v.score), v.frames_played,
+                        skyrend::ReplaySession::watched_location());
         else if (v.ended)
             std::printf("replay: did not play as recorded: %s\n", v.reason.c_str());
         else

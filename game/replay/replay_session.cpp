@@ -50,6 +50,7 @@ struct Watching {
 Recording g_rec;
 Watching g_watch;
 std::uint64_t g_prepared_seed = 0;
+int g_watched_location = 0;
 
 std::uint32_t frame_of(const engine::SceneTree& tree, std::uint64_t base, std::uint64_t ahead) {
     const std::uint64_t f = tree.frame() + ahead - base;
@@ -279,6 +280,7 @@ std::optional<std::string> ReplaySession::watch(Replay replay) {
     CampaignState::selected_location = replay.header.location;
     // Straight on the field, not through the setter: the player's saved options stay as they are.
     if (OptionsManager* options = OptionsManager::instance()) options->touch_controls_enabled = replay.header.touch_controls;
+    g_watched_location = replay.header.location;
     g_watch.replay = std::move(replay);
     g_watch.attached = false;
     g_watch.verdict = {};
@@ -298,6 +300,7 @@ void ReplaySession::stop_watching() {
 bool ReplaySession::watching() { return g_watch.replay.has_value(); }
 const Replay* ReplaySession::watched() { return g_watch.replay ? &*g_watch.replay : nullptr; }
 const ReplayVerdict& ReplaySession::verdict() { return g_watch.verdict; }
+int ReplaySession::watched_location() { return g_watched_location; }
 const Replay* ReplaySession::recording() { return g_rec.active ? &g_rec.replay : nullptr; }
 
 void ReplaySession::set_recorded_hook(std::function<void(const Replay&)> hook) { g_rec.hook = std::move(hook); }
@@ -306,6 +309,7 @@ void ReplaySession::reset() {
     g_rec = {};
     g_watch = {};
     g_prepared_seed = 0;
+    g_watched_location = 0;
 }
 
 }  // namespace skyrend

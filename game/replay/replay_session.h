@@ -62,6 +62,8 @@ public:
     static bool watching();
     static const Replay* watched();
     static const ReplayVerdict& verdict();
+    /// The location of the replay watched last (0 before any).
+    static int watched_location();
     /// The reason a replay cannot be watched with this game, or nothing.
     static std::optional<std::string> why_not_watchable(const ReplayHeader& header);
 
