@@ -21,11 +21,12 @@ namespace skyrend_test {
 inline constexpr int MAX_BATTLE_FRAMES = 60 * 300;
 
 /// The game headless on the main menu in `game`'s folders; `then` runs once its services are in.
-inline bool start_headless(GameApp& game, const std::function<void()>& then, const std::string& scene = "MainMenu") {
+inline bool start_headless(GameApp& game, const std::function<void()>& then, const std::string& scene = "MainMenu",
+                           const std::string& pack_dir = SKYREND_SOURCE_PACK_DIR) {
     engine::AppOptions options;
     options.headless = true;
     options.no_draw = true;
-    options.pack_dir = SKYREND_SOURCE_PACK_DIR;
+    options.pack_dir = pack_dir;
     options.save_dir = game.save.path().string();
     reset_game_stores();
     skyrend::register_game_scenes();

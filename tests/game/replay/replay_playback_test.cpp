@@ -5,12 +5,19 @@
 #include <algorithm>
 #include <string>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/log.h"
 #include "engine/files/file_io.h"
 #include "engine/files/save_queue.h"
+#include "game/battle/battle_controller.h"
 #include "game/replay/replay_session.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/score_store.h"
 #include "tests/game/replay/replay_battle_support.h"
+#include "tests/support/short_battle_pack.h"
 
 namespace {
 
@@ -175,6 +182,58 @@ TEST_F(ReplayFixture, WatchingAWinStoresNoScoreQueuesNoRecordAndFreesNothing) {
     EXPECT_FALSE(engine::file_exists("save://scores.cfg"));
     EXPECT_FALSE(engine::file_exists("save://replays/recent-0.skyreplay")) << "a watched battle is no new replay";
     game.app.reset();
+}
+
+}  // namespace
+
+namespace {
+
+// game.ini read again in the middle of a battle (the developer's live tuning) makes a battle no
+// replay can repeat: it is not kept, and the log says why.
+TEST(RecordedBattleWithLiveTuning, IsNotKeptWhenGameIniChangedDuringIt) {
+    skyrend_test::TempDir pack;
+    ASSERT_TRUE(skyrend_test::make_short_battle_pack(SKYREND_SOURCE_PACK_DIR, pack.path(), 8.0));
+    skyrend::ReplaySession::reset();
+    int kept = 0;
+    skyrend::ReplaySession::set_recorded_hook([&kept](const skyrend::Replay&) { ++kept; });
+    skyrend::ReplaySession::set_recording_enabled(true);
+    skyrend_test::GameApp game;
+    ASSERT_TRUE(skyrend_test::start_headless(game, [] { skyrend::CampaignState::selected_location = 1; }, "Main",
+                                             pack.path().string()));
+    engine::LogCapture log;
+    auto* battle = game.app->tree().current_scene_as<skyrend::BattleController>();
+    ASSERT_NE(battle, nullptr);
+    for (int i = 0; i < 400; ++i) game.app->run_frame(1.0 / 60.0);
+    // A new value and a modification time two seconds on, as an editor's save would leave it.
+    const auto ini = pack.path() / "game.ini";
+    std::ofstream(ini, std::ios::app) << "\n[debug]\nhitbox_width = 3.0\n";
+    std::filesystem::last_write_time(ini, std::filesystem::last_write_time(ini) + std::chrono::seconds(2));
+    for (int i = 0; i < skyrend_test::MAX_BATTLE_FRAMES && !battle->game_over; ++i) game.app->run_frame(1.0 / 60.0);
+    game.app->run_frame(1.0 / 60.0);
+    ASSERT_TRUE(battle->game_over);
+    EXPECT_EQ(kept, 0);
+    EXPECT_EQ(log.count_containing("game.ini changed during the battle"), 1u);
+    game.app.reset();
+    skyrend::ReplaySession::reset();
+}
+
+TEST(RecordedBattleWithLiveTuning, AnUntouchedShortBattleIsKept) {
+    skyrend_test::TempDir pack;
+    ASSERT_TRUE(skyrend_test::make_short_battle_pack(SKYREND_SOURCE_PACK_DIR, pack.path(), 8.0));
+    skyrend::ReplaySession::reset();
+    int kept = 0;
+    skyrend::ReplaySession::set_recorded_hook([&kept](const skyrend::Replay&) { ++kept; });
+    skyrend::ReplaySession::set_recording_enabled(true);
+    skyrend_test::GameApp game;
+    ASSERT_TRUE(skyrend_test::start_headless(game, [] { skyrend::CampaignState::selected_location = 1; }, "Main",
+                                             pack.path().string()));
+    auto* battle = game.app->tree().current_scene_as<skyrend::BattleController>();
+    ASSERT_NE(battle, nullptr);
+    for (int i = 0; i < skyrend_test::MAX_BATTLE_FRAMES && !battle->game_over; ++i) game.app->run_frame(1.0 / 60.0);
+    game.app->run_frame(1.0 / 60.0);
+    EXPECT_EQ(kept, 1);
+    game.app.reset();
+    skyrend::ReplaySession::reset();
 }
 
 }  // namespace
