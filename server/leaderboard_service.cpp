@@ -71,6 +71,16 @@ LeaderboardService::LeaderboardService(ServerConfig config, ScoreDatabase& datab
       address_limiter_(config_.address_limit),
       version_limiter_(config_.address_limit) {
     config_.rules.max_body_bytes = MAX_BODY_BYTES;
+    if (config_.verify_replays) {
+        replays_ = std::make_unique<ReplayVerifier>(ReplayVerifierOptions{
+            .game_binary = config_.game_binary,
+            .pack_dir = config_.pack_dir,
+            .workers = config_.replay_workers,
+            .queue_limit = config_.replay_queue,
+            .cpu_seconds = config_.replay_cpu_seconds,
+            .wall_seconds = config_.replay_cpu_seconds * 3,
+        });
+    }
     _routes();
 }
 
@@ -223,6 +233,13 @@ void LeaderboardService::_submit(const httplib::Request& req, httplib::Response&
     if (!verdict.accepted()) return refuse(res, verdict.http_status(), verdict.error);
     Submission& record = *verdict.submission;
     if (!client_limiter_.try_take(record.client_id)) return too_many(client_limiter_, record.client_id);
+    if (config_.require_replays && record.replay.empty()) return refuse(res, 422, "replay: this service needs the battle's replay");
+    if (replays_ && !record.replay.empty()) {
+        // Played by the verifier's own workers; this thread only waits for the answer.
+        const ReplayCheckResult check = replays_->submit(std::move(record.replay), {static_cast<int>(record.level_number), record.score}).get();
+        if (check.result == ReplayCheck::busy) return refuse(res, 503, check.reason);
+        if (check.result == ReplayCheck::refused) return refuse(res, 422, "replay: " + check.reason);
+    }
 
     const WriteOutcome outcome =
         writer_.write({.record = std::move(record), .address = address, .received_at = unix_now()}).get();

@@ -21,6 +21,7 @@
 
 #include "server/access_log.h"
 #include "server/rate_limiter.h"
+#include "server/replay_verifier.h"
 #include "server/score_database.h"
 #include "server/server_config.h"
 #include "server/submission_writer.h"
@@ -63,6 +64,7 @@ private:
 
     ServerConfig config_;
     ScoreDatabase& database_;
+    std::unique_ptr<ReplayVerifier> replays_;  ///< with --verify-replays
     std::unique_ptr<httplib::Server> http_;
     std::unique_ptr<AccessLog> log_;
     SubmissionWriter writer_;

@@ -18,11 +18,12 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace skyrend_server {
+namespace skyrend::server {
 
 struct ReplayClaim {
     int location = 0;          ///< the record's level_number
@@ -46,6 +47,10 @@ struct ReplayVerifierOptions {
     std::int64_t memory_bytes = 1LL << 30;  ///< address space of one game process
     std::size_t max_replay_bytes = 512 * 1024;  ///< a bigger replay is refused unread
 };
+
+/// Standard base64 (padding required, no line breaks) decoded; nothing for any other text.
+std::optional<std::string> decode_base64(const std::string& text);
+std::string encode_base64(const std::string& bytes);
 
 /// What the game's last line says about a replay it played, and whether it fits the claim.
 ReplayCheckResult judge_replay_output(int exit_code, const std::string& output, const ReplayClaim& claim);
@@ -79,4 +84,4 @@ private:
     std::vector<std::thread> workers_;
 };
 
-}  // namespace skyrend_server
+}  // namespace skyrend::server

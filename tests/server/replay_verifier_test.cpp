@@ -13,49 +13,18 @@
 
 #include "server/replay_verifier.h"
 #include "tests/engine/files/temp_dir.h"
+#include "tests/server/replay_test_support.h"
 #include "tests/support/short_battle_pack.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using skyrend_server::ReplayCheck;
-using skyrend_server::ReplayClaim;
-using skyrend_server::ReplayVerifier;
-using skyrend_server::ReplayVerifierOptions;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct Recorded {
-    std::string bytes;
-    ReplayClaim claim;
-    bool won = false;
-};
-
-/// A battle the real game played with the autopilot, its replay and what its report claims.
-Recorded record(const skyrend_test::TempDir& dir, const std::string& name, const std::string& skill, int location,
-                int seed) {
-    const fs::path save = dir.path() / name;
-    fs::create_directories(save);
-    const fs::path report = dir.path() / (name + ".ini");
-    const std::string command = std::string("'") + SKYREND_GAME_BIN + "' --headless --no-draw --autoplay " + skill +
-                                " --location " + std::to_string(location) + " --seed " + std::to_string(seed) +
-                                " --save-dir '" + save.string() + "' --battle-report '" + report.string() +
-                                "' > /dev/null 2>&1";
-    Recorded r;
-    if (std::system(command.c_str()) != 0) return r;
-    r.bytes = read_file(save / "replays" / "recent-0.skyreplay");
-    std::istringstream text(read_file(report));
-    std::string line;
-    while (std::getline(text, line)) {
-        if (line.rfind("final_score=", 0) == 0) r.claim.score = std::stoll(line.substr(12));
-        if (line.rfind("location=", 0) == 0) r.claim.location = std::stoi(line.substr(9));
-        if (line == "won=true") r.won = true;
-    }
-    return r;
-}
+using skyrend_test::Recorded;
+using skyrend_test::record;
+using skyrend::server::ReplayCheck;
+using skyrend::server::ReplayClaim;
+using skyrend::server::ReplayVerifier;
+using skyrend::server::ReplayVerifierOptions;
 
 ReplayVerifierOptions game_options(const std::string& pack = SKYREND_SOURCE_PACK_DIR) {
     ReplayVerifierOptions o;
@@ -114,7 +83,7 @@ TEST_F(ReplayVerifierTest, ARealWinIsVerifiedAndEachForgeryIsRefusedWithItsReaso
         {"empty", "", won_->claim, ReplayCheck::refused, "no replay"},
     };
     // All at once through the pool, as the service would send them.
-    std::vector<std::future<skyrend_server::ReplayCheckResult>> answers;
+    std::vector<std::future<skyrend::server::ReplayCheckResult>> answers;
     for (const auto& c : cases) answers.push_back(verifier.submit(c.bytes, c.claim));
     for (std::size_t i = 0; i < answers.size(); ++i) {
         const auto got = answers[i].get();
@@ -179,7 +148,7 @@ class JudgeOutput : public ::testing::TestWithParam<OutputCase> {};
 
 TEST_P(JudgeOutput, ReadsTheGamesVerdict) {
     const auto& c = GetParam();
-    const auto got = skyrend_server::judge_replay_output(c.exit_code, c.output, c.claim);
+    const auto got = skyrend::server::judge_replay_output(c.exit_code, c.output, c.claim);
     EXPECT_EQ(got.result, c.expected) << got.reason;
     EXPECT_NE(got.reason.find(c.says), std::string::npos) << got.reason;
 }
