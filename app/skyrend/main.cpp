@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         options.scene = "Main";
+        options.fixed_dt = replay->header.step_seconds;  // played at the step it was fought at
     }
 
     skyrend::register_game_scenes();

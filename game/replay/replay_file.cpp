@@ -225,6 +225,9 @@ std::string encode_replay(const Replay& replay) {
     w.text(h.player_name);
     w.s(h.start_time);
     w.byte(h.touch_controls ? 1 : 0);
+    std::uint64_t step_bits = 0;
+    std::memcpy(&step_bits, &h.step_seconds, sizeof step_bits);
+    w.fixed64(step_bits);
 
     w.u(replay.inputs.size());
     std::uint32_t frame = 0;
@@ -272,6 +275,9 @@ std::variant<Replay, ReplayError> decode_replay(std::string_view bytes) {
     h.player_name = r.text();
     h.start_time = r.s();
     h.touch_controls = r.byte() != 0;
+    const std::uint64_t step_bits = r.fixed64();
+    std::memcpy(&h.step_seconds, &step_bits, sizeof step_bits);
+    if (!(h.step_seconds > 0.0 && h.step_seconds <= 1.0)) r.fail();
 
     const std::uint64_t inputs = r.count();
     replay.inputs.reserve(inputs);

@@ -36,6 +36,7 @@ struct ReplayHeader {
     std::string player_name;
     std::int64_t start_time = 0;  ///< Unix seconds
     bool touch_controls = false;  ///< the on-screen controls were on (they take the touches)
+    double step_seconds = 1.0 / 60.0;  ///< the game's step while it was fought (every frame the same)
 };
 
 /// One event that reached the battle before frame `frame` (1 = the battle's first) ran, or the

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/app/application.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
@@ -16,6 +17,7 @@
 #include "game/replay/replay_store.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
+#include "game/systems/leaderboard_client.h"
 #include "game/systems/options_manager.h"
 
 namespace skyrend {
@@ -29,6 +31,8 @@ struct Recording {
     engine::WeakRef<BattleController> battle;
     double last_aim = 0.0;
     std::uint32_t last_frame = 0;
+    bool step_known = false;   ///< the first frame's step is in the header
+    bool step_varied = false;  ///< a later frame took another step: no replay can repeat it
     std::function<void(const Replay&)> hook;
     std::optional<Replay> last_finished;       ///< the battle just fought, for WATCH REPLAY
     engine::WeakRef<engine::Button> watch_button;
@@ -74,6 +78,10 @@ void finish_recording(ReplayOutcome outcome, std::int64_t score, std::uint32_t f
     g_rec.battle.reset();
     Replay& r = g_rec.replay;
     r.end = {outcome, score, frames, checksum};
+    if (g_rec.step_varied) {
+        engine::log_warning("The battle's frame time changed while it was fought; its replay is not kept.");
+        return;
+    }
     if (ReplaySession::config_digest() != r.header.config_digest) {
         engine::log_warning("game.ini changed during the battle; its replay is not kept.");
         return;
@@ -119,12 +127,18 @@ void on_input(engine::SceneTree& tree, engine::InputEvent& e) {
     g_rec.replay.inputs.push_back(std::move(in));
 }
 
-void before_step(engine::SceneTree& tree) {
+void before_step(engine::SceneTree& tree, double dt) {
     if (g_watch.attached && g_watch.battle && g_watch.player && !g_watch.verdict.ended) {
         g_watch.player->deliver(tree, frame_of(tree, g_watch.base, 1));
         return;
     }
     if (!g_rec.active || !g_rec.battle) return;
+    if (!g_rec.step_known) {
+        g_rec.step_known = true;
+        g_rec.replay.header.step_seconds = dt;
+    } else if (dt != g_rec.replay.header.step_seconds) {
+        g_rec.step_varied = true;
+    }
     const double aim = quantize_replay_aim(tree.input().aim_axis());
     tree.input().set_aim_axis(aim);
     if (aim != g_rec.last_aim) {
@@ -173,7 +187,8 @@ void after_watched_frame(engine::SceneTree& tree) {
     else if (v.score != replay.end.score)
         mismatch(f, "the replay scores " + std::to_string(v.score) + ", not " + std::to_string(replay.end.score) +
                         " as recorded");
-    else if (replay.end.outcome != ReplayOutcome::left && battle_checksum(*battle) != replay.end.checksum)
+    else if (replay.end.outcome != ReplayOutcome::left && replay.end.checksum != 0 &&
+             battle_checksum(*battle) != replay.end.checksum)
         mismatch(f, "the battle parted from its recording at its last frame");
 }
 
@@ -197,9 +212,24 @@ void after_step(engine::SceneTree& tree) {
 }
 }  // namespace
 
+/// The replay of the battle being won this very frame, for its leaderboard record: everything up
+/// to this frame, ended with the outcome and score the record claims (the end's checksum is left
+/// out: the frame is not over yet; the copy kept on disk gets it).
+std::string replay_for_record(int location, std::int64_t score) {
+    BattleController* battle = g_rec.battle.get();
+    if (!g_rec.active || !battle || !battle->game_over || !battle->victory) return {};
+    if (g_rec.replay.header.location != location || battle->stats.location_score != score) return {};
+    engine::SceneTree* tree = battle->tree();
+    if (!tree) return {};
+    Replay copy = g_rec.replay;
+    copy.end = {ReplayOutcome::won, score, frame_of(*tree, g_rec.base, 0), 0};
+    return encode_replay(copy);
+}
+
 void ReplaySession::install(engine::SceneTree& tree) {
+    LeaderboardClient::set_replay_provider(replay_for_record);
     tree.set_input_tap([&tree](engine::InputEvent& e) { on_input(tree, e); });
-    tree.add_frame_hook(engine::FramePhase::before_step, [&tree](double) { before_step(tree); });
+    tree.add_frame_hook(engine::FramePhase::before_step, [&tree](double dt) { before_step(tree, dt); });
     tree.add_frame_hook(engine::FramePhase::end, [&tree](double) { after_step(tree); });
 }
 
@@ -247,6 +277,8 @@ void ReplaySession::attach(BattleController& battle) {
     g_rec.battle = battle.weak_ref<BattleController>();
     g_rec.last_aim = 0.0;
     g_rec.last_frame = 0;
+    g_rec.step_known = false;
+    g_rec.step_varied = false;
     Replay& r = g_rec.replay;
     r = {};
     r.header.game_version = GameConfig::text_value("game", "game_version", "");
@@ -264,6 +296,11 @@ std::optional<std::string> ReplaySession::why_not_watchable(const ReplayHeader& 
     if (header.game_version != version)
         return "This replay is from version " + header.game_version + " of the game, not " + version + ".";
     if (header.config_digest != config_digest()) return std::string("This replay was played with another game.ini.");
+    if (const auto* app = engine::Application::current()) {
+        // It plays at the step it was fought at: the window's 1/60 s, or a developer's --fixed-dt.
+        const double step = app->options().frame_dt().value_or(engine::Application::FIXED_STEP);
+        if (step != header.step_seconds) return std::string("This replay was played at another frame rate.");
+    }
     if (header.location < 1 || header.location > CampaignState::get_location_count())
         return "This replay is of location " + std::to_string(header.location) + ", which this campaign has not.";
     return std::nullopt;

@@ -20,6 +20,7 @@ Replay sample() {
     r.header.player_name = "Ada Ž";
     r.header.start_time = 1'780'000'000;
     r.header.touch_controls = true;
+    r.header.step_seconds = 1.0 / 30.0;
     auto event = [&r](std::uint32_t frame, engine::InputEvent e) {
         ReplayInput in;
         in.frame = frame;
@@ -82,6 +83,7 @@ void expect_same(const Replay& a, const Replay& b) {
     EXPECT_EQ(a.header.player_name, b.header.player_name);
     EXPECT_EQ(a.header.start_time, b.header.start_time);
     EXPECT_EQ(a.header.touch_controls, b.header.touch_controls);
+    EXPECT_EQ(a.header.step_seconds, b.header.step_seconds);
     ASSERT_EQ(a.inputs.size(), b.inputs.size());
     for (std::size_t i = 0; i < a.inputs.size(); ++i) {
         const auto &x = a.inputs[i], &y = b.inputs[i];
@@ -118,7 +120,7 @@ TEST(ReplayFile, EverythingRecordedReadsBackAsItWas) {
     ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayError>(read).reason;
     expect_same(original, std::get<Replay>(read));
     // Compact: frames as small deltas, a key press in three bytes.
-    EXPECT_LT(bytes.size(), 200u);
+    EXPECT_LT(bytes.size(), 210u);
 }
 
 TEST(ReplayFile, PositionsAndAimAreKeptToTheirStepsExactly) {
@@ -184,7 +186,7 @@ TEST(ReplayFile, AHugeCountInAResealedFileIsRefusedWithoutAllocatingIt) {
     const std::string header_end = std::string(1, '\x01');  // touch_controls
     const auto at = body.find(header_end, 20);
     ASSERT_NE(at, std::string::npos);
-    body.replace(at + 1, 1, "\xff\xff\xff\xff\x0f");
+    body.replace(at + 1 + 8, 1, "\xff\xff\xff\xff\x0f");  // after the step's 8 bytes
     auto read = skyrend::decode_replay(reseal(body));
     EXPECT_TRUE(std::holds_alternative<ReplayError>(read));
 }

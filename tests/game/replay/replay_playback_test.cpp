@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/files/file_io.h"
 #include "engine/files/save_queue.h"
+#include <nlohmann/json.hpp>
 #include "game/battle/battle_controller.h"
 #include "game/replay/replay_session.h"
 #include "game/systems/campaign_state.h"
@@ -165,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                               "from version 0.0.9 of the game"},
                       Refusal{"otherGameIni", [](skyrend::ReplayHeader& h) { h.config_digest ^= 1; },
                               "another game.ini"},
-                      Refusal{"noSuchLocation", [](skyrend::ReplayHeader& h) { h.location = 99; }, "location 99"}),
+                      Refusal{"noSuchLocation", [](skyrend::ReplayHeader& h) { h.location = 99; }, "location 99"},
+                      Refusal{"otherFrameRate", [](skyrend::ReplayHeader& h) { h.step_seconds = 1.0 / 30.0; },
+                              "another frame rate"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReplayFixture, WatchingAWinStoresNoScoreQueuesNoRecordAndFreesNothing) {
@@ -233,6 +236,71 @@ TEST(RecordedBattleWithLiveTuning, AnUntouchedShortBattleIsKept) {
     game.app->run_frame(1.0 / 60.0);
     EXPECT_EQ(kept, 1);
     game.app.reset();
+    skyrend::ReplaySession::reset();
+}
+
+}  // namespace
+
+namespace {
+
+std::string from_base64(const std::string& text) {
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        return c == '+' ? 62 : (c == '/' ? 63 : -1);
+    };
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (char c : text) {
+        const int v = value(c);
+        if (v < 0) continue;  // padding
+        bits = (bits << 6) | static_cast<unsigned>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<char>((bits >> count) & 0xFF));
+        }
+    }
+    return out;
+}
+
+// The won battle's leaderboard record carries the battle itself: played back, it is a win at the
+// record's location with the record's score.
+TEST(RecordedBattleRecord, AWonBattlesRecordCarriesItsReplayWhichPlaysBackToTheRecord) {
+    skyrend::ReplaySession::reset();
+    skyrend::ReplaySession::set_recording_enabled(true);
+    engine::Rng::set_global_seed(41);
+    skyrend_test::GameApp game;
+    ASSERT_TRUE(skyrend_test::start_headless(game, [] { skyrend::CampaignState::selected_location = 2; }, "Main"));
+    skyrend::Autopilot pilot(*skyrend::find_autopilot_plan("expert"), 41);
+    game.app->set_input_source([&pilot](engine::SceneTree& tree, double dt) { pilot.drive(tree, dt); });
+    auto* battle = game.app->tree().current_scene_as<skyrend::BattleController>();
+    ASSERT_NE(battle, nullptr);
+    for (int i = 0; i < skyrend_test::MAX_BATTLE_FRAMES && !battle->game_over; ++i) game.app->run_frame(1.0 / 60.0);
+    ASSERT_TRUE(battle->victory) << "an expert frees location 2";
+    game.app->run_frame(1.0 / 60.0);
+    engine::wait_for_saves();
+    const auto text = engine::read_text_file("save://pending_scores.json");
+    ASSERT_TRUE(text.has_value());
+    const auto queue = nlohmann::json::parse(*text);
+    ASSERT_TRUE(queue.is_array());
+    ASSERT_EQ(queue.size(), 1u);
+    const auto& record = queue[0];
+    ASSERT_TRUE(record.contains("replay")) << record.dump();
+    auto decoded = skyrend::decode_replay(from_base64(record["replay"].get<std::string>()));
+    ASSERT_TRUE(std::holds_alternative<skyrend::Replay>(decoded)) << std::get<skyrend::ReplayError>(decoded).reason;
+    const auto& replay = std::get<skyrend::Replay>(decoded);
+    EXPECT_EQ(replay.header.location, record["level_number"].get<int>());
+    EXPECT_EQ(replay.end.score, record["score"].get<std::int64_t>());
+    EXPECT_EQ(replay.end.outcome, ReplayOutcome::won);
+    game.app.reset();
+    const auto watched = skyrend_test::watch_replay(replay);
+    ASSERT_FALSE(watched.refused);
+    EXPECT_TRUE(watched.verdict.matched) << watched.verdict.reason;
+    EXPECT_EQ(watched.verdict.outcome, ReplayOutcome::won);
+    EXPECT_EQ(watched.verdict.score, record["score"].get<std::int64_t>());
     skyrend::ReplaySession::reset();
 }
 
