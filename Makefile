@@ -30,13 +30,15 @@ bench-server: build
 	nice -n 10 ./build/skyrend-server-load --seconds 30 --submitters 32
 	nice -n 10 ./build/skyrend-server-load --seconds 30 --submitters 32 --postgres
 	nice -n 10 ./build/skyrend-server-kill --rounds 40
+	nice -n 10 ./build/skyrend-server-figures --seconds 5
 
-# Installs the game under PREFIX (bin/, share/skyrend, the desktop entry and icons).
+# Installs the game under PREFIX (bin/, share/skyrend, the desktop entry and icons) and the
+# service (bin/skyrend-server, share/skyrend-server, lib/systemd/system).
 PREFIX ?= /usr/local
 install: build
 	cmake --install build --prefix $(PREFIX)
 
-# A Debian package of the same, in build/.
+# Debian packages of the same, in build/: skyrend and skyrend-server.
 deb: build
 	cd build && cpack
 

@@ -3,7 +3,13 @@
 #   DIR/share/skyrend/                                the pack: game.ini, pictures, sound, fonts
 #   DIR/share/applications/skyrend.desktop            the desktop menu entry
 #   DIR/share/icons/hicolor/{64x64,256x256}/apps/skyrend.png
-# and `cpack --config build/CPackConfig.cmake` (or `make deb`) builds a .deb of the same.
+# and the service:
+#   DIR/bin/skyrend-server                            the leaderboard and version service
+#   DIR/share/skyrend-server/server.example.ini       its settings, pointing at the installed pack
+#   DIR/share/skyrend-server/skyrend-server.logrotate for /etc/logrotate.d
+#   DIR/lib/systemd/system/skyrend-server.service     its systemd unit
+# `cpack --config build/CPackConfig.cmake` (or `make deb`) builds two .debs of the same:
+# skyrend (the game) and skyrend-server (the service, which reads the game's pack).
 
 # The version the game shows is game.ini's; the package carries the same.
 file(STRINGS ${CMAKE_SOURCE_DIR}/assets/game.ini _version_line REGEX "^game_version *= *\"[^\"]+\"")
@@ -12,6 +18,7 @@ if(NOT SKYREND_GAME_VERSION)
   message(FATAL_ERROR "assets/game.ini names no game_version")
 endif()
 
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME game)
 install(TARGETS skyrend RUNTIME DESTINATION bin)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION share/skyrend
         PATTERN "screenshots" EXCLUDE PATTERN "icons" EXCLUDE)
@@ -21,7 +28,24 @@ foreach(_size 64 256)
           DESTINATION share/icons/hicolor/${_size}x${_size}/apps RENAME skyrend.png)
 endforeach()
 
+install(TARGETS skyrend-server RUNTIME DESTINATION bin COMPONENT server)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/skyrend-server.service DESTINATION lib/systemd/system COMPONENT server)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/skyrend-server.logrotate DESTINATION share/skyrend-server COMPONENT server)
+# The example settings name the pack where this install puts it.
+install(CODE "
+  file(READ \"${CMAKE_SOURCE_DIR}/server/server.example.ini\" _ini)
+  string(REPLACE \"pack = /usr/share/skyrend\" \"pack = \${CMAKE_INSTALL_PREFIX}/share/skyrend\" _ini \"\${_ini}\")
+  file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/skyrend-server/server.example.ini\" \"\${_ini}\")
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/skyrend-server/server.example.ini\")
+" COMPONENT server)
+
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL game server)
+set(CPACK_DEBIAN_GAME_PACKAGE_NAME skyrend)
+set(CPACK_DEBIAN_SERVER_PACKAGE_NAME skyrend-server)
+set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
+set(CPACK_COMPONENT_SERVER_DESCRIPTION "Korvania: Skyrend leaderboard and version service (skyrend-server)")
 set(CPACK_PACKAGE_NAME skyrend)
 set(CPACK_PACKAGE_VERSION ${SKYREND_GAME_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Skyrend team")
@@ -33,5 +57,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the SDL2 and stb libraries it links, found by dpkg-shlibdeps
 # libcurl and SDL_image are opened at run time (engine/net/native/curl_handles.cpp,
 # engine/render/native/sdl_image_library.cpp), so dpkg-shlibdeps cannot see them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85), libsdl2-image-2.0-0")
+set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "libcurl4 (>= 7.85), libsdl2-image-2.0-0")
+# The service reads the campaign from the game's pack (/usr/share/skyrend).
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "skyrend (= ${SKYREND_GAME_VERSION})")
 include(CPack)

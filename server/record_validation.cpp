@@ -123,13 +123,17 @@ struct TextField {
 constexpr TextField SUBMISSION_ID{"submission_id", 1, 200, Charset::printable};
 constexpr TextField PLAYER_NAME{"player_name", 1, MAX_PLAYER_NAME_BYTES, Charset::printable};
 constexpr TextField LEVEL_ID{"level_id", 1, 200, Charset::printable};
-constexpr TextField LEVEL_NAME{"level_name", 0, 64, Charset::printable};
+// A pack may name a location at length, in any script: 64 characters of up to four bytes.
+constexpr TextField LEVEL_NAME{"level_name", 0, MAX_LEVEL_NAME_BYTES, Charset::printable};
 constexpr TextField GAME_VERSION{"game_version", 1, 32, Charset::version};
 constexpr TextField CLIENT_ID{"client_id", 1, 64, Charset::printable};
 constexpr TextField DEVICE_PLATFORM{"device_platform", 1, 16, Charset::lower_word};
 constexpr TextField CREATED_AT{"created_at", 19, 19, Charset::printable};
 
 constexpr std::int64_t MAX_CAMPAIGN_DATA_VERSION = 1'000'000;
+// What any record can hold at all, whatever the service's settings: past these it is malformed.
+constexpr std::int64_t MAX_ANY_SCORE = std::int64_t{1} << 53;
+constexpr std::int64_t MAX_ANY_LOCATION = 1000;
 
 bool fits_charset(std::string_view text, Charset charset) {
     switch (charset) {
@@ -260,6 +264,7 @@ int SubmissionVerdict::http_status() const {
     switch (kind) {
         case VerdictKind::accepted: return 200;
         case VerdictKind::too_large: return 413;
+        case VerdictKind::not_accepted_here: return 409;
         default: return 400;
     }
 }
@@ -280,26 +285,39 @@ SubmissionVerdict validate_submission(std::string_view body, const SubmissionRul
     check.text(SUBMISSION_ID, s.submission_id);
     check.text(PLAYER_NAME, s.player_name);
     check.text(LEVEL_ID, s.level_id);
+    // A well-formed record that only this service's settings refuse (a location it does not
+    // run, a score over its max_score) is told apart: the game keeps such a record and tries it
+    // again after the operator has fixed the settings.
+    std::string settings_error;
     std::int64_t level_index = -1;
     if (!check.failed()) {
         for (std::size_t i = 0; i < rules.level_ids.size(); ++i) {
             if (rules.level_ids[i] == s.level_id) level_index = static_cast<std::int64_t>(i);
         }
-        if (level_index < 0) check.fail("level_id", "is not a location of this campaign");
+        if (level_index < 0) settings_error = "level_id: is not a location of this campaign";
     }
     const auto level_count = static_cast<std::int64_t>(rules.level_ids.size());
-    check.integer("level_number", 1, std::max<std::int64_t>(level_count, 1), s.level_number);
-    if (!check.failed() && s.level_number != level_index + 1) {
+    check.integer("level_number", 1, level_index < 0 ? MAX_ANY_LOCATION : std::max<std::int64_t>(level_count, 1),
+                  s.level_number);
+    if (!check.failed() && level_index >= 0 && s.level_number != level_index + 1) {
         check.fail("level_number", "must be " + std::to_string(level_index + 1) + ", the number of " + s.level_id);
     }
     check.text(LEVEL_NAME, s.level_name);
-    check.integer("score", 0, rules.max_score, s.score);
+    check.integer("score", 0, MAX_ANY_SCORE, s.score);
+    if (!check.failed() && s.score > rules.max_score && settings_error.empty()) {
+        settings_error = "score: over this service's max_score of " + std::to_string(rules.max_score);
+    }
     const std::int64_t max_total = rules.max_campaign_total >= 0
                                        ? rules.max_campaign_total
                                        : (level_count > 0 && rules.max_score > std::numeric_limits<std::int64_t>::max() / level_count
                                               ? std::numeric_limits<std::int64_t>::max()
                                               : rules.max_score * std::max<std::int64_t>(level_count, 1));
-    check.integer("campaign_total", 0, max_total, s.campaign_total);
+    check.integer("campaign_total", 0, MAX_ANY_SCORE, s.campaign_total);
+    // The game's total is the sum of its best scores, this one's location included.
+    if (!check.failed() && s.campaign_total < s.score) check.fail("campaign_total", "must be at least the score");
+    if (!check.failed() && s.campaign_total > max_total && settings_error.empty()) {
+        settings_error = "campaign_total: over this service's limit of " + std::to_string(max_total);
+    }
     check.text(GAME_VERSION, s.game_version);
     check.integer("campaign_data_version", 1, MAX_CAMPAIGN_DATA_VERSION, s.campaign_data_version);
     check.text(CLIENT_ID, s.client_id);
@@ -324,6 +342,7 @@ SubmissionVerdict validate_submission(std::string_view body, const SubmissionRul
         else check.fail("replay", "must be a base64 text");
     }
     if (check.failed()) return refused(VerdictKind::invalid, check.error());
+    if (!settings_error.empty()) return refused(VerdictKind::not_accepted_here, settings_error);
 
     SubmissionVerdict verdict;
     verdict.kind = VerdictKind::accepted;

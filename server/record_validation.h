@@ -22,11 +22,17 @@ namespace skyrend::server {
 /// character takes up to four bytes of UTF-8 (a tighter limit would refuse a record the game
 /// never stops re-sending).
 inline constexpr std::size_t MAX_PLAYER_NAME_BYTES = 96;
+/// The longest location name accepted, in bytes: 64 characters of up to four bytes each.
+inline constexpr std::size_t MAX_LEVEL_NAME_BYTES = 256;
 
 /// What a valid record may hold; the service fills it from its configuration.
 struct SubmissionRules {
     std::vector<std::string> level_ids;     ///< the campaign's location ids; level N is level_ids[N-1]
-    std::int64_t max_score = 100'000'000;   ///< highest `score` accepted
+    /// Highest `score` accepted: about ten times the best of the 1,280 battles of the shipped
+    /// balance table (2,442, docs/balance), room for a stronger player and a retuned campaign,
+    /// while a made-up score of millions is refused (409, so the game keeps it should an operator
+    /// raise the limit).
+    std::int64_t max_score = 25'000;
     std::int64_t max_campaign_total = -1;   ///< highest `campaign_total`; below 0: max_score × level count
     std::size_t max_body_bytes = 64 * 1024; ///< a longer body is refused unread
     int max_depth = 16;                     ///< deepest nesting of arrays and objects, the record itself is 1
@@ -58,6 +64,7 @@ enum class VerdictKind {
     too_deep,   ///< nesting over `max_depth`
     malformed,  ///< not JSON, or not one JSON object
     invalid,    ///< a field missing, of the wrong type, too long or out of range
+    not_accepted_here,  ///< well formed, but this service's settings refuse it (its location, its score)
 };
 
 struct SubmissionVerdict {
@@ -65,7 +72,8 @@ struct SubmissionVerdict {
     std::string error;                     ///< "" when accepted; else names the field: "score: ..."
     std::optional<Submission> submission;  ///< set when accepted
     bool accepted() const { return kind == VerdictKind::accepted; }
-    /// 200, 413 for a body too large, 400 for everything else.
+    /// 200, 413 for a body too large, 409 for a refusal by the service's settings, 400 for
+    /// everything else.
     int http_status() const;
 };
 

@@ -209,22 +209,26 @@ ReplayVerifier::~ReplayVerifier() {
     }
     wake_.notify_all();
     for (auto& w : workers_) w.join();
-    for (auto& job : queue_) job.answer.set_value({ReplayCheck::busy, "the service is stopping; send it again later"});
+    for (auto& job : queue_) job.done({ReplayCheck::busy, "the service is stopping; send it again later"});
 }
 
 std::future<ReplayCheckResult> ReplayVerifier::submit(std::string replay_bytes, ReplayClaim claim) {
-    Job job{std::move(replay_bytes), claim, {}};
-    auto answer = job.answer.get_future();
+    auto answer = std::make_shared<std::promise<ReplayCheckResult>>();
+    auto future = answer->get_future();
+    submit(std::move(replay_bytes), claim, [answer](ReplayCheckResult r) { answer->set_value(std::move(r)); });
+    return future;
+}
+
+void ReplayVerifier::submit(std::string replay_bytes, ReplayClaim claim, std::function<void(ReplayCheckResult)> done) {
     {
         std::lock_guard lock(mutex_);
-        if (stopping_ || queue_.size() >= static_cast<std::size_t>(options_.queue_limit < 0 ? 0 : options_.queue_limit)) {
-            job.answer.set_value({ReplayCheck::busy, "too many replays are being checked; send it again later"});
-            return answer;
+        if (!stopping_ && queue_.size() < static_cast<std::size_t>(options_.queue_limit < 0 ? 0 : options_.queue_limit)) {
+            queue_.push_back(Job{std::move(replay_bytes), claim, std::move(done)});
+            wake_.notify_one();
+            return;
         }
-        queue_.push_back(std::move(job));
     }
-    wake_.notify_one();
-    return answer;
+    done({ReplayCheck::busy, "too many replays are being checked; send it again later"});
 }
 
 void ReplayVerifier::_work() {
@@ -237,7 +241,7 @@ void ReplayVerifier::_work() {
             job = std::move(queue_.front());
             queue_.pop_front();
         }
-        job.answer.set_value(verify_now(job.bytes, job.claim));
+        job.done(verify_now(job.bytes, job.claim));
     }
 }
 

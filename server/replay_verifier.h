@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -65,6 +66,9 @@ public:
     /// Queues the replay for a worker; the answer comes through the future. A full queue, or a
     /// verifier being shut down, answers busy at once.
     std::future<ReplayCheckResult> submit(std::string replay_bytes, ReplayClaim claim);
+    /// The same, with the answer handed to `done` on a worker thread (or at once, on the calling
+    /// thread, when busy).
+    void submit(std::string replay_bytes, ReplayClaim claim, std::function<void(ReplayCheckResult)> done);
     /// Plays one replay on the calling thread (the workers' own step; tests).
     ReplayCheckResult verify_now(const std::string& replay_bytes, const ReplayClaim& claim) const;
 
@@ -72,7 +76,7 @@ private:
     struct Job {
         std::string bytes;
         ReplayClaim claim;
-        std::promise<ReplayCheckResult> answer;
+        std::function<void(ReplayCheckResult)> done;
     };
     void _work();
 

@@ -3,6 +3,11 @@
 // Contents: the schema and its migrations · connections · migrating · submissions · the table ·
 // clients and settings · the operator's commands
 
+#include <algorithm>
+#include <array>
+#include <map>
+#include <tuple>
+#include <set>
 #include <string_view>
 
 namespace skyrend::server {
@@ -57,6 +62,26 @@ const std::vector<Migration>& migrations() {
           " (campaign_data_version, campaign_total DESC, id) WHERE hidden = 0",
           "CREATE INDEX submissions_player ON submissions (player_name)",
           "CREATE INDEX submissions_client ON submissions (client_id)"}},
+        {3,
+         // Clients whose records an operator refuses; each client's best per location and their
+         // sum, kept as submissions arrive, so the best campaign total is one index seek and
+         // never a record's own claim.
+         {"CREATE TABLE banned_clients (client_id TEXT PRIMARY KEY, banned_at BIGINT NOT NULL)",
+          "DROP INDEX submissions_total_best",
+          "CREATE TABLE client_bests (campaign_data_version BIGINT NOT NULL, client_id TEXT NOT NULL,"
+          " level_id TEXT NOT NULL, score BIGINT NOT NULL, PRIMARY KEY (campaign_data_version, client_id, level_id))",
+          "CREATE TABLE client_totals (campaign_data_version BIGINT NOT NULL, client_id TEXT NOT NULL,"
+          " total BIGINT NOT NULL, reached_at BIGINT NOT NULL, PRIMARY KEY (campaign_data_version, client_id))",
+          "CREATE INDEX client_totals_best ON client_totals (campaign_data_version, total DESC, reached_at)",
+          "INSERT INTO client_bests (campaign_data_version, client_id, level_id, score)"
+          " SELECT campaign_data_version, client_id, level_id, MAX(score) FROM submissions WHERE hidden = 0"
+          " GROUP BY campaign_data_version, client_id, level_id",
+          "INSERT INTO client_totals (campaign_data_version, client_id, total, reached_at)"
+          " SELECT campaign_data_version, client_id, SUM(score), 0 FROM client_bests"
+          " GROUP BY campaign_data_version, client_id",
+          // The servers using this database and the campaign their settings name.
+          "CREATE TABLE servers (server_id TEXT PRIMARY KEY, campaign_data_version BIGINT NOT NULL,"
+          " seen_at BIGINT NOT NULL)"}},
     };
     return steps;
 }
@@ -78,11 +103,16 @@ constexpr std::string_view INSERT_SUBMISSION =
     " received_at, address) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)"
     " ON CONFLICT (submission_id) DO NOTHING RETURNING id";
 // The whole table in one statement, for any number of locations: row kind 0 is the best
-// campaign total, kind N the best score of location N; each part is one index seek.
+// campaign total (each client's stored bests added up, shown under the name it last used; ties
+// go to the one that reached it first), kind N the best score of location N. Each part is one
+// index seek.
 std::string leaderboard_sql(std::size_t level_count) {
     std::string sql =
-        "SELECT 0 AS kind, player_name, score FROM (SELECT player_name, campaign_total AS score FROM submissions"
-        " WHERE campaign_data_version = $1 AND hidden = 0 ORDER BY campaign_total DESC, id ASC LIMIT 1) AS best_total";
+        "SELECT 0 AS kind, (SELECT named.player_name FROM submissions AS named WHERE named.client_id = totals.client_id"
+        " AND named.campaign_data_version = $1 AND named.hidden = 0 ORDER BY named.id DESC LIMIT 1) AS player_name,"
+        " totals.total AS score FROM"
+        " (SELECT client_id, total FROM client_totals WHERE campaign_data_version = $1"
+        " ORDER BY total DESC, reached_at ASC LIMIT 1) AS totals";
     for (std::size_t i = 1; i <= level_count; ++i) {
         const std::string n = std::to_string(i);
         sql += " UNION ALL SELECT " + n + ", player_name, score FROM (SELECT player_name, score FROM submissions"
@@ -91,6 +121,25 @@ std::string leaderboard_sql(std::size_t level_count) {
     }
     return sql;
 }
+// A client's best at a location, raised only by a higher score (a row comes back only then).
+constexpr std::string_view RAISE_CLIENT_BEST =
+    "INSERT INTO client_bests (campaign_data_version, client_id, level_id, score) VALUES ($1, $2, $3, $4)"
+    " ON CONFLICT (campaign_data_version, client_id, level_id) DO UPDATE SET score = excluded.score"
+    " WHERE excluded.score > client_bests.score RETURNING score";
+constexpr std::string_view SET_CLIENT_TOTAL =
+    "INSERT INTO client_totals (campaign_data_version, client_id, total, reached_at) VALUES ($1, $2,"
+    " (SELECT SUM(score) FROM client_bests WHERE campaign_data_version = $1 AND client_id = $2), $3)"
+    " ON CONFLICT (campaign_data_version, client_id) DO UPDATE SET total = excluded.total, reached_at = excluded.reached_at";
+// After hiding a client's records: its bests and totals worked out again from what is shown.
+constexpr std::array<std::string_view, 4> RECOUNT_CLIENT = {
+    "DELETE FROM client_bests WHERE client_id = $1",
+    "INSERT INTO client_bests (campaign_data_version, client_id, level_id, score)"
+    " SELECT campaign_data_version, client_id, level_id, MAX(score) FROM submissions WHERE client_id = $1 AND hidden = 0"
+    " GROUP BY campaign_data_version, client_id, level_id",
+    "DELETE FROM client_totals WHERE client_id = $1",
+    "INSERT INTO client_totals (campaign_data_version, client_id, total, reached_at)"
+    " SELECT campaign_data_version, client_id, SUM(score), 0 FROM client_bests WHERE client_id = $1"
+    " GROUP BY campaign_data_version, client_id"};
 constexpr std::string_view REMEMBER_CLIENT =
     "INSERT INTO clients (client_id, campaign_data_version, updated_at) VALUES ($1, $2, $3)"
     " ON CONFLICT (client_id) DO UPDATE SET campaign_data_version = CASE"
@@ -107,10 +156,20 @@ constexpr std::string_view SUMMARY_COLUMNS =
 constexpr std::string_view LIST_BY_PLAYER = "WHERE player_name = $1 ORDER BY id";
 constexpr std::string_view LIST_BY_CLIENT = "WHERE client_id = $1 ORDER BY id";
 constexpr std::string_view HIDE_BY_PLAYER =
-    "UPDATE submissions SET hidden = 1 WHERE player_name = $1 AND hidden = 0 RETURNING id";
+    "UPDATE submissions SET hidden = 1 WHERE player_name = $1 AND hidden = 0 RETURNING client_id";
 constexpr std::string_view HIDE_BY_CLIENT =
-    "UPDATE submissions SET hidden = 1 WHERE client_id = $1 AND hidden = 0 RETURNING id";
+    "UPDATE submissions SET hidden = 1 WHERE client_id = $1 AND hidden = 0 RETURNING client_id";
 constexpr std::string_view COUNT_SUBMISSIONS = "SELECT COUNT(*) FROM submissions";
+constexpr std::string_view BAN_CLIENT =
+    "INSERT INTO banned_clients (client_id, banned_at) VALUES ($1, $2) ON CONFLICT (client_id) DO NOTHING";
+constexpr std::string_view UNBAN_CLIENT = "DELETE FROM banned_clients WHERE client_id = $1 RETURNING client_id";
+constexpr std::string_view ANNOUNCE_SERVER =
+    "INSERT INTO servers (server_id, campaign_data_version, seen_at) VALUES ($1, $2, $3)"
+    " ON CONFLICT (server_id) DO UPDATE SET campaign_data_version = excluded.campaign_data_version,"
+    " seen_at = excluded.seen_at";
+constexpr std::string_view LIST_SERVERS =
+    "SELECT server_id, campaign_data_version, seen_at FROM servers WHERE seen_at >= $1 ORDER BY server_id";
+constexpr std::string_view LIST_BANNED = "SELECT client_id FROM banned_clients ORDER BY client_id";
 
 }  // namespace
 
@@ -126,37 +185,85 @@ public:
         : owner_(owner), connection_(std::move(connection)) {}
     Lease(Lease&&) = delete;
     ~Lease() {
-        if (std::uncaught_exceptions() == exceptions_at_start_) owner_._release(std::move(connection_));
+        const bool keep = std::uncaught_exceptions() == exceptions_at_start_ && !discarded_ && !connection_->broken();
+        owner_._release(keep ? std::move(connection_) : nullptr);
     }
     SqlConnection* operator->() { return connection_.get(); }
     SqlConnection& operator*() { return *connection_; }
+    void discard() { discarded_ = true; }
 
 private:
     ScoreDatabase& owner_;
     std::unique_ptr<SqlConnection> connection_;
     int exceptions_at_start_ = std::uncaught_exceptions();
+    bool discarded_ = false;
 };
 
-ScoreDatabase::ScoreDatabase(DatabaseUrl url, std::size_t max_idle_connections)
-    : url_(std::move(url)), max_idle_(max_idle_connections) {}
+ScoreDatabase::ScoreDatabase(DatabaseUrl url, std::size_t max_connections, std::chrono::seconds idle_close)
+    : url_(std::move(url)), max_connections_(max_connections == 0 ? 1 : max_connections), idle_close_(idle_close) {}
 
 ScoreDatabase::~ScoreDatabase() = default;
 
-ScoreDatabase::Lease ScoreDatabase::_lease() {
-    {
-        std::lock_guard lock(mutex_);
-        if (!idle_.empty()) {
-            auto connection = std::move(idle_.back());
-            idle_.pop_back();
-            return Lease(*this, std::move(connection));
+std::unique_ptr<ScoreDatabase::Lease> ScoreDatabase::_lease(bool fresh) {
+    std::unique_lock lock(mutex_);
+    const auto now = Clock::now();
+    // Connections unused for a while are closed, so a quiet server holds few.
+    while (!idle_.empty() && (fresh || now - idle_.front().since > idle_close_)) {
+        idle_.erase(idle_.begin());
+        --open_;
+    }
+    const auto deadline = now + POOL_WAIT;
+    while (idle_.empty() && open_ >= max_connections_) {
+        if (free_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() && open_ >= max_connections_) {
+            throw SqlError("all " + std::to_string(max_connections_) + " database connections are busy");
         }
     }
-    return Lease(*this, open_sql_connection(url_));
+    if (!idle_.empty()) {
+        auto connection = std::move(idle_.back().connection);
+        idle_.pop_back();
+        return std::make_unique<Lease>(*this, std::move(connection));
+    }
+    ++open_;
+    lock.unlock();
+    try {
+        return std::make_unique<Lease>(*this, open_sql_connection(url_));
+    } catch (...) {
+        lock.lock();
+        --open_;
+        free_.notify_one();
+        throw;
+    }
 }
 
 void ScoreDatabase::_release(std::unique_ptr<SqlConnection> connection) {
+    {
+        std::lock_guard lock(mutex_);
+        if (connection) idle_.push_back({std::move(connection), Clock::now()});
+        else --open_;
+    }
+    free_.notify_one();
+}
+
+std::size_t ScoreDatabase::open_connections() const {
     std::lock_guard lock(mutex_);
-    if (idle_.size() < max_idle_) idle_.push_back(std::move(connection));
+    return open_;
+}
+
+template <class Job>
+auto ScoreDatabase::_with_connection(Job&& job) {
+    // A link that broke (a database restart drops every pooled one) is replaced and the job run
+    // once more on a fresh connection; a time-out is not retried, so a hung database is answered
+    // within one deadline.
+    for (int attempt = 0;; ++attempt) {
+        auto db = _lease(attempt > 0);
+        try {
+            return job(&**db);
+        } catch (const SqlError&) {
+            const bool retry = attempt == 0 && (*db)->broken() && !(*db)->timed_out();
+            db->discard();
+            if (!retry) throw;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -164,38 +271,41 @@ void ScoreDatabase::_release(std::unique_ptr<SqlConnection> connection) {
 // ---------------------------------------------------------------------------------------------
 
 int ScoreDatabase::schema_version() {
-    Lease db = _lease();
-    db->execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-    const SqlRows rows = db->query("SELECT MAX(version) FROM schema_version");
-    return rows.empty() || !rows[0][0] ? 0 : static_cast<int>(cell_integer(rows[0][0]));
+    return _with_connection([&](SqlConnection* db) {
+        db->execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+        const SqlRows rows = db->query("SELECT MAX(version) FROM schema_version");
+        return rows.empty() || !rows[0][0] ? 0 : static_cast<int>(cell_integer(rows[0][0]));
+    });
 }
 
 void ScoreDatabase::migrate(int target) {
-    Lease db = _lease();
-    db->begin_write();
-    try {
-        if (db->dialect() == SqlDialect::postgresql) db->query(POSTGRES_MIGRATION_LOCK);
-        db->execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-        const SqlRows rows = db->query("SELECT MAX(version) FROM schema_version");
-        const int current = rows.empty() || !rows[0][0] ? 0 : static_cast<int>(cell_integer(rows[0][0]));
-        if (current > SCHEMA_VERSION) {
-            throw SqlError("the database has schema version " + std::to_string(current) +
-                           ", newer than this server knows (" + std::to_string(SCHEMA_VERSION) +
-                           "): run a newer skyrend-server");
-        }
-        for (const Migration& step : migrations()) {
-            if (step.version <= current || step.version > target) continue;
-            for (const std::string_view statement : step.statements) {
-                db->execute(with_id_column(statement, db->dialect()));
+    _with_connection([&](SqlConnection* db) {
+        db->begin_write();
+        try {
+            if (db->dialect() == SqlDialect::postgresql) db->query(POSTGRES_MIGRATION_LOCK);
+            db->execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+            const SqlRows rows = db->query("SELECT MAX(version) FROM schema_version");
+            const int current = rows.empty() || !rows[0][0] ? 0 : static_cast<int>(cell_integer(rows[0][0]));
+            if (current > SCHEMA_VERSION) {
+                throw SqlError("the database has schema version " + std::to_string(current) +
+                               ", newer than this server knows (" + std::to_string(SCHEMA_VERSION) +
+                               "): run a newer skyrend-server");
             }
-            db->query("DELETE FROM schema_version");
-            db->query("INSERT INTO schema_version (version) VALUES ($1)", {SqlValue{std::int64_t{step.version}}});
+            for (const Migration& step : migrations()) {
+                if (step.version <= current || step.version > target) continue;
+                for (const std::string_view statement : step.statements) {
+                    db->execute(with_id_column(statement, db->dialect()));
+                }
+                db->query("DELETE FROM schema_version");
+                db->query("INSERT INTO schema_version (version) VALUES ($1)", {SqlValue{std::int64_t{step.version}}});
+            }
+            db->commit();
+        } catch (...) {
+            db->rollback();
+            throw;
         }
-        db->commit();
-    } catch (...) {
-        db->rollback();
-        throw;
-    }
+        return 0;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -203,26 +313,47 @@ void ScoreDatabase::migrate(int target) {
 // ---------------------------------------------------------------------------------------------
 
 std::vector<bool> ScoreDatabase::insert_submissions(const std::vector<StoredSubmission>& submissions) {
-    std::vector<bool> stored;
-    stored.reserve(submissions.size());
-    Lease db = _lease();
-    db->begin_write();
-    try {
-        for (const StoredSubmission& s : submissions) {
-            const Submission& r = s.record;
-            const SqlRows rows = db->query(
-                INSERT_SUBMISSION,
-                {r.submission_id, r.player_name, r.level_id, r.level_number, r.level_name, r.score, r.campaign_total,
-                 r.game_version, r.campaign_data_version, r.client_id, r.device_platform, r.stats_json, r.created_at,
-                 s.received_at, s.address});
-            stored.push_back(!rows.empty());
+    return _with_connection([&](SqlConnection* db) {
+        std::vector<bool> stored;
+        stored.reserve(submissions.size());
+        // The new rows, then the bests and totals they raise, taken in one order (campaign,
+        // client, location) by every server: transactions of several servers that touch the
+        // same client wait for each other and never deadlock.
+        struct Raise {
+            const Submission* record;
+            std::int64_t row_id;
+        };
+        std::vector<Raise> raises;
+        db->begin_write();
+        try {
+            for (const StoredSubmission& s : submissions) {
+                const Submission& r = s.record;
+                const SqlRows rows = db->query(
+                    INSERT_SUBMISSION,
+                    {r.submission_id, r.player_name, r.level_id, r.level_number, r.level_name, r.score,
+                     r.campaign_total, r.game_version, r.campaign_data_version, r.client_id, r.device_platform,
+                     r.stats_json, r.created_at, s.received_at, s.address});
+                stored.push_back(!rows.empty());
+                if (!rows.empty()) raises.push_back({&r, cell_integer(rows[0][0])});  // a repeat changes nothing
+            }
+            std::sort(raises.begin(), raises.end(), [](const Raise& a, const Raise& b) {
+                return std::tie(a.record->campaign_data_version, a.record->client_id, a.record->level_id, a.row_id) <
+                       std::tie(b.record->campaign_data_version, b.record->client_id, b.record->level_id, b.row_id);
+            });
+            std::map<std::pair<std::int64_t, std::string>, std::int64_t> totals;  // raised: the row that did it
+            for (const Raise& raise : raises) {
+                const Submission& r = *raise.record;
+                const SqlRows raised = db->query(RAISE_CLIENT_BEST, {r.campaign_data_version, r.client_id, r.level_id, r.score});
+                if (!raised.empty()) totals[{r.campaign_data_version, r.client_id}] = raise.row_id;
+            }
+            for (const auto& [key, row_id] : totals) db->query(SET_CLIENT_TOTAL, {key.first, key.second, row_id});
+            db->commit();
+        } catch (...) {
+            db->rollback();
+            throw;
         }
-        db->commit();
-    } catch (...) {
-        db->rollback();
-        throw;
-    }
-    return stored;
+        return stored;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -233,8 +364,8 @@ LeaderboardTable ScoreDatabase::leaderboard(std::int64_t campaign_data_version,
                                             const std::vector<std::string>& level_ids) {
     std::vector<SqlValue> params{campaign_data_version};
     for (const std::string& id : level_ids) params.emplace_back(id);
-    Lease db = _lease();
-    const SqlRows rows = db->query(leaderboard_sql(level_ids.size()), params);
+    const SqlRows rows =
+        _with_connection([&](SqlConnection* db) { return db->query(leaderboard_sql(level_ids.size()), params); });
     LeaderboardTable table;
     std::vector<std::optional<BestScore>> best(level_ids.size());
     for (const SqlRow& row : rows) {
@@ -255,21 +386,40 @@ LeaderboardTable ScoreDatabase::leaderboard(std::int64_t campaign_data_version,
 
 std::int64_t ScoreDatabase::remember_client_version(const std::string& client_id, std::int64_t version,
                                                     std::int64_t now) {
-    Lease db = _lease();
-    const SqlRows rows = db->query(REMEMBER_CLIENT, {client_id, version, now});
-    return rows.empty() ? version : cell_integer(rows[0][0]);
+    return remember_client_versions({{client_id, version}}, now).at(0);
+}
+
+std::vector<std::int64_t> ScoreDatabase::remember_client_versions(
+    const std::vector<std::pair<std::string, std::int64_t>>& clients, std::int64_t now) {
+    return _with_connection([&](SqlConnection* db) {
+        std::vector<std::int64_t> agreed;
+        agreed.reserve(clients.size());
+        db->begin_write();
+        try {
+            for (const auto& [client_id, version] : clients) {
+                const SqlRows rows = db->query(REMEMBER_CLIENT, {client_id, version, now});
+                agreed.push_back(rows.empty() ? version : cell_integer(rows[0][0]));
+            }
+            db->commit();
+        } catch (...) {
+            db->rollback();
+            throw;
+        }
+        return agreed;
+    });
 }
 
 std::optional<std::int64_t> ScoreDatabase::started_campaign_data_version() {
-    Lease db = _lease();
-    const SqlRows rows = db->query(READ_SETTING, {std::string(CAMPAIGN_SETTING)});
+    const SqlRows rows = _with_connection(
+        [&](SqlConnection* db) { return db->query(READ_SETTING, {std::string(CAMPAIGN_SETTING)}); });
     if (rows.empty()) return std::nullopt;
     return cell_integer(rows[0][0]);
 }
 
 void ScoreDatabase::start_campaign_data_version(std::int64_t version) {
-    Lease db = _lease();
-    db->query(WRITE_SETTING, {std::string(CAMPAIGN_SETTING), std::to_string(version)});
+    _with_connection([&](SqlConnection* db) {
+        return db->query(WRITE_SETTING, {std::string(CAMPAIGN_SETTING), std::to_string(version)});
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -279,8 +429,8 @@ void ScoreDatabase::start_campaign_data_version(std::int64_t version) {
 std::vector<SubmissionSummary> ScoreDatabase::list_submissions(const PlayerSelector& who) {
     const bool by_client = who.player_name.empty();
     const std::string sql = std::string(SUMMARY_COLUMNS) + std::string(by_client ? LIST_BY_CLIENT : LIST_BY_PLAYER);
-    Lease db = _lease();
-    const SqlRows rows = db->query(sql, {by_client ? who.client_id : who.player_name});
+    const SqlRows rows = _with_connection(
+        [&](SqlConnection* db) { return db->query(sql, {by_client ? who.client_id : who.player_name}); });
     std::vector<SubmissionSummary> list;
     for (const SqlRow& row : rows) {
         list.push_back({cell_integer(row[0]), cell_text(row[1]), cell_text(row[2]), cell_text(row[3]),
@@ -292,15 +442,74 @@ std::vector<SubmissionSummary> ScoreDatabase::list_submissions(const PlayerSelec
 
 std::int64_t ScoreDatabase::hide_submissions(const PlayerSelector& who) {
     const bool by_client = who.player_name.empty();
-    Lease db = _lease();
-    const SqlRows rows =
-        db->query(by_client ? HIDE_BY_CLIENT : HIDE_BY_PLAYER, {by_client ? who.client_id : who.player_name});
-    return static_cast<std::int64_t>(rows.size());
+    return _with_connection([&](SqlConnection* db) {
+        db->begin_write();
+        try {
+            const SqlRows hidden =
+                db->query(by_client ? HIDE_BY_CLIENT : HIDE_BY_PLAYER, {by_client ? who.client_id : who.player_name});
+            _recount_clients(*db, hidden);
+            db->commit();
+            return static_cast<std::int64_t>(hidden.size());
+        } catch (...) {
+            db->rollback();
+            throw;
+        }
+    });
+}
+
+void ScoreDatabase::_recount_clients(SqlConnection& db, const SqlRows& hidden) {
+    std::set<std::string> clients;
+    for (const SqlRow& row : hidden) clients.insert(cell_text(row[0]));
+    for (const std::string& client : clients) {
+        for (const std::string_view statement : RECOUNT_CLIENT) db.query(statement, {client});
+    }
+}
+
+std::int64_t ScoreDatabase::ban_client(const std::string& client_id, std::int64_t now) {
+    return _with_connection([&](SqlConnection* db) {
+        db->begin_write();
+        try {
+            db->query(BAN_CLIENT, {client_id, now});
+            const SqlRows hidden = db->query(HIDE_BY_CLIENT, {client_id});
+            _recount_clients(*db, hidden);
+            db->commit();
+            return static_cast<std::int64_t>(hidden.size());
+        } catch (...) {
+            db->rollback();
+            throw;
+        }
+    });
+}
+
+bool ScoreDatabase::unban_client(const std::string& client_id) {
+    return !_with_connection([&](SqlConnection* db) { return db->query(UNBAN_CLIENT, {client_id}); }).empty();
+}
+
+std::vector<std::string> ScoreDatabase::banned_clients() {
+    const SqlRows rows = _with_connection([&](SqlConnection* db) { return db->query(LIST_BANNED); });
+    std::vector<std::string> ids;
+    for (const SqlRow& row : rows) ids.push_back(cell_text(row[0]));
+    return ids;
+}
+
+void ScoreDatabase::announce_server(const std::string& server_id, std::int64_t campaign_data_version,
+                                    std::int64_t now) {
+    _with_connection([&](SqlConnection* db) { return db->query(ANNOUNCE_SERVER, {server_id, campaign_data_version, now}); });
+}
+
+std::vector<ServerSeen> ScoreDatabase::servers_seen_since(std::int64_t since) {
+    const SqlRows rows = _with_connection([&](SqlConnection* db) { return db->query(LIST_SERVERS, {since}); });
+    std::vector<ServerSeen> seen;
+    for (const SqlRow& row : rows) seen.push_back({cell_text(row[0]), cell_integer(row[1]), cell_integer(row[2])});
+    return seen;
+}
+
+void ScoreDatabase::ping() {
+    _with_connection([&](SqlConnection* db) { return db->query("SELECT 1"); });
 }
 
 std::int64_t ScoreDatabase::submission_count() {
-    Lease db = _lease();
-    const SqlRows rows = db->query(COUNT_SUBMISSIONS);
+    const SqlRows rows = _with_connection([&](SqlConnection* db) { return db->query(COUNT_SUBMISSIONS); });
     return rows.empty() ? 0 : cell_integer(rows[0][0]);
 }
 

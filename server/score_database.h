@@ -9,6 +9,8 @@
 //   db.migrate();
 //   const auto stored = db.insert_submissions({{.record = submission, .address = "127.0.0.1"}});
 //   const LeaderboardTable table = db.leaderboard(1, {"zelenka_fields", "brodno_crossing"});
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -59,6 +61,13 @@ struct SubmissionSummary {
     bool hidden = false;
 };
 
+/// A server that uses the database, as it last said.
+struct ServerSeen {
+    std::string server_id;                  ///< "HOST:PORT"
+    std::int64_t campaign_data_version = 0; ///< the campaign its settings (its pack) name
+    std::int64_t seen_at = 0;               ///< Unix time
+};
+
 /// Whose submissions an operator's command means.
 struct PlayerSelector {
     std::string player_name;  ///< set this ...
@@ -68,10 +77,13 @@ struct PlayerSelector {
 class ScoreDatabase {
 public:
     /// Newest schema this server knows.
-    static constexpr int SCHEMA_VERSION = 2;
+    static constexpr int SCHEMA_VERSION = 3;
 
-    /// Opens no connection yet; the first call does (so a bad address shows at migrate()).
-    explicit ScoreDatabase(DatabaseUrl url, std::size_t max_idle_connections = 32);
+    /// Opens no connection yet; the first call does (so a bad address shows at migrate()). Holds
+    /// at most `max_connections` open (a caller waits a moment for one, then gets SqlError) and
+    /// closes those unused for `idle_close`.
+    explicit ScoreDatabase(DatabaseUrl url, std::size_t max_connections = 20,
+                           std::chrono::seconds idle_close = std::chrono::seconds(60));
     ~ScoreDatabase();
 
     /// Creates the tables or brings them to `target` (the newest by default), one migration at
@@ -91,6 +103,9 @@ public:
 
     /// Records that `client_id` agreed to `version` and returns the highest version it agreed to.
     std::int64_t remember_client_version(const std::string& client_id, std::int64_t version, std::int64_t now);
+    /// The same for many clients in one transaction; for each, the highest version it agreed to.
+    std::vector<std::int64_t> remember_client_versions(const std::vector<std::pair<std::string, std::int64_t>>& clients,
+                                                       std::int64_t now);
 
     /// The campaign data version an operator started with `new-campaign`; nothing before that.
     std::optional<std::int64_t> started_campaign_data_version();
@@ -101,20 +116,50 @@ public:
     /// stored, so a copy the game sends again is still known and not counted a second time.
     std::int64_t hide_submissions(const PlayerSelector& who);
 
+    /// Refuses a client's records from now on and hides those stored; returns how many were hidden.
+    std::int64_t ban_client(const std::string& client_id, std::int64_t now);
+    /// Lifts a ban (the records it hid stay hidden); false when the client was not banned.
+    bool unban_client(const std::string& client_id);
+    std::vector<std::string> banned_clients();
+
     /// All stored submissions, hidden ones included.
     std::int64_t submission_count();
 
     SqlDialect dialect() const { return url_.dialect; }
+    /// The most connections this pool opens.
+    std::size_t connection_cap() const { return max_connections_; }
+    /// Records that a server runs with the campaign its settings name (servers do so every minute).
+    void announce_server(const std::string& server_id, std::int64_t campaign_data_version, std::int64_t now);
+    std::vector<ServerSeen> servers_seen_since(std::int64_t since);
+
+    /// Runs a statement that touches nothing: throws SqlError when the database does not answer.
+    void ping();
+    /// Connections open now, in use or idle.
+    std::size_t open_connections() const;
 
 private:
+    using Clock = std::chrono::steady_clock;
+    /// How long a job waits for a connection when all are in use.
+    static constexpr std::chrono::milliseconds POOL_WAIT{1500};
     class Lease;
-    Lease _lease();
-    void _release(std::unique_ptr<SqlConnection> connection);
+    struct Idle {
+        std::unique_ptr<SqlConnection> connection;
+        Clock::time_point since;
+    };
+    std::unique_ptr<Lease> _lease(bool fresh);
+    void _release(std::unique_ptr<SqlConnection> connection);  ///< null: it was closed
+    template <class Job>
+    auto _with_connection(Job&& job);
+    /// Works out again the bests and totals of the clients named in `hidden` (one id a row).
+    static void _recount_clients(SqlConnection& db, const SqlRows& hidden);
 
     DatabaseUrl url_;
-    std::size_t max_idle_;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<SqlConnection>> idle_;
+    std::size_t max_connections_;
+    std::chrono::seconds idle_close_;
+    mutable std::mutex mutex_;
+    std::condition_variable free_;
+    std::size_t open_ = 0;
+    std::vector<Idle> idle_;  ///< oldest first
 };
 
 }  // namespace skyrend::server

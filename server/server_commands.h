@@ -15,6 +15,8 @@ int list_submissions_command(const ConfigLoad& load, std::ostream& out, std::ost
 int delete_submissions_command(const ConfigLoad& load, std::ostream& out, std::ostream& err);
 /// Starts a new campaign data version for every server on the database: the given one, or the
 /// current one + 1. Must be newer than the current one.
+int ban_client_command(const ConfigLoad& load, std::ostream& out, std::ostream& err);
+int unban_client_command(const ConfigLoad& load, std::ostream& out, std::ostream& err);
 int new_campaign_command(const ConfigLoad& load, std::ostream& out, std::ostream& err);
 
 }  // namespace skyrend::server

@@ -55,6 +55,19 @@ constexpr std::array SETTINGS = {
     Setting{"limits", "submit_burst", "--submit-burst", false},
     Setting{"limits", "address_rate", "--address-rate", false},
     Setting{"limits", "address_burst", "--address-burst", false},
+    Setting{"limits", "fetch_rate", "--fetch-rate", false},
+    Setting{"limits", "fetch_burst", "--fetch-burst", false},
+    Setting{"server", "io_threads", "--io-threads", false},
+    Setting{"server", "db_connections", "--db-connections", false},
+    Setting{"server", "sqlite_sync", "--sqlite-sync", false},
+    Setting{"http", "max_connections", "--max-connections", false},
+    Setting{"http", "max_connections_per_address", "--max-connections-per-address", false},
+    Setting{"http", "max_header_fields", "--max-header-fields", false},
+    Setting{"http", "max_header_bytes", "--max-header-bytes", false},
+    Setting{"http", "header_timeout", "--header-timeout", false},
+    Setting{"http", "request_timeout", "--request-timeout", false},
+    Setting{"http", "idle_timeout", "--idle-timeout", false},
+    Setting{"http", "write_timeout", "--write-timeout", false},
 };
 
 const Setting* setting_of_flag(std::string_view flag) {
@@ -197,7 +210,10 @@ std::string server_usage() {
            "                                 list a player's submissions\n"
            "  delete-submissions --player NAME | --client-id ID\n"
            "                                 hide a player's submissions from the leaderboard (for cheaters)\n"
-           "  new-campaign [VERSION]         start a new campaign data version (default: the current one + 1)\n"
+           "  new-campaign [VERSION] --yes   start a new campaign data version (default: the current one + 1)\n"
+           "  ban-client ID                  refuse a client's records (403) and hide those stored\n"
+           "  unban-client ID                accept that client's records again\n"
+           "  (delete-submissions --player NAME asks for --all-clients when several clients use that name)\n"
            "\n"
            "Options (each wins over the same setting in the --config file):\n"
            "  --config FILE                  server.ini\n"
@@ -216,7 +232,21 @@ std::string server_usage() {
            "  --address-rate R --address-burst B   the same per sender address\n"
            "  --allowed-origin ORIGIN        let a browser build served from ORIGIN call the service\n"
            "  --access-log FILE|-|off        one line per request (default -, standard error)\n"
-           "  --threads N                    request threads (default 16)\n"
+           "  --fetch-rate R --fetch-burst B       leaderboard fetches per second and burst, per sender address\n"
+           "  --threads N                    threads for database reads (default 16)\n"
+           "  --io-threads N                 threads serving connections (default 4)\n"
+           "  --db-connections N             most database connections this server holds open (default 20)\n"
+           "  --sqlite-sync full|normal      SQLite: sync at every commit (full, the default) or at checkpoints\n"
+           "                                 (normal: a crash loses nothing, a power cut may lose the last commits)\n"
+           "  --max-connections N            open connections in all (default 10000); past it new ones are closed\n"
+           "  --max-connections-per-address N  open connections from one address (default 256)\n"
+           "  --max-header-fields N          header lines in one request (default 64; 431 past it)\n"
+           "  --max-header-bytes N           request line and headers in bytes (default 8192; 431 past it)\n"
+           "  --header-timeout S             seconds from a request's first byte to its last header (default 10; 408)\n"
+           "  --request-timeout S            seconds from a request's first byte to its last body byte (default 20; 408)\n"
+           "  --idle-timeout S               seconds a kept-alive connection may wait for its next request (default 15)\n"
+           "  --write-timeout S              seconds a client may take to read an answer (default 10)\n"
+           "Every option also takes the form --option=VALUE.\n"
            "  --trust-forwarded-for          take the sender's address from X-Forwarded-For (behind a proxy)\n"
            "  --verify-replays               store a record that carries a replay only when the game, playing it\n"
            "                                 (--game-binary PATH, with --pack), finds its outcome and score\n"
@@ -238,8 +268,20 @@ struct CommandLine {
 void read_command_line(const std::vector<std::string>& args, CommandLine& line, ConfigLoad& load) {
     bool command_seen = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        // "--flag=value" is the same as "--flag value".
+        std::string a = args[i];
+        std::optional<std::string> inline_value;
+        if (a.starts_with("--")) {
+            if (const std::size_t eq = a.find('='); eq != std::string::npos) {
+                inline_value = a.substr(eq + 1);
+                a.resize(eq);
+            }
+        }
         const auto value = [&](std::string& out) {
+            if (inline_value) {
+                out = *inline_value;
+                return true;
+            }
             if (i + 1 >= args.size()) {
                 load.errors.push_back(a + " needs a value");
                 return false;
@@ -258,16 +300,20 @@ void read_command_line(const std::vector<std::string>& args, CommandLine& line, 
             value(load.player_name);
         } else if (a == "--client-id") {
             value(load.client_id);
-        } else if (a == "--trust-forwarded-for") {
+        } else if (a == "--all-clients" && !inline_value) {
+            load.all_clients = true;
+        } else if (a == "--yes" && !inline_value) {
+            load.yes = true;
+        } else if (a == "--trust-forwarded-for" && !inline_value) {
             line.flags.set("server", "trust_forwarded_for", std::string("true"));
-        } else if (a == "--verify-replays") {
+        } else if (a == "--verify-replays" && !inline_value) {
             line.flags.set("replays", "verify", std::string("true"));
-        } else if (a == "--require-replays") {
+        } else if (a == "--require-replays" && !inline_value) {
             line.flags.set("replays", "require", std::string("true"));
         } else if (a == "--api-key" || a == "--key" || a == "--keys") {
             load.errors.push_back(a + ": keys never go on the command line (they would show in the process list); "
                                       "use --keys-file PATH or SKYREND_SERVER_KEYS");
-            if (i + 1 < args.size() && !args[i + 1].starts_with("--")) ++i;  // skip the key, never echo it
+            if (!inline_value && i + 1 < args.size() && !args[i + 1].starts_with("--")) ++i;  // skip the key, never echo it
         } else if (const Setting* s = setting_of_flag(a)) {
             if (value(v)) line.flags.set(s->section, s->key, v);
         } else if (!command_seen && !a.starts_with("-")) {
@@ -275,6 +321,11 @@ void read_command_line(const std::vector<std::string>& args, CommandLine& line, 
             if (a == "serve") load.command = ServerCommand::serve;
             else if (a == "list-submissions") load.command = ServerCommand::list_submissions;
             else if (a == "delete-submissions") load.command = ServerCommand::delete_submissions;
+            else if (a == "ban-client" || a == "unban-client") {
+                load.command = a == "ban-client" ? ServerCommand::ban_client : ServerCommand::unban_client;
+                if (i + 1 < args.size() && !args[i + 1].starts_with("-")) load.client_id = args[++i];
+                else load.errors.push_back(a + " needs a client id");
+            }
             else if (a == "new-campaign") {
                 load.command = ServerCommand::new_campaign;
                 if (i + 1 < args.size() && !args[i + 1].starts_with("-")) {
@@ -287,6 +338,7 @@ void read_command_line(const std::vector<std::string>& args, CommandLine& line, 
                 load.errors.push_back("unknown command '" + a + "' (see --help)");
             }
         } else {
+            // Named without its value: a mistyped flag may carry a secret.
             load.errors.push_back("unknown option '" + a + "' (see --help)");
         }
     }
@@ -302,7 +354,7 @@ void read_config_file(const std::string& path, engine::IniFile& merged, ConfigLo
         return;
     }
     const std::filesystem::path base = std::filesystem::absolute(path).parent_path();
-    for (const char* section : {"server", "campaign", "version", "limits"}) {
+    for (const char* section : {"server", "campaign", "version", "limits", "http"}) {
         const engine::IniSection* found = file->section(section);
         if (found == nullptr) continue;
         for (const auto& [key, stored] : found->entries()) {
@@ -449,6 +501,28 @@ ConfigLoad load_server_config(const std::vector<std::string>& args, const char* 
     real("limits", "submit_burst", c.client_limit.burst);
     real("limits", "address_rate", c.address_limit.rate_per_second);
     real("limits", "address_burst", c.address_limit.burst);
+    real("limits", "fetch_rate", c.fetch_limit.rate_per_second);
+    real("limits", "fetch_burst", c.fetch_limit.burst);
+    integer("server", "io_threads", 1, 256, c.io_threads);
+    integer("server", "db_connections", 1, 10'000, c.db_connections);
+    if (auto v = text("server", "sqlite_sync")) {
+        if (*v == "full" || *v == "normal") c.sqlite_full_sync = *v == "full";
+        else errors.push_back("[server] sqlite_sync must be full or normal, not '" + *v + "'");
+    }
+    integer("http", "max_connections", 1, 1'000'000, c.http.max_connections);
+    integer("http", "max_connections_per_address", 1, 1'000'000, c.http.max_connections_per_address);
+    integer("http", "max_header_fields", 1, 10'000, c.http.max_header_fields);
+    integer("http", "max_header_bytes", 256, 1 << 20, c.http.max_header_bytes);
+    const auto seconds = [&](const char* key, std::chrono::milliseconds& out) {
+        double value = -1;
+        real("http", key, value);
+        if (value > 0 && value <= 3600) out = std::chrono::milliseconds(std::llround(value * 1000));
+        else if (value == 0 || value > 3600) errors.push_back(std::string("[http] ") + key + " must be from 0.001 to 3600 seconds");
+    };
+    seconds("header_timeout", c.http.header_deadline);
+    seconds("request_timeout", c.http.request_deadline);
+    seconds("idle_timeout", c.http.idle_timeout);
+    seconds("write_timeout", c.http.write_timeout);
 
     const bool serving = load.command == ServerCommand::serve || load.command == ServerCommand::check_config;
     if (serving) {

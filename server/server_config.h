@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "server/api_keys.h"
+#include "server/http_server.h"
 #include "server/rate_limiter.h"
 #include "server/record_validation.h"
 
@@ -38,7 +39,14 @@ struct ServerConfig {
     RateLimit address_limit{5.0, 60.0};  ///< submissions, and apart from them version checks, per sender address
     std::string allowed_origin;          ///< the browser build's origin for CORS; "" none
     std::string access_log = "-";        ///< "-" standard error, "off", or a file
-    int threads = 16;                    ///< request threads
+    RateLimit fetch_limit{20.0, 60.0};   ///< leaderboard fetches per sender address
+    int threads = 16;                    ///< threads for work that may wait on the database
+    int io_threads = 4;                  ///< threads serving the connections
+    /// Most database connections one server holds: four servers and psql fit in PostgreSQL's
+    /// stock max_connections of 100.
+    int db_connections = 20;
+    bool sqlite_full_sync = true;  ///< SQLite: sync at every commit; false: at checkpoints
+    HttpLimits http;
     bool trust_forwarded_for = false;    ///< take the address from X-Forwarded-For (behind a proxy)
     bool verify_replays = false;         ///< play each submitted replay before storing its record
     bool require_replays = false;        ///< refuse records without a replay
@@ -55,7 +63,9 @@ enum class ServerCommand {
     check_config,
     list_submissions,    ///< list-submissions --player NAME | --client-id ID
     delete_submissions,  ///< delete-submissions --player NAME | --client-id ID
-    new_campaign,        ///< new-campaign [VERSION]
+    new_campaign,        ///< new-campaign [VERSION] --yes
+    ban_client,          ///< ban-client ID
+    unban_client,        ///< unban-client ID
     help,
 };
 
@@ -65,6 +75,8 @@ struct ConfigLoad {
     std::string player_name;                 ///< for the list and delete commands
     std::string client_id;                   ///< for the list and delete commands
     std::optional<std::int64_t> new_version; ///< for new-campaign
+    bool all_clients = false;                ///< delete-submissions --player: every client id of that name
+    bool yes = false;                        ///< new-campaign: the operator confirmed
     std::vector<std::string> errors;         ///< empty when everything is usable
     std::vector<std::string> warnings;
 };

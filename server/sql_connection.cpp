@@ -29,27 +29,49 @@ std::optional<DatabaseUrl> parse_database_url(std::string_view text) {
 
 std::string redact_database_url(std::string_view text) {
     std::string out(text);
-    // URL form: scheme://user:password@host
     const std::size_t scheme = out.find("://");
     if (scheme != std::string::npos) {
-        const std::size_t at = out.find('@', scheme + 3);
-        const std::size_t colon = out.find(':', scheme + 3);
-        if (at != std::string::npos && colon != std::string::npos && colon < at) {
-            out.replace(colon + 1, at - colon - 1, "***");
+        // URL form: scheme://user:password@host/db?password=...; the user part ends at the last
+        // '@' before the path, so a password holding an '@' is hidden whole.
+        const std::size_t authority = scheme + 3;
+        const std::size_t path = out.find_first_of("/?#", authority);
+        const std::size_t at = out.rfind('@', path == std::string::npos ? std::string::npos : path);
+        if (at != std::string::npos && at >= authority) {
+            const std::size_t colon = out.find(':', authority);
+            if (colon != std::string::npos && colon < at) out.replace(colon + 1, at - colon - 1, "***");
         }
+        for (std::size_t p = out.find("password=", authority); p != std::string::npos; p = out.find("password=", p + 1)) {
+            if (p > 0 && out[p - 1] != '?' && out[p - 1] != '&') continue;
+            const std::size_t start = p + 9;
+            std::size_t stop = out.find_first_of("&#", start);
+            if (stop == std::string::npos) stop = out.size();
+            out.replace(start, stop - start, "***");
+        }
+        return out;
     }
-    // key=value form, and a password given as a URL parameter.
-    for (std::size_t at = out.find("password="); at != std::string::npos; at = out.find("password=", at + 1)) {
-        const std::size_t start = at + 9;
-        std::size_t end = out.find_first_of(" &", start);
-        if (end == std::string::npos) end = out.size();
-        out.replace(start, end - start, "***");
+    // key=value form: "password = 'it\'s quoted'" or "password=bare", spaces allowed around '='.
+    for (std::size_t p = out.find("password"); p != std::string::npos; p = out.find("password", p + 1)) {
+        if (p > 0 && out[p - 1] != ' ' && out[p - 1] != '\t') continue;
+        std::size_t i = p + 8;
+        while (i < out.size() && (out[i] == ' ' || out[i] == '\t')) ++i;
+        if (i >= out.size() || out[i] != '=') continue;
+        ++i;
+        while (i < out.size() && (out[i] == ' ' || out[i] == '\t')) ++i;
+        std::size_t stop = i;
+        if (stop < out.size() && out[stop] == '\'') {
+            ++stop;
+            while (stop < out.size() && out[stop] != '\'') stop += out[stop] == '\\' ? 2 : 1;
+            stop = std::min(stop + 1, out.size());
+        } else {
+            while (stop < out.size() && out[stop] != ' ' && out[stop] != '\t') ++stop;
+        }
+        out.replace(i, stop - i, "***");
     }
     return out;
 }
 
 std::unique_ptr<SqlConnection> open_sql_connection(const DatabaseUrl& url) {
-    return url.dialect == SqlDialect::sqlite ? open_sqlite_connection(url.target)
+    return url.dialect == SqlDialect::sqlite ? open_sqlite_connection(url.target, url.sqlite_full_sync)
                                              : open_postgres_connection(url.target);
 }
 

@@ -37,6 +37,11 @@ public:
     virtual void execute(std::string_view sql) = 0;
     /// Starts a transaction that will write (SQLite takes the write lock at once).
     virtual void begin_write() = 0;
+    /// True once the link to the database is gone or a statement outlived its deadline: the
+    /// connection must not be used again.
+    virtual bool broken() const { return false; }
+    /// True when a statement outlived its deadline (the database may be hung).
+    virtual bool timed_out() const { return false; }
     void commit() { execute("COMMIT"); }
     void rollback() noexcept;
 };
@@ -46,6 +51,7 @@ public:
 struct DatabaseUrl {
     SqlDialect dialect = SqlDialect::sqlite;
     std::string target;  ///< the SQLite file, or the connection string
+    bool sqlite_full_sync = true;  ///< SQLite: sync at every commit (false: at checkpoints)
 };
 
 /// Reads a database address; nothing when it names neither kind.
@@ -58,7 +64,7 @@ std::string redact_database_url(std::string_view text);
 std::unique_ptr<SqlConnection> open_sql_connection(const DatabaseUrl& url);
 
 /// Opens an SQLite file in WAL mode with a busy time-out.
-std::unique_ptr<SqlConnection> open_sqlite_connection(const std::string& path);
+std::unique_ptr<SqlConnection> open_sqlite_connection(const std::string& path, bool full_sync = true);
 /// Connects to PostgreSQL with a libpq connection string or URL.
 std::unique_ptr<SqlConnection> open_postgres_connection(const std::string& connection_string);
 

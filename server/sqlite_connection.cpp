@@ -32,7 +32,7 @@ std::string sqlite_placeholders(std::string_view sql) {
 
 class SqliteConnection final : public SqlConnection {
 public:
-    explicit SqliteConnection(const std::string& path) {
+    SqliteConnection(const std::string& path, bool full_sync) {
         sqlite3* raw = nullptr;
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
@@ -44,7 +44,10 @@ public:
         sqlite3_busy_timeout(db_.get(), BUSY_TIMEOUT_MS);
         sqlite3_extended_result_codes(db_.get(), 1);
         execute("PRAGMA journal_mode = WAL");
-        execute("PRAGMA synchronous = FULL");
+        // FULL syncs the log at every commit (nothing lost even to a power cut); NORMAL syncs it
+        // at checkpoints only: a crash of the process still loses nothing, a power cut may lose
+        // the last commits.
+        execute(full_sync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
         execute("PRAGMA foreign_keys = ON");
     }
 
@@ -124,8 +127,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SqlConnection> open_sqlite_connection(const std::string& path) {
-    return std::make_unique<SqliteConnection>(path);
+std::unique_ptr<SqlConnection> open_sqlite_connection(const std::string& path, bool full_sync) {
+    return std::make_unique<SqliteConnection>(path, full_sync);
 }
 
 }  // namespace skyrend::server

@@ -1,19 +1,17 @@
 #pragma once
-// Group commit: request threads hand their submissions to one writer thread, which stores
-// whatever has gathered in one transaction and then answers each. A submission is answered
-// only once its transaction has committed, so an "ok" is never lost to a crash, and many
-// submissions share the cost of one disk sync.
+// Group commit of submissions: one writer thread stores whatever has gathered in one
+// transaction and then answers each. A submission is answered only once its transaction has
+// committed, so an "ok" is never lost to a crash, and many submissions share one disk sync.
 //
 //   SubmissionWriter writer(database);
+//   writer.write(stored, [](WriteOutcome outcome) { ... });   // on the writer thread
 //   switch (writer.write(stored).get()) { case WriteOutcome::stored: ... }
 //   writer.stop();   // stores what was handed in, then ends the thread
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <functional>
 #include <future>
-#include <mutex>
-#include <thread>
 
+#include "server/batch_writer.h"
 #include "server/score_database.h"
 
 namespace skyrend::server {
@@ -26,33 +24,23 @@ enum class WriteOutcome {
 
 class SubmissionWriter {
 public:
-    /// `max_batch`: most submissions in one transaction.
-    explicit SubmissionWriter(ScoreDatabase& database, std::size_t max_batch = 512);
-    ~SubmissionWriter();
-    SubmissionWriter(const SubmissionWriter&) = delete;
-    SubmissionWriter& operator=(const SubmissionWriter&) = delete;
+    /// `max_batch`: most submissions in one transaction. `observer` hears of every batch.
+    explicit SubmissionWriter(ScoreDatabase& database, std::size_t max_batch = 512,
+                              BatchWriter<StoredSubmission, bool>::Observer observer = {},
+                              BatchWriter<StoredSubmission, bool>::ErrorSink on_error = {});
 
-    /// Queues one submission; the future is ready once it is committed or has failed. After
-    /// stop() the answer is `failed` at once.
+    /// Queues one submission; `done` runs once it is committed or has failed.
+    void write(StoredSubmission submission, std::function<void(WriteOutcome)> done);
+    /// The same, as a future.
     std::future<WriteOutcome> write(StoredSubmission submission);
 
     /// Stores everything already queued, then ends the writer thread. Idempotent.
-    void stop();
+    void stop() { writer_.stop(); }
+    /// Submissions waiting for the writer.
+    std::size_t queued() const { return writer_.queued(); }
 
 private:
-    struct Pending {
-        StoredSubmission submission;
-        std::promise<WriteOutcome> answer;
-    };
-    void _run();
-
-    ScoreDatabase& database_;
-    std::size_t max_batch_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Pending> queue_;
-    bool stopping_ = false;
-    std::thread thread_;
+    BatchWriter<StoredSubmission, bool> writer_;
 };
 
 }  // namespace skyrend::server

@@ -11,6 +11,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   libsqlite3-dev
   libpq-dev
+  libboost-dev
+  nginx-light
   postgresql
   clang-14 libclang-rt-14-dev
   xvfb openbox xdotool x11-utils imagemagick

@@ -24,6 +24,8 @@
 #include "game/systems/game_config.h"
 
 namespace {
+// The exit code of an autopilot or reported run stopped before its battle ended.
+constexpr int STOPPED_EXIT_CODE = 3;
 // The autopilot's generator is kept apart from the game's sequence of seeds.
 constexpr std::uint64_t AUTOPILOT_SEED_SALT = 0x9E3779B97F4A7C15ull;
 
@@ -194,7 +196,14 @@ int main(int argc, char** argv) {
     if (watch.replay) {
         if (!watch.verdict_told) BattleWatch::tell_verdict();
         const auto& v = skyrend::ReplaySession::verdict();
-        if (options.headless && !(v.ended && v.matched) && code == 0) return 1;
+        if (code == 0 && options.headless && !(v.ended && v.matched)) return 1;
     }
-    return code != 0 ? code : watch.exit_code;
+    if (code != 0) return code;
+    // Stopped from outside (SIGTERM, SIGINT, the window closed) before the battle ended: there is
+    // no result to report, and the run must not pass for a finished one.
+    if (watching && app.stop_requested() && !watch.monitor.finished()) {
+        std::fprintf(stderr, "skyrend: the battle was stopped before it ended; no battle report written\n");
+        return STOPPED_EXIT_CODE;
+    }
+    return watch.exit_code;
 }

@@ -37,8 +37,8 @@ inline std::string load_record(const std::string& submission_id, int n) {
         {"level_id", LEVELS[level]},
         {"level_number", level + 1},
         {"level_name", "Load Test"},
-        {"score", (n * 7919) % 100000},
-        {"campaign_total", (n * 7919) % 100000},
+        {"score", (n * 7919) % 20000},  // under the service's default max_score
+        {"campaign_total", (n * 7919) % 20000},
         {"game_version", "0.1.0"},
         {"campaign_data_version", 1},
         {"client_id", "1767000000-" + std::to_string(n % 5000)},
@@ -79,7 +79,7 @@ inline int start_bench_server(std::unique_ptr<testing::ChildProcess>& server, co
     const std::string unlimited = "1000000000";
     std::vector<std::string> args = {SKYREND_SERVER_BIN, "--listen", "127.0.0.1:0", "--database", db.url, "--pack",
                                      SKYREND_SOURCE_PACK_DIR, "--access-log", "off", "--submit-rate", unlimited,
-                                     "--submit-burst", unlimited, "--address-rate", unlimited, "--address-burst",
+                                     "--submit-burst", unlimited, "--address-rate", unlimited, "--address-burst", unlimited, "--fetch-rate", unlimited, "--fetch-burst",
                                      unlimited};
     args.insert(args.end(), extra.begin(), extra.end());
     // A new output file for each start, so the port read is this server's and not the last one's.

@@ -46,6 +46,9 @@ public:
     /// Runs exactly one frame of dt seconds (tests and tools).
     void run_frame(double dt);
     int exit_code() const { return exit_code_; }
+    /// True once the system asked the game to stop: the window closed, or SIGTERM or SIGINT
+    /// (which SDL turns into a quit request).
+    bool stop_requested() const { return window_closed_; }
     /// Frames run (by run() or run_frame) and frames run() drew and presented.
     std::uint64_t frames_run() const { return frames_run_; }
     std::uint64_t frames_drawn() const { return frames_drawn_; }

@@ -131,13 +131,20 @@ std::shared_ptr<AudioStream> load_sound_file(const std::filesystem::path& path) 
     return decode_sound(bytes);
 }
 
-std::shared_ptr<AudioStream> load_sound(std::string_view path) {
+std::shared_ptr<AudioStream> load_sound(std::string_view path, bool* first_failure) {
+    if (first_failure) *first_failure = false;
     auto& cache = sound_cache();
-    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    // A changed pack or save folder changes what every path names: nothing remembered holds.
+    static std::uint64_t roots_seen = path_roots_generation();
+    if (roots_seen != path_roots_generation()) {
+        roots_seen = path_roots_generation();
+        cache.clear();
+    }
+    if (auto it = cache.find(path); it != cache.end()) return it->second;  // null: failed before
     const auto file = resolve_path(path);
-    if (!file) return nullptr;
-    auto sound = load_sound_file(*file);
-    if (sound) cache.emplace(std::string(path), sound);
+    auto sound = file ? load_sound_file(*file) : nullptr;
+    if (!sound && first_failure) *first_failure = true;
+    cache.emplace(std::string(path), sound);
     return sound;
 }
 

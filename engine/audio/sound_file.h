@@ -26,8 +26,11 @@ namespace engine {
 [[nodiscard]] std::shared_ptr<AudioStream> load_sound_file(const std::filesystem::path& path);
 
 /// A sound by the game's path (pack://, save:// or a plain file path), decoded once and then
-/// shared from a cache keyed by the path text; null (nothing cached) when it does not load.
-[[nodiscard]] std::shared_ptr<AudioStream> load_sound(std::string_view path);
+/// shared from a cache keyed by the path text; null when it does not load, which is remembered
+/// too: a broken file is read once, not at every use (until the cache is cleared or the pack or
+/// save folder changes). `first_failure` (when given) is set to
+/// whether this call was the one that found the path failing, so its caller warns once.
+[[nodiscard]] std::shared_ptr<AudioStream> load_sound(std::string_view path, bool* first_failure = nullptr);
 
 /// Forgets every cached sound (sounds still held by players stay alive with them); for a changed
 /// pack folder and for tests.

@@ -15,8 +15,9 @@
 
 namespace engine {
 
-/// `angle` wrapped into [0, 2π).
+/// `angle` wrapped into [0, 2π); 0 for an angle that is not finite (no phase is left in it).
 inline double wrap_phase(double angle) {
+    if (!std::isfinite(angle)) return 0.0;
     double wrapped = std::fmod(angle, TAU);
     if (wrapped < 0.0) wrapped += TAU;
     return wrapped >= TAU ? 0.0 : wrapped;
@@ -38,8 +39,10 @@ public:
     explicit WaveTable(Shape shape) {
         for (int i = 0; i <= SIZE; ++i) values_[i] = static_cast<float>(shape(TAU * i / SIZE));
     }
-    /// The shape at φ in [0, 2π], interpolated between its two nearest samples.
+    /// The shape at φ in [0, 2π], interpolated between its two nearest samples. Any other φ is
+    /// wrapped first, and one that is not finite reads the shape at 0.
     double at(double phase) const {
+        if (!(phase >= 0.0 && phase <= TAU)) phase = wrap_phase(phase);
         const double x = phase * (SIZE / TAU);
         const int i = std::min(static_cast<int>(x), SIZE - 1);  // φ = 2π reads the last point
         const auto t = static_cast<float>(x - i);

@@ -133,7 +133,10 @@ std::shared_ptr<Tween> SceneTree::create_tween(Node& owner, RunsDuringPause duri
 
 void SceneTree::start_timer(const std::shared_ptr<NodeLife>& owner, double seconds,
                             std::function<void()> fn, RunsDuringPause during_pause) {
-    timers_.push_back({owner, seconds - overshoot_, std::move(fn), during_pause == RunsDuringPause::yes});
+    // A wait below zero (or not a number) is no wait: it must not hand its lateness on as a head
+    // start of an age to what it starts.
+    const double wait = seconds > 0.0 ? seconds : 0.0;
+    timers_.push_back({owner, wait - overshoot_, std::move(fn), during_pause == RunsDuringPause::yes});
 }
 
 void SceneTree::start_routine(Node& owner, Routine routine) {

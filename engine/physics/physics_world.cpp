@@ -148,6 +148,15 @@ void PhysicsWorld::_gather_proxies() {
 namespace {
 constexpr int MAX_GRID_CELLS_PER_SIDE = 128;
 
+/// The cell from 0 to `count` − 1 that a position `cells` cells past the grid's origin falls in;
+/// the end cells for anything before or past the grid, and the first for a position that is not
+/// a number (a shape somewhere absurd still lands in a cell, and no conversion overflows).
+int cell_index(double cells, int count) {
+    if (!(cells >= 1.0)) return 0;
+    if (cells >= static_cast<double>(count - 1)) return count - 1;
+    return static_cast<int>(cells);
+}
+
 /// `box` grown by the overlap tolerance on every side.
 Rect2 tolerant(const Rect2& box) {
     return {box.position - Vec2{OVERLAP_TOLERANCE, OVERLAP_TOLERANCE},
@@ -156,12 +165,8 @@ Rect2 tolerant(const Rect2& box) {
 }  // namespace
 
 PhysicsWorld::CellRange PhysicsWorld::_cells_of(const Rect2& box) const {
-    const auto column = [this](double x) {
-        return std::clamp(static_cast<int>((x - grid_origin_.x) / cell_size_), 0, grid_columns_ - 1);
-    };
-    const auto row = [this](double y) {
-        return std::clamp(static_cast<int>((y - grid_origin_.y) / cell_size_), 0, grid_rows_ - 1);
-    };
+    const auto column = [this](double x) { return cell_index((x - grid_origin_.x) / cell_size_, grid_columns_); };
+    const auto row = [this](double y) { return cell_index((y - grid_origin_.y) / cell_size_, grid_rows_); };
     return {column(box.position.x), column(box.end().x), row(box.position.y), row(box.end().y)};
 }
 
@@ -180,8 +185,10 @@ void PhysicsWorld::_build_target_grid() {
     cell_size_ = std::max({extent / static_cast<double>(target_proxies_.size()), span / MAX_GRID_CELLS_PER_SIDE, 1.0});
     grid_origin_ = {min_x, min_y};
     grid_bounds_ = {{min_x, min_y}, {max_x - min_x, max_y - min_y}};
-    grid_columns_ = std::clamp(static_cast<int>((max_x - min_x) / cell_size_) + 1, 1, MAX_GRID_CELLS_PER_SIDE + 1);
-    grid_rows_ = std::clamp(static_cast<int>((max_y - min_y) / cell_size_) + 1, 1, MAX_GRID_CELLS_PER_SIDE + 1);
+    grid_columns_ = cell_index((max_x - min_x) / cell_size_, MAX_GRID_CELLS_PER_SIDE + 1) + 1;
+    grid_rows_ = cell_index((max_y - min_y) / cell_size_, MAX_GRID_CELLS_PER_SIDE + 1) + 1;
+    grid_columns_ = std::min(grid_columns_, MAX_GRID_CELLS_PER_SIDE + 1);
+    grid_rows_ = std::min(grid_rows_, MAX_GRID_CELLS_PER_SIDE + 1);
 
     // One plane of cells per layer bit that something looks for, so a shell never walks past
     // the other shells in its column: it reads only the planes of the bits in its mask.

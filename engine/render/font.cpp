@@ -148,10 +148,16 @@ Vec2 FontFace::measure(std::string_view text, int size) const {
     const int line_skip = TTF_FontLineSkip(font);
     const int height = TTF_FontHeight(font) + (lines - 1) * line_skip;
     const Vec2 box{static_cast<double>(widest), static_cast<double>(height)};
-    if (measured_.size() >= MEASURE_CACHE_CAPACITY) measured_.clear();  // a bound, not an LRU: texts repeat
+    if (text.size() > MAX_REMEMBERED_TEXT_BYTES) return box;
+    const std::size_t cost = text.size() + MEASURE_ENTRY_BYTES;
+    if (measured_bytes_ + cost > MEASURE_CACHE_BYTES) {
+        measured_.clear();
+        measured_bytes_ = 0;
+    }
     auto owned = std::make_unique<std::string>(text);
     const MeasureKey key{size, *owned};
     measured_.emplace(key, Measured{std::move(owned), box});
+    measured_bytes_ += cost;
     return box;
 }
 

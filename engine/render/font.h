@@ -54,7 +54,8 @@ public:
     TTF_Font* sized(int size, int outline = 0) const;
 
     /// Width and height in pixels of UTF-8 text at a size, without outline; "\n" starts a line.
-    /// Remembered per size and text (the layout asks again every frame).
+    /// Remembered per size and text (the layout asks again every frame), texts of up to
+    /// MAX_REMEMBERED_TEXT_BYTES, MEASURE_CACHE_BYTES of them in all.
     Vec2 measure(std::string_view text, int size) const;
     /// The advance width in pixels of one character at a size; 0 when the font cannot say.
     double glyph_advance(char32_t character, int size) const;
@@ -90,8 +91,19 @@ private:
         std::unique_ptr<std::string> text;  // owns what the key views; stable while the map rehashes
         Vec2 size;
     };
-    static constexpr std::size_t MEASURE_CACHE_CAPACITY = 4096;
+public:
+    /// Longest text whose measure is remembered, bytes: longer ones are measured every time.
+    static constexpr std::size_t MAX_REMEMBERED_TEXT_BYTES = 1024;
+    /// What the remembered measures may hold in all, bytes of text plus a share for each entry;
+    /// past it they are forgotten at once (a bound, not an LRU: the texts of a screen repeat).
+    static constexpr std::size_t MEASURE_CACHE_BYTES = 1u << 20;
+    /// Bytes the remembered measures hold now (for tests).
+    std::size_t remembered_measure_bytes() const { return measured_bytes_; }
+
+private:
+    static constexpr std::size_t MEASURE_ENTRY_BYTES = 96;  // the entry, its key and its string
     mutable std::unordered_map<MeasureKey, Measured, MeasureHash, MeasureEqual> measured_;
+    mutable std::size_t measured_bytes_ = 0;
 };
 
 /// Sets the font drawn when none is given or a given one is missing (a game path). The first

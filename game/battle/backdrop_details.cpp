@@ -99,7 +99,7 @@ void add_backdrop_details(engine::Sprite& background, int location, std::uint64_
         auto detail = std::make_unique<BackdropDetail>("BackdropDetail" + std::to_string(index++),
                                                        kind_real(spec.kind, "drift_x", 0.0, -MAX_DRIFT, MAX_DRIFT),
                                                        picture_width, frame_w);
-        detail->set_process_mode(engine::ProcessMode::always);  // the world moves on through a pause
+        detail->set_process_mode(engine::ProcessMode::pausable);  // a paused battle stands still, backdrop and all
         detail->set_centered(false);
         detail->set_offset({-kind_real(spec.kind, "origin_x", 0.0, -frame_w, 2 * frame_w),
                             -kind_real(spec.kind, "origin_y", 0.0, -size.y, 2 * size.y)});

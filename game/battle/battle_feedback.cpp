@@ -24,6 +24,9 @@ namespace skyrend {
 // [SECTION] tone recipes and the vignette picture
 
 namespace {
+
+// The highest pitch game.ini may give a generated tone, Hz.
+constexpr double MAX_TONE_FREQUENCY = 20000.0;
 constexpr double TWO_PI = 2.0 * engine::PI;
 constexpr engine::Color HUD_TEXT_COLOR = palette_detail::rgb(0xffe56a);
 constexpr engine::Color HUD_OUTLINE_COLOR = palette_detail::rgb(0x3f3e56);
@@ -394,7 +397,7 @@ engine::GeneratedSoundPlayer& BattleFeedback::_play_countdown_beep(double freque
 }
 
 engine::GeneratedSoundPlayer& BattleFeedback::_play_timer_tick() {
-    const double frequency = GameConfig::float_value("ui", "timer_tick_frequency", 920.0);
+    const double frequency = GameConfig::bounded_float_value("ui", "timer_tick_frequency", 920.0, 0.0, MAX_TONE_FREQUENCY);
     const double seconds = GameConfig::float_value("ui", "timer_tick_seconds", 0.055);
     const double volume_db = GameConfig::float_value("ui", "timer_tick_volume_db", -13.0);
     return _play_tone("TimerTick", make_tick_samples(frequency, seconds), TICK_BUFFER_SECONDS, volume_db,

@@ -17,6 +17,11 @@ namespace skyrend {
 namespace {
 std::string location_section(int location) { return "location_" + std::to_string(location); }
 constexpr std::string_view TYPE_PREFIX = "aircraft_";
+// What a location's difficulty and the ramp's end scales may be: past these an aircraft's speed,
+// and the engine pitch that follows it, leave anything a battle can show or sound.
+constexpr double MIN_DIFFICULTY_MULTIPLIER = 0.01;
+constexpr double MAX_DIFFICULTY_MULTIPLIER = 100.0;
+constexpr double MAX_RAMP_END_SCALE = 100.0;  // either way: a scale below the floor stops at it
 }  // namespace
 
 void BattleSpawner::_load_balance() {
@@ -24,7 +29,8 @@ void BattleSpawner::_load_balance() {
     right_spawn_x = GameConfig::float_value("aircraft_spawner", "right_spawn_x", 1360.0);
     ground_y = GameConfig::float_value("paratrooper", "ground_y", 618.0);
     battle_.location_duration_seconds = GameConfig::float_value("gameplay", "location_duration_seconds", 180.0);
-    paratrooper_destroyed_score = static_cast<int>(GameConfig::int_value("scoring", "paratrooper_destroyed", 5));
+    paratrooper_destroyed_score =
+        static_cast<int>(GameConfig::bounded_int_value("scoring", "paratrooper_destroyed", 5, 0, MAX_KILL_POINTS));
     // Pacing: off (0) in a pack without these keys, which keeps the plain spawn clock.
     sparse_sky_aircraft = static_cast<int>(std::clamp<std::int64_t>(
         GameConfig::int_value("aircraft_spawner", "sparse_sky_aircraft", 0), 0, 1000));
@@ -37,7 +43,8 @@ void BattleSpawner::_load_balance() {
     if (location <= 0) location = static_cast<int>(GameConfig::int_value("gameplay", "current_location", 1));
     battle_.current_location = location;
 
-    difficulty_multiplier = GameConfig::float_value(location_section(location), "difficulty_multiplier", 1.0);
+    difficulty_multiplier = GameConfig::bounded_float_value(location_section(location), "difficulty_multiplier", 1.0,
+                                                            MIN_DIFFICULTY_MULTIPLIER, MAX_DIFFICULTY_MULTIPLIER);
     min_spawn_interval = GameConfig::float_value("difficulty", "min_spawn_interval", 0.8);
     min_paratrooper_drop_interval = GameConfig::float_value("difficulty", "min_paratrooper_drop_interval", 0.45);
     _apply_location_difficulty();
@@ -67,14 +74,17 @@ double BattleSpawner::ramp_progress() const {
 }
 
 double BattleSpawner::current_spawn_interval() const {
-    const double end_scale = GameConfig::float_value("difficulty", "ramp_spawn_interval_end_scale", 1.0);
+    const double end_scale =
+        GameConfig::bounded_float_value("difficulty", "ramp_spawn_interval_end_scale", 1.0, -MAX_RAMP_END_SCALE,
+                                        MAX_RAMP_END_SCALE);
     // A scale of 0 or below would stop the clock: the floor takes over.
     const double scaled = spawn_interval * ramp_between(1.0, end_scale, ramp_progress());
     return std::max(scaled, min_spawn_interval);
 }
 
 double BattleSpawner::current_speed_scale() const {
-    const double end_scale = GameConfig::float_value("difficulty", "ramp_speed_end_scale", 1.0);
+    const double end_scale =
+        GameConfig::bounded_float_value("difficulty", "ramp_speed_end_scale", 1.0, -MAX_RAMP_END_SCALE, MAX_RAMP_END_SCALE);
     return std::max(0.0, ramp_between(1.0, end_scale, ramp_progress()));
 }
 

@@ -38,7 +38,7 @@ void BattleStats::_recompute(bool animate_score) {
 
 void BattleStats::add_score(int amount, const engine::Vec2* popup_position) {
     if (battle_->game_over) return;
-    base_enemy_score = std::max(0, base_enemy_score + amount);
+    base_enemy_score = std::max(0, saturated_score(static_cast<std::int64_t>(base_enemy_score) + amount));
     _recompute(true);
     if (popup_position) _spawn_floating_score(amount, *popup_position);
 }
@@ -102,10 +102,12 @@ void BattleStats::_on_paratrooper_landed(const std::string& side) {
 void BattleStats::_on_aircraft_destroyed(engine::Vec2 position, engine::Vec2 direction, const std::string& type_name) {
     ++aircraft_destroyed;
     battle_->request_haptic("aircraft");
-    const int fallback = static_cast<int>(GameConfig::int_value("scoring", "helicopter_destroyed", 10));
+    const int fallback =
+        static_cast<int>(GameConfig::bounded_int_value("scoring", "helicopter_destroyed", 10, 0, MAX_KILL_POINTS));
     const std::string key = type_name + "_destroyed";
     const int points = type_name == "helicopter" ? fallback
-                                                 : static_cast<int>(GameConfig::int_value("scoring", key, fallback));
+                                                 : static_cast<int>(GameConfig::bounded_int_value(
+                                                       "scoring", key, fallback, 0, MAX_KILL_POINTS));
     engine::Vec2 offset{GameConfig::float_value("floating_score", "aircraft_offset_x", 0.0),
                         GameConfig::float_value("floating_score", "aircraft_offset_y", 0.0)};
     if (direction.x < 0.0) offset.x = -offset.x;
@@ -206,12 +208,13 @@ void BattleStats::_play_streak_announcer(const StreakTier& tier) {
     if (!tier.voice_file.empty()) {
         const std::string path =
             engine::join_resource_path(GameConfig::text_value("audio", "sfx_directory", "pack://assets/sfx"), tier.voice_file);
-        if (std::shared_ptr<engine::AudioStream> voice = engine::load_sound(path)) {
+        bool first_failure = false;
+        if (std::shared_ptr<engine::AudioStream> voice = engine::load_sound(path, &first_failure)) {
             if (auto* options = OptionsManager::instance())
                 options->play_announcer(std::move(voice), GameConfig::float_value("streak", "voice_volume_db", -2.0));
             return;
         }
-        engine::log_warning("Could not load streak announcer: " + path);
+        if (first_failure) engine::log_warning("Could not load streak announcer: " + path);
     }
     battle_->feedback._play_countdown_beep(tier.ding_hz);
 }

@@ -22,9 +22,9 @@ namespace skyrend {
 // [SECTION] bonuses and the final score
 
 int VictoryBonuses::total() const {
-    int sum = 0;
+    std::int64_t sum = 0;
     for (const auto& c : categories) sum += c.bonus;
-    return sum;
+    return saturated_score(sum);
 }
 
 BattleSummary::~BattleSummary() = default;
@@ -65,16 +65,18 @@ VictoryBonuses BattleSummary::_compute_bonuses(bool with_names) const {
 }
 
 int BattleSummary::_calculate_final_score() const {
-    return std::max(0, battle_.stats.base_enemy_score + _compute_bonuses(false).total());
+    return std::max(0, saturated_score(static_cast<std::int64_t>(battle_.stats.base_enemy_score) +
+                                       _compute_bonuses(false).total()));
 }
 
 int BattleSummary::_raw_score() const {
-    int sum = 0;
+    std::int64_t sum = 0;
     for (const auto& key : battle_.stats.score_order) {
         const auto it = battle_.stats.score_breakdown.find(key);
-        if (it != battle_.stats.score_breakdown.end()) sum += it->second.count * it->second.points;
+        if (it != battle_.stats.score_breakdown.end())
+            sum += static_cast<std::int64_t>(it->second.count) * it->second.points;
     }
-    return sum;
+    return saturated_score(sum);
 }
 
 // [SECTION] statistics record and recording
@@ -140,11 +142,12 @@ nlohmann::ordered_json BattleSummary::_best_score_stats() const {
         const int destroyed = record != s.score_breakdown.end() ? record->second.count : 0;
         const int points = record != s.score_breakdown.end()
                                ? record->second.points
-                               : static_cast<int>(GameConfig::int_value("scoring", key + "_destroyed", 0));
+                               : static_cast<int>(GameConfig::bounded_int_value("scoring", key + "_destroyed", 0, 0,
+                                                                                MAX_KILL_POINTS));
         r[key + "_spawned"] = spawned != s.enemy_spawn_counts.end() ? spawned->second : 0;
         r[key + "_destroyed"] = destroyed;
         r[key + "_points_each"] = points;
-        r[key + "_score"] = destroyed * points;
+        r[key + "_score"] = saturated_score(static_cast<std::int64_t>(destroyed) * points);
     }
     return r;
 }

@@ -40,8 +40,8 @@ std::string tier_key(BonusCategory category, std::size_t index, std::string_view
 }
 
 int read_percent(BonusCategory category, std::size_t index) {
-    return static_cast<int>(
-        GameConfig::int_value("scoring", tier_key(category, index, "percent"), DEFAULT_TIER_PERCENTS[index]));
+    return static_cast<int>(GameConfig::bounded_int_value("scoring", tier_key(category, index, "percent"),
+                                                          DEFAULT_TIER_PERCENTS[index], 0, MAX_BONUS_PERCENT));
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ BonusTier read_bonus_tier(BonusCategory category, const BonusMeasure& measure) {
 
 int bonus_amount(int base_enemy_score, int percent) {
     if (percent <= 0) return 0;
-    return static_cast<int>(std::llround(static_cast<double>(base_enemy_score) * percent / 100.0));
+    return saturated_score(std::llround(static_cast<double>(base_enemy_score) * percent / 100.0));
 }
 
 std::string score_key_display_name(std::string_view score_key) {

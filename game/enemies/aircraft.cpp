@@ -157,10 +157,12 @@ void Aircraft::_load_settings() {
 
     if (is_bomber(behavior_)) {
         projectile_damage_ = GameConfig::float_value("difficulty", "bomber_bomb_damage", 50.0);
-        projectile_destroy_score_ = static_cast<int>(GameConfig::int_value("scoring", "bomber_bomb_destroyed", 0));
+        projectile_destroy_score_ =
+            static_cast<int>(GameConfig::bounded_int_value("scoring", "bomber_bomb_destroyed", 0, 0, MAX_KILL_POINTS));
     } else if (is_shooter(behavior_)) {
         projectile_damage_ = GameConfig::float_value("difficulty", "drone_bullet_damage", 3.0);
-        projectile_destroy_score_ = static_cast<int>(GameConfig::int_value("scoring", "drone_bullet_destroyed", 0));
+        projectile_destroy_score_ =
+            static_cast<int>(GameConfig::bounded_int_value("scoring", "drone_bullet_destroyed", 0, 0, MAX_KILL_POINTS));
     }
     projectile_speed_ = _aircraft_float("projectile_speed", GameConfig::float_value("enemy_bullet", "speed", 300.0));
     projectile_lifetime_ =

@@ -17,10 +17,17 @@
 #include "engine/math/vec2.h"
 #include "game/enemies/aircraft.h"
 #include "game/enemies/battlefield_bounds.h"
+#include "game/systems/game_config.h"
 #include "game/systems/options_manager.h"
 
 namespace skyrend {
 namespace {
+
+// The engine voices' bounds: a base or pulse frequency in Hz, how far the speed may move the
+// pitch, and the speed ratio (to the type's own speed) that pitch and loudness follow, at most.
+constexpr double MAX_ENGINE_SOUND_FREQUENCY = 20000.0;
+constexpr double MAX_ENGINE_SOUND_PITCH_SCALE = 10.0;
+constexpr double MAX_ENGINE_SOUND_PITCH = 10.0;
 
 double sign_of(double v) { return v > 0.0 ? 1.0 : (v < 0.0 ? -1.0 : 0.0); }
 
@@ -247,11 +254,21 @@ void Aircraft::_load_engine_sound_settings() {
     sound.engine_sound_max_dominant_instances = std::max(1, _aircraft_int("engine_sound_max_instances", 2));
 
     // Faster aircraft sound higher: the pitch follows the speed ratio, scaled.
-    const double ratio = std::max(0.1, speed_ / sound.engine_sound_base_speed);
-    const double pitch = std::max(0.1, 1.0 + (ratio - 1.0) * _aircraft_float("engine_sound_speed_pitch_scale", 0.3));
-    sound.engine_sound_frequency = _aircraft_float("engine_sound_base_frequency", 48.0) * pitch;
+    // The keys are refused (with a warning) outside what a voice can sound, and the pitch stays
+    // within MIN..MAX_ENGINE_SOUND_PITCH whatever speed the difficulty gives the aircraft.
+    const auto bounded = [this](std::string_view key, double default_value, double low, double high) {
+        return GameConfig::refuse_outside(config_section_, key, _aircraft_float(key, default_value), default_value,
+                                          low, high);
+    };
+    const double ratio = std::clamp(speed_ / sound.engine_sound_base_speed, 0.1, MAX_ENGINE_SOUND_PITCH);
+    const double pitch_scale =
+        bounded("engine_sound_speed_pitch_scale", 0.3, -MAX_ENGINE_SOUND_PITCH_SCALE, MAX_ENGINE_SOUND_PITCH_SCALE);
+    const double pitch = std::clamp(1.0 + (ratio - 1.0) * pitch_scale, 0.1, MAX_ENGINE_SOUND_PITCH);
+    sound.engine_sound_frequency =
+        bounded("engine_sound_base_frequency", 48.0, 0.0, MAX_ENGINE_SOUND_FREQUENCY) * pitch;
     sound.engine_sound_noise_amount = std::clamp(_aircraft_float("engine_sound_noise_amount", 0.16), 0.0, 1.0);
-    sound.engine_sound_pulse_frequency = _aircraft_float("engine_sound_pulse_frequency", 14.0) * pitch;
+    sound.engine_sound_pulse_frequency =
+        bounded("engine_sound_pulse_frequency", 14.0, 0.0, MAX_ENGINE_SOUND_FREQUENCY) * pitch;
 
     if (sound.engine_sound_enabled) {
         register_engine_sound(*this);
@@ -341,7 +358,7 @@ void Aircraft::_update_engine_sound_spatial_mix() {
     sound.engine_sound_pan = std::clamp((x - center) / center, -1.0, 1.0) *
                              std::clamp(_aircraft_float("engine_sound_pan_strength", 0.85), 0.0, 1.0);
 
-    const double ratio = std::max(0.1, speed_ / std::max(sound.engine_sound_base_speed, 0.1));
+    const double ratio = std::clamp(speed_ / std::max(sound.engine_sound_base_speed, 0.1), 0.1, MAX_ENGINE_SOUND_PITCH);
     const int limit = sound.engine_sound_max_dominant_instances;
     // Among the heard (the usual case) the count can stop at the limit; a duck needs it whole.
     int rank = engine_sound_dominance_rank(*this, distance, limit);

@@ -18,8 +18,9 @@ std::string resolve_sfx_path(std::string_view name) {
 std::shared_ptr<engine::AudioStream> load_sfx(std::string_view name, std::string_view warning_prefix) {
     const std::string path = resolve_sfx_path(name);
     if (path.empty()) return nullptr;
-    auto stream = engine::load_sound(path);
-    if (!stream) engine::log_warning(std::string(warning_prefix) + path);
+    bool first_failure = false;
+    auto stream = engine::load_sound(path, &first_failure);
+    if (first_failure) engine::log_warning(std::string(warning_prefix) + path);  // once per path
     return stream;
 }
 

@@ -140,17 +140,19 @@ void Turret::_load_sounds() {
     fire_sfx_streams.clear();
     for (const std::string& name : split_list(GameConfig::text_value("turret", "fire_sfx", ""), ',')) {
         const std::string path = sound_path(name);
-        if (auto stream = engine::load_sound(path)) {
+        bool first_failure = false;
+        if (auto stream = engine::load_sound(path, &first_failure)) {
             fire_sfx_streams.push_back(std::move(stream));
-        } else {
+        } else if (first_failure) {
             engine::log_warning("Could not load turret fire SFX: " + path);
         }
     }
     destroy_sfx.reset();
     const std::string destroy_path = sound_path(trim(GameConfig::text_value("turret", "destroy_sfx", "")));
     if (!destroy_path.empty()) {
-        destroy_sfx = engine::load_sound(destroy_path);
-        if (!destroy_sfx) engine::log_warning("Could not load turret destroy SFX: " + destroy_path);
+        bool first_failure = false;
+        destroy_sfx = engine::load_sound(destroy_path, &first_failure);
+        if (first_failure) engine::log_warning("Could not load turret destroy SFX: " + destroy_path);
     }
 }
 

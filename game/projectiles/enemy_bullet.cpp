@@ -23,6 +23,8 @@ namespace {
 
 // Progress within this of another bomb's counts as equal; creation order then decides.
 constexpr double PROGRESS_TIE = 0.00001;
+// The falling bomb's whistle sweeps between two frequencies of at most this many Hz.
+constexpr double MAX_WARNING_FREQUENCY = 20000.0;
 
 std::uint64_t next_object_id = 0;
 
@@ -164,7 +166,9 @@ void EnemyBullet::_play_impact_feedback(Damageable& target) {
 void EnemyBullet::hit_by_bullet() {
     if (has_hit || destroy_score <= 0) return;
     has_hit = true;
-    if (auto* battle = find_battle(*this)) battle->add_enemy_score(destroy_score_key, destroy_score, global_position());
+    // The battlefield's own coordinates, as an aircraft's points use: the global position carries
+    // the camera shake, which the popup (a child of the battle, not of the battlefield) would keep.
+    if (auto* battle = find_battle(*this)) battle->add_enemy_score(destroy_score_key, destroy_score, position());
     queue_free();
 }
 
@@ -229,8 +233,10 @@ void EnemyBullet::_stop_warning_player() {
 
 void EnemyBullet::_fill_warning(std::size_t frames) {
     if (warning_player_ == nullptr || frames == 0) return;
-    const double start = GameConfig::float_value("enemy_bullet", "bomb_warning_start_frequency", 120.0);
-    const double end = GameConfig::float_value("enemy_bullet", "bomb_warning_end_frequency", 560.0);
+    const double start = GameConfig::bounded_float_value("enemy_bullet", "bomb_warning_start_frequency", 120.0, 0.0,
+                                                         MAX_WARNING_FREQUENCY);
+    const double end = GameConfig::bounded_float_value("enemy_bullet", "bomb_warning_end_frequency", 560.0, 0.0,
+                                                       MAX_WARNING_FREQUENCY);
     const double noise_amount =
         std::clamp(GameConfig::float_value("enemy_bullet", "bomb_warning_noise_amount", 0.18), 0.0, 1.0);
     const double progress = warning_progress();

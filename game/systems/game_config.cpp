@@ -1,5 +1,7 @@
 #include "game/systems/game_config.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -22,6 +24,8 @@ struct ConfigState {
     std::int64_t last_modification_time = 0;
     // Keys already warned about in this load: section -> keys.
     std::unordered_map<std::string, NameSet, engine::IniNameHash, std::equal_to<>> warned;
+    // Keys whose value was refused in this load (warned once each): section -> keys.
+    std::unordered_map<std::string, NameSet, engine::IniNameHash, std::equal_to<>> refused;
 };
 
 ConfigState& state() {
@@ -52,6 +56,7 @@ void GameConfig::_load(std::int64_t modification_time) {
     if (!keep_values) {
         s.table.clear();
         s.warned.clear();
+        s.refused.clear();
     }
     if (loaded) {
         s.table = std::move(*loaded.file);
@@ -90,6 +95,44 @@ double GameConfig::float_value(std::string_view section, std::string_view key, d
     if (const engine::IniValue* stored = state().table.find(section, key))
         return engine::ini_to_real(*stored, default_value);
     _warn_missing(section, key, engine::IniValue(default_value));
+    return default_value;
+}
+
+double GameConfig::bounded_float_value(std::string_view section, std::string_view key, double default_value,
+                                       double min_value, double max_value) {
+    return refuse_outside(section, key, float_value(section, key, default_value), default_value, min_value, max_value);
+}
+
+std::int64_t GameConfig::bounded_int_value(std::string_view section, std::string_view key, std::int64_t default_value,
+                                           std::int64_t min_value, std::int64_t max_value) {
+    _ensure_loaded();
+    const engine::IniValue* stored = state().table.find(section, key);
+    if (!stored) return int_value(section, key, default_value);  // warns that it is missing
+    // Read as a real first, so that a value past the 64-bit range is refused rather than
+    // turned into the default without a word.
+    const double real = engine::ini_to_real(*stored, static_cast<double>(default_value));
+    if (std::isfinite(real) && real >= static_cast<double>(min_value) && real <= static_cast<double>(max_value))
+        return std::clamp(engine::ini_to_int(*stored, default_value), min_value, max_value);
+    (void)refuse_outside(section, key, real, static_cast<double>(default_value), static_cast<double>(min_value),
+                         static_cast<double>(max_value));
+    return default_value;
+}
+
+double GameConfig::refuse_outside(std::string_view section, std::string_view key, double value, double default_value,
+                                  double min_value, double max_value) {
+    if (std::isfinite(value) && value >= min_value && value <= max_value) return value;
+    _ensure_loaded();
+    auto& warned = state().refused;
+    auto it = warned.find(section);
+    if (it == warned.end()) it = warned.emplace(std::string(section), NameSet{}).first;
+    if (it->second.find(key) == it->second.end()) {
+        it->second.emplace(key);
+        engine::log_warning("Ignored game.ini value [" + std::string(section) + "] " + std::string(key) + " = " +
+                            engine::ini_value_text(engine::IniValue(value)) + " (outside " +
+                            engine::ini_value_text(engine::IniValue(min_value)) + " to " +
+                            engine::ini_value_text(engine::IniValue(max_value)) + "); using default " +
+                            engine::ini_value_text(engine::IniValue(default_value)) + ".");
+    }
     return default_value;
 }
 

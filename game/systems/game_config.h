@@ -8,7 +8,9 @@
 //   const engine::Color ink = GameConfig::color_value("ui", "ink_color", "#1b1b1b", engine::Color::black());
 //   if (GameConfig::has_value("aircraft_bomber", "speed")) ...   // asks without a warning
 //   if (GameConfig::reload_if_changed()) retune();              // the battle polls this
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,18 @@
 #include "engine/math/color.h"
 
 namespace skyrend {
+
+/// The most points game.ini may give one kill (a key past it is refused): with a battle's kills
+/// and its bonuses a score stays far inside an int.
+inline constexpr std::int64_t MAX_KILL_POINTS = 1'000'000;
+/// The most a bonus tier may add, in percent of the enemy score.
+inline constexpr std::int64_t MAX_BONUS_PERCENT = 1000;
+
+/// A score as an int, whatever the sum it comes from: clamped to the int range.
+inline int saturated_score(std::int64_t score) {
+    return static_cast<int>(std::clamp<std::int64_t>(score, std::numeric_limits<int>::min(),
+                                                      std::numeric_limits<int>::max()));
+}
 
 /// Process-wide store of game.ini. Static operations only; main thread only.
 class GameConfig {
@@ -32,6 +46,23 @@ public:
     /// `value` converted to a real (an integer becomes the equal real; an unconvertible value
     /// gives the default).
     static double float_value(std::string_view section, std::string_view key, double default_value);
+
+    /// `float_value` when it is a finite number from `min_value` to `max_value`; otherwise
+    /// `default_value`, with "Ignored game.ini value [section] key = V (outside MIN to MAX); using
+    /// default D." once per key per load. For the keys that feed oscillators and rates.
+    static double bounded_float_value(std::string_view section, std::string_view key, double default_value,
+                                      double min_value, double max_value);
+
+    /// `value` (read from `section` and `key`, or from where the caller found it) when it is a
+    /// finite number from `min_value` to `max_value`; otherwise `default_value` with the warning
+    /// of `bounded_float_value`.
+    static double refuse_outside(std::string_view section, std::string_view key, double value, double default_value,
+                                 double min_value, double max_value);
+
+    /// `int_value` when it is from `min_value` to `max_value`; otherwise `default_value`, with the
+    /// warning of `bounded_float_value` once per key per load.
+    static std::int64_t bounded_int_value(std::string_view section, std::string_view key, std::int64_t default_value,
+                                          std::int64_t min_value, std::int64_t max_value);
 
     /// `value` converted to an integer (reals cut toward zero; unconvertible: the default).
     static std::int64_t int_value(std::string_view section, std::string_view key, std::int64_t default_value);

@@ -22,6 +22,9 @@ namespace skyrend {
 
 namespace {
 
+// The highest pitch game.ini may give the hover blip, Hz.
+constexpr double MAX_HOVER_FREQUENCY = 20000.0;
+
 OptionsManager* g_instance = nullptr;
 
 std::string_view trim(std::string_view text) {
@@ -275,8 +278,10 @@ const std::shared_ptr<engine::AudioStream>& OptionsManager::button_hover_sound()
     if (!hover_sound_) {
         const HoverSoundRecipe recipe{
             .seconds = GameConfig::float_value("audio", "button_hover_sfx_seconds", 0.055),
-            .start_frequency = GameConfig::float_value("audio", "button_hover_sfx_start_frequency", 520.0),
-            .end_frequency = GameConfig::float_value("audio", "button_hover_sfx_end_frequency", 880.0),
+            .start_frequency = GameConfig::bounded_float_value("audio", "button_hover_sfx_start_frequency", 520.0, 0.0,
+                                                               MAX_HOVER_FREQUENCY),
+            .end_frequency = GameConfig::bounded_float_value("audio", "button_hover_sfx_end_frequency", 880.0, 0.0,
+                                                             MAX_HOVER_FREQUENCY),
         };
         const std::vector<std::int16_t> samples = make_button_hover_samples(recipe, rng_);
         hover_sound_ = engine::make_pcm16_stream(samples, 1, HOVER_SOUND_RATE);
@@ -339,9 +344,10 @@ std::string OptionsManager::_pick_track(const std::vector<std::string>& pool) {
 }
 
 void OptionsManager::_play_picked_track(const std::string& path) {
-    std::shared_ptr<engine::AudioStream> stream = engine::load_sound(path);
+    bool first_failure = false;
+    std::shared_ptr<engine::AudioStream> stream = engine::load_sound(path, &first_failure);
     if (!stream) {
-        engine::log_warning("Could not load music: " + path);
+        if (first_failure) engine::log_warning("Could not load music: " + path);
         stop_music();
         return;
     }

@@ -23,6 +23,10 @@ BackgroundKeys keys_for(UiScreen screen) {
     case UiScreen::map:
         return {"map_menu_background_image", "map_menu_background_directory", "Could not load map menu background: "};
     case UiScreen::campaign_complete:
+        // A pack without a picture of its own for it shows the main menu's there.
+        if (GameConfig::has_value("ui", "campaign_complete_background_image"))
+            return {"campaign_complete_background_image", "main_menu_background_directory",
+                    "Could not load campaign complete background: "};
         return {"main_menu_background_image", "main_menu_background_directory", nullptr};
     case UiScreen::battle:
         break;

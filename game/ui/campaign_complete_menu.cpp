@@ -17,6 +17,7 @@
 #include "game/systems/number_format.h"
 #include "game/systems/options_manager.h"
 #include "game/systems/score_store.h"
+#include "game/systems/game_config.h"
 #include "game/systems/ui_style.h"
 #include "game/systems/ui_style_background.h"
 #include "game/systems/ui_style_buttons.h"
@@ -59,6 +60,7 @@ constexpr Vec2 STAT_VALUE_SIZE{240.0, 26.0};
 constexpr int STAT_FONT_SIZE = 28;
 
 constexpr Vec2 BUTTON_ROW_SIZE{CONTENT_WIDTH, 50.0};
+constexpr double BUTTON_ROW_GAP = 8.0;  // and the column's own gap on either side
 constexpr double BUTTON_GAP = 16.0;
 constexpr Vec2 BUTTON_SIZE{172.0, 50.0};
 
@@ -165,7 +167,10 @@ void CampaignCompleteMenu::_ready() {
 
 void CampaignCompleteMenu::_build() {
     firework_rng.seed(engine::Rng::next_seed());
-    if (OptionsManager* options = OptionsManager::instance()) options->play_music_from_config("main_menu_music");
+    // The screen's own theme; a pack without one plays the main menu's.
+    if (OptionsManager* options = OptionsManager::instance())
+        options->play_music_from_config(GameConfig::has_value("audio", "campaign_complete_music") ? "campaign_complete_music"
+                                                                                               : "main_menu_music");
     set_anchors_and_offsets_preset(engine::LayoutPreset::full_rect);
     set_theme(UiStyle::_make_ui_theme(UiScreen::campaign_complete));
 
@@ -231,6 +236,11 @@ void CampaignCompleteMenu::_build_completion_panel() {
 
     _build_stats_table(column);
 
+    // Room between the statistics and the buttons.
+    auto& gap = column.create_child<engine::Control>("ButtonGap");
+    gap.set_custom_minimum_size({CONTENT_WIDTH, BUTTON_ROW_GAP});
+    gap.set_pointer_filter(engine::PointerFilter::ignore);
+
     auto& buttons = column.create_child<engine::Row>("Buttons");
     buttons.set_custom_minimum_size(BUTTON_ROW_SIZE);
     buttons.set_separation(BUTTON_GAP);
@@ -292,7 +302,10 @@ void CampaignCompleteMenu::_build_credits_overlay() {
     auto& veil = overlay.create_child<engine::ColorBox>("Veil", UiStyle::COLOR_INK.with_alpha(CREDITS_VEIL_ALPHA));
     veil.set_anchors_and_offsets_preset(engine::LayoutPreset::full_rect);
 
-    auto& panel = overlay.create_child<engine::Panel>("Panel", UiStyle::panel_stylebox());
+    // Opaque: nothing of the statistics behind shows through the credits.
+    engine::BoxStyle opaque = UiStyle::panel_stylebox();
+    opaque.bg_color = opaque.bg_color.with_alpha(1.0);
+    auto& panel = overlay.create_child<engine::Panel>("Panel", opaque);
     panel.set_size(CREDITS_PANEL_SIZE);
     panel.set_anchors_and_offsets_preset(engine::LayoutPreset::center);
 
@@ -369,11 +382,23 @@ void CampaignCompleteMenu::_on_main_menu_pressed() {
 }
 
 void CampaignCompleteMenu::_show_credits() {
-    if (credits_overlay != nullptr) credits_overlay->show();
+    if (credits_overlay == nullptr) return;
+    credits_overlay->show();
+    // The focus goes with the overlay: nothing beneath it stays focused.
+    if (credits_back_button != nullptr) credits_back_button->grab_focus();
 }
 
 void CampaignCompleteMenu::_hide_credits() {
-    if (credits_overlay != nullptr) credits_overlay->hide();
+    if (credits_overlay == nullptr || !credits_overlay->visible()) return;
+    credits_overlay->hide();
+    if (credits_button != nullptr) credits_button->grab_focus();
+}
+
+void CampaignCompleteMenu::_unhandled_input(engine::InputEvent& e) {
+    if (e.type != engine::InputEventType::key || !e.pressed || e.echo || !engine::is_back_key(e.key)) return;
+    if (credits_overlay == nullptr || !credits_overlay->visible()) return;
+    _hide_credits();
+    e.set_handled();
 }
 
 void CampaignCompleteMenu::_on_exit_pressed() {

@@ -22,6 +22,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/containers.h"
 #include "engine/ui/control.h"
+#include "game/systems/ui_style.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
 #include "engine/ui/picture.h"
@@ -93,8 +94,9 @@ private:
 // The screen
 // ---------------------------------------------------------------------------------------------
 
-/// Space below the completion panel's content, pixels.
-inline constexpr double COMPLETION_PANEL_BOTTOM_PADDING = 8.0;
+/// Space below the completion panel's content, pixels: as on its other sides, so the buttons
+/// have room.
+inline constexpr double COMPLETION_PANEL_BOTTOM_PADDING = UiStyle::PANEL_PADDING;
 
 /// The campaign complete screen. Its root control builds everything when it enters the tree;
 /// every pointer below is to a child it owns and lives as long as the screen.
@@ -144,10 +146,13 @@ public:
     // --- buttons --------------------------------------------------------------------------
     /// "MAIN MENU": changes to `MainMenu`.
     void _on_main_menu_pressed();
-    /// "CREDITS": shows the credits overlay.
+    /// "CREDITS": shows the credits overlay, the focus on its BACK.
     void _show_credits();
-    /// "BACK" on the credits: hides them.
+    /// "BACK" on the credits (or Escape, or the gamepad's B): hides them, the focus back on
+    /// CREDITS.
     void _hide_credits();
+    /// Escape and the gamepad's B close the credits while they are shown.
+    void _unhandled_input(engine::InputEvent& e) override;
     /// "EXIT": quits the game.
     void _on_exit_pressed();
 

@@ -10,6 +10,7 @@
 
 #include "engine/core/scene_tree.h"
 #include "engine/core/tween.h"
+#include "engine/render/text_fit.h"
 #include "game/systems/number_format.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/leaderboard_client.h"
@@ -68,6 +69,13 @@ void play_pulse(engine::Control& marker, const Pulse& p) {
     tween->track(p.tint_out, tint(p.flash, white));
 }
 
+// The most of a name from the service that a table cell is given: the longest name the service
+// stores (96 bytes), more than the widest cell shows at its smallest size; what is left is
+// fitted to the cell with "..." after it.
+constexpr std::size_t MAX_SHOWN_NAME_BYTES = 96;
+// A level id longer than this names no location of any campaign: its entry is skipped.
+constexpr std::size_t MAX_LEVEL_ID_BYTES = 64;
+
 /// A leaderboard value as text: strings as they are, numbers in their plain form; "" otherwise.
 std::string as_text(const json& value) {
     if (value.is_string()) return value.get<std::string>();
@@ -108,10 +116,11 @@ long long as_whole_number(const json& value) {
 }
 
 /// The `player_name` of a record, "-" when it is missing or empty.
+/// The player's name of a leaderboard record, cut to MAX_SHOWN_NAME_BYTES; "-" when it has none.
 std::string player_or_dash(const json& record) {
     const auto it = record.find("player_name");
     const std::string name = it == record.end() ? std::string() : as_text(*it);
-    return name.empty() ? "-" : name;
+    return name.empty() ? "-" : std::string(engine::cut_to_bytes(name, MAX_SHOWN_NAME_BYTES));
 }
 
 long long score_of(const json& record) {
@@ -162,7 +171,7 @@ void MapMenu::_fill_leaderboard_panel(const json& data) {
             if (!entry.is_object()) continue;
             const auto id = entry.find("level_id");
             const std::string level_id = id == entry.end() ? std::string() : as_text(*id);
-            if (level_id.empty()) continue;
+            if (level_id.empty() || level_id.size() > MAX_LEVEL_ID_BYTES) continue;
             by_level[level_id] = entry;  // a later entry replaces an earlier one
         }
     }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/files/json_file.h"
+#include "engine/render/text_fit.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
 #include "game/systems/leaderboard_client.h"
@@ -74,12 +75,26 @@ std::string json_text(const nlohmann::json& object, const char* key, const std::
     return it->get<std::string>();
 }
 
-// The overlays' messages, their values filled in the order the texts name them.
-std::string message_build_too_old(const std::string& running, const std::string& minimum) {
+// The most of a version from the service that a message shows: the overlay's line holds about
+// this many characters; a longer one is cut, with "..." after it.
+constexpr std::size_t MAX_SHOWN_VERSION_BYTES = 24;
+// A download address longer than this is no address the game opens (browsers stop near it).
+constexpr std::size_t MAX_DOWNLOAD_URL_BYTES = 2048;
+
+std::string shown_version(const std::string& version) {
+    const std::string_view cut = engine::cut_to_bytes(version, MAX_SHOWN_VERSION_BYTES);
+    return cut.size() == version.size() ? version : std::string(cut) + std::string(engine::ELLIPSIS);
+}
+
+// The overlays' messages, their values filled in the order the texts name them; the versions
+// from the service are cut to what a line shows.
+std::string message_build_too_old(const std::string& running, const std::string& minimum_version) {
+    const std::string minimum = shown_version(minimum_version);
     return "YOU ARE RUNNING VERSION " + running + ".\nVERSION " + minimum +
            " OR NEWER IS REQUIRED.\nDOWNLOAD THE LATEST BUILD TO CONTINUE.";
 }
-std::string message_campaign_too_new(int build, int service, const std::string& latest) {
+std::string message_campaign_too_new(int build, int service, const std::string& latest_version) {
+    const std::string latest = shown_version(latest_version);
     return "THIS BUILD USES CAMPAIGN DATA " + std::to_string(build) + ".\nTHE CURRENT CAMPAIGN REQUIRES VERSION " +
            std::to_string(service) + ".\nDOWNLOAD VERSION " + latest + " TO CONTINUE.";
 }
@@ -87,7 +102,8 @@ std::string message_campaign_changed(int device, int service) {
     return "CAMPAIGN DATA CHANGED FROM " + std::to_string(device) + " TO " + std::to_string(service) +
            ".\nYOUR LOCAL PROGRESS AND SCORES MUST BE RESET TO CONTINUE.";
 }
-std::string message_update_available(const std::string& latest, const std::string& running) {
+std::string message_update_available(const std::string& latest_version, const std::string& running) {
+    const std::string latest = shown_version(latest_version);
     return "VERSION " + latest + " IS AVAILABLE.\nYOU CAN CONTINUE PLAYING VERSION " + running +
            " OR DOWNLOAD THE LATEST BUILD.";
 }
@@ -170,10 +186,11 @@ std::optional<VersionPolicy> parse_version_policy(engine::HttpResultKind kind, i
     if (!parsed || !parsed->is_object()) return std::nullopt;
     const auto ok = parsed->find("ok");
     if (ok == parsed->end() || !ok->is_boolean() || !ok->get<bool>()) return std::nullopt;
+    const std::string download_url = json_text(*parsed, "download_url", "");
     return VersionPolicy{
         .latest_version = json_text(*parsed, "latest_version", context.running_version),
         .min_supported_version = json_text(*parsed, "min_supported_version", context.running_version),
-        .download_url = json_text(*parsed, "download_url", ""),
+        .download_url = download_url.size() > MAX_DOWNLOAD_URL_BYTES ? std::string() : download_url,
         .campaign_data_version = json_int(*parsed, "campaign_data_version", context.build_version),
         .client_campaign_data_version = json_int(*parsed, "client_campaign_data_version", context.device_version),
     };

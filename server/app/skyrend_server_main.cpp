@@ -1,4 +1,6 @@
 // skyrend-server: the leaderboard and version service. See `skyrend-server --help`.
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +22,13 @@ int serve(const ConfigLoad& load) {
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGTERM);
     sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGHUP);  // reopen the logs (logrotate)
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    const auto url = parse_database_url(load.config.database);
-    ScoreDatabase database(*url, static_cast<std::size_t>(load.config.threads) + 2);
+    auto url = parse_database_url(load.config.database);
+    url->sqlite_full_sync = load.config.sqlite_full_sync;
+    ScoreDatabase database(*url, static_cast<std::size_t>(load.config.db_connections));
     try {
         database.migrate();
     } catch (const SqlError& error) {
@@ -41,12 +45,32 @@ int serve(const ConfigLoad& load) {
     std::printf("skyrend-server: listening on %s:%d\n", load.config.listen_host.c_str(), service.port());
     std::fflush(stdout);
 
-    std::thread watcher([&service, stop_signals] {
+    // A stop ends within 5 s whatever the clients or the database do: what is still unstored
+    // by then is named in the log before the process exits.
+    std::atomic<bool> finished{false};
+    std::thread watcher([&service, &finished, stop_signals] {
         int signal_number = 0;
-        sigwait(&stop_signals, &signal_number);
-        if (signal_number != 0) service.stop();
+        while (true) {
+            sigwait(&stop_signals, &signal_number);
+            if (finished) return;
+            if (signal_number != SIGHUP) break;
+            service.reopen_logs();
+        }
+        service.stop();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(4500);
+        while (!finished && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!finished) {
+            std::fprintf(stderr, "skyrend-server: stopping: gave up after 4.5 s; %zu accepted submission(s) were not "
+                                 "answered and are not known to be stored\n", service.unanswered_submissions());
+            std::fflush(stderr);
+            std::_Exit(3);
+        }
     });
     service.run();
+    service.flush_logs();
+    finished = true;
     // run() may also end by itself; wake the watcher so it can be joined.
     pthread_kill(watcher.native_handle(), SIGTERM);
     watcher.join();
@@ -74,6 +98,8 @@ int main(int argc, char** argv) {
         case ServerCommand::list_submissions: return list_submissions_command(load, std::cout, std::cerr);
         case ServerCommand::delete_submissions: return delete_submissions_command(load, std::cout, std::cerr);
         case ServerCommand::new_campaign: return new_campaign_command(load, std::cout, std::cerr);
+        case ServerCommand::ban_client: return ban_client_command(load, std::cout, std::cerr);
+        case ServerCommand::unban_client: return unban_client_command(load, std::cout, std::cerr);
         case ServerCommand::help:
         case ServerCommand::serve: break;
     }

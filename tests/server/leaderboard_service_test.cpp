@@ -49,6 +49,7 @@ TEST_F(ServiceTest, BestScorePerLocationTiesGoToTheEarlierAndOnlyTheRunningCampa
                           Sent{"d", 900, 2, "BRODNO", 1}, Sent{"e", 99999, 1, "OLDCAMP", 2}}) {
         Json record = valid_record(s.id, s.score, s.level, s.player);
         record["campaign_data_version"] = s.campaign;
+        record["client_id"] = std::string("client-") + s.player;
         ASSERT_EQ(post_record(client, record.dump())->status, 200) << s.id;
     }
     const Json data = json_of(client.Get("/leaderboard.php"));
@@ -57,11 +58,41 @@ TEST_F(ServiceTest, BestScorePerLocationTiesGoToTheEarlierAndOnlyTheRunningCampa
     EXPECT_EQ(data["levels"][0], Json({{"level_id", "zelenka_fields"}, {"player_name", "FIRST"}, {"score", 500}}));
     EXPECT_EQ(data["levels"][1], Json({{"level_id", "brodno_crossing"}, {"player_name", "BRODNO"}, {"score", 900}}));
 
-    // Once campaign 2 is started, only its submissions count.
+    // Once campaign 2 is started, only its submissions count (the table in memory is read
+    // again within a second).
     service.database().start_campaign_data_version(2);
+    std::this_thread::sleep_for(LeaderboardService::READ_CACHE_LIFETIME + std::chrono::milliseconds(50));
     const Json next = json_of(client.Get("/leaderboard.php"));
     EXPECT_EQ(next["global_best"], Json({{"player_name", "OLDCAMP"}, {"score", 99999}}));
     EXPECT_EQ(next["levels"].size(), 1u);
+}
+
+TEST_F(ServiceTest, TheBestCampaignTotalIsTheSumOfStoredBestsNotTheRecordsClaim) {
+    RunningService service(config());
+    auto client = service.client();
+    struct Sent {
+        const char* id;
+        const char* client_id;
+        const char* player;
+        int level;
+        std::int64_t score;
+        std::int64_t claimed_total;
+    };
+    const auto send = [&](const Sent& s) {
+        Json record = valid_record(s.id, s.score, s.level, s.player);
+        record["client_id"] = s.client_id;
+        record["campaign_total"] = s.claimed_total;
+        return post_record(client, record.dump())->status;
+    };
+    // A boastful claim of two million on a score of 5 counts as 5.
+    ASSERT_EQ(send({"boast", "dev-a", "BOASTER", 1, 5, 2'000'000}), 200);
+    ASSERT_EQ(send({"b1", "dev-b", "STEADY", 1, 300, 300}), 200);
+    ASSERT_EQ(send({"b2", "dev-b", "STEADY", 2, 400, 700}), 200);
+    ASSERT_EQ(send({"b3", "dev-b", "STEADY", 1, 250, 700}), 200);  // not a new best at location 1
+    EXPECT_EQ(json_of(client.Get("/leaderboard.php"))["global_best"], Json({{"player_name", "STEADY"}, {"score", 700}}));
+    // Each location counts once, with its best, under the name the client last used.
+    ASSERT_EQ(send({"a2", "dev-a", "HONEST", 2, 800, 805}), 200);
+    EXPECT_EQ(json_of(client.Get("/leaderboard.php"))["global_best"], Json({{"player_name", "HONEST"}, {"score", 805}}));
 }
 
 TEST_F(ServiceTest, WrongKeysBadRecordsAndOversizedBodiesAreRefusedInJson) {
@@ -77,7 +108,7 @@ TEST_F(ServiceTest, WrongKeysBadRecordsAndOversizedBodiesAreRefusedInJson) {
     bad["score"] = -3;
     const auto invalid = post_record(client, bad.dump());
     EXPECT_EQ(invalid->status, 400);
-    EXPECT_EQ(json_of(invalid), Json({{"ok", false}, {"error", "score: must be a whole number from 0 to 1000000"}}));
+    EXPECT_EQ(json_of(invalid), Json({{"ok", false}, {"error", "score: must be a whole number from 0 to 9007199254740992"}}));
 
     const auto big = post_record(client, std::string(70'000, ' '));
     ASSERT_TRUE(big);
@@ -138,6 +169,77 @@ TEST_F(ServiceTest, TooManySubmissionsFromOneClientOrOneAddressGet429) {
     EXPECT_EQ(second.Get("/version.php?client_id=v9")->status, 429);
 }
 
+TEST_F(ServiceTest, TheTableIsReadOnceForManyFetchesAndAgainAfterASubmission) {
+    RunningService service(config());
+    auto client = service.client();
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(client.Get("/leaderboard.php")->status, 200);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(client.Get("/version.php?client_campaign_data_version=1")->status, 200);
+    // One read, or two should the second of lifetime pass in between: never one per fetch.
+    const std::uint64_t reads = service.service().table_reads();
+    EXPECT_GE(reads, 1u);
+    EXPECT_LE(reads, 2u);
+    ASSERT_EQ(post_record(client, valid_record().dump())->status, 200);
+    const Json table = json_of(client.Get("/leaderboard.php"));
+    EXPECT_EQ(table["global_best"], Json({{"player_name", "ACE"}, {"score", 1200}}));
+    EXPECT_GT(service.service().table_reads(), reads);
+}
+
+TEST_F(ServiceTest, RepeatedVersionChecksOfAKnownClientWriteNothingAndEveryNewOneIsStored) {
+    RunningService service(config());
+    const auto batches = [&] {
+        const std::string text = service.service().metrics().text({});
+        const std::string name = "skyrend_writer_batch_size_count{writer=\"client_versions\"} ";
+        return std::atoi(text.c_str() + text.find(name) + name.size());
+    };
+    auto client = service.client();
+    ASSERT_EQ(client.Get("/version.php?client_id=seen&client_campaign_data_version=2")->status, 200);
+    EXPECT_EQ(batches(), 1);
+    for (int i = 0; i < 20; ++i) {
+        const Json again = json_of(client.Get("/version.php?client_id=seen&client_campaign_data_version=" + std::to_string(1 + i % 2)));
+        EXPECT_EQ(again["client_campaign_data_version"], 2);
+    }
+    EXPECT_EQ(batches(), 1);  // answered from memory
+    // New clients from several connections at once: each is stored.
+    std::vector<std::thread> checkers;
+    for (int t = 0; t < 8; ++t) {
+        checkers.emplace_back([&, t] {
+            auto own = service.client();
+            for (int i = 0; i < 10; ++i) {
+                own.Get("/version.php?client_id=new-" + std::to_string(t) + "-" + std::to_string(i) + "&client_campaign_data_version=1");
+            }
+        });
+    }
+    for (auto& c : checkers) c.join();
+    const auto stored = open_sql_connection(*parse_database_url("sqlite:" + dir.file("scores.db")))
+                            ->query("SELECT COUNT(*) FROM clients");
+    EXPECT_EQ(stored.at(0).at(0), "81");
+}
+
+TEST_F(ServiceTest, LeaderboardFetchesHaveABucketPerAddressAndEvery429SaysWhenToReturn) {
+    ServerConfig c = config();
+    c.fetch_limit = {0.001, 3.0};
+    RunningService service(c);
+    auto client = service.client();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(client.Get("/leaderboard.php")->status, 200) << i;
+    const auto limited = client.Get("/leaderboard.php");
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(limited->status, 429);
+    EXPECT_EQ(json_of(limited)["ok"], false);
+    EXPECT_GE(std::atoi(limited->get_header_value("Retry-After").c_str()), 1);
+    // Submissions and version checks keep their own buckets.
+    EXPECT_EQ(post_record(client, valid_record().dump())->status, 200);
+    EXPECT_EQ(client.Get("/version.php")->status, 200);
+
+    ServerConfig v = test_config("sqlite:" + dir.file("version.db"));
+    v.address_limit = {0.001, 1.0};
+    RunningService versions(v);
+    auto second = versions.client();
+    EXPECT_EQ(second.Get("/version.php")->status, 200);
+    const auto refused = second.Get("/version.php");
+    EXPECT_EQ(refused->status, 429);
+    EXPECT_GE(std::atoi(refused->get_header_value("Retry-After").c_str()), 1);
+}
+
 TEST_F(ServiceTest, ForwardedAddressesCountOnlyBehindATrustedProxy) {
     const auto send_from = [](httplib::Client& client, const std::string& forwarded, const std::string& id) {
         Json r = valid_record(id);
@@ -183,8 +285,9 @@ TEST_F(ServiceTest, VersionPolicyRemembersTheHighestVersionEachClientAgreedTo) {
                   ["client_campaign_data_version"], 1);
     EXPECT_EQ(ask("client_campaign_data_version=2")["client_campaign_data_version"], 2);
     EXPECT_EQ(client.Get("/version.php?client_id=x&client_campaign_data_version=abc")->status, 400);
-    // An operator's new campaign shows at once.
+    // An operator's new campaign shows within a second.
     service.database().start_campaign_data_version(4);
+    std::this_thread::sleep_for(LeaderboardService::READ_CACHE_LIFETIME + std::chrono::milliseconds(50));
     EXPECT_EQ(ask("client_id=1767000000-42&client_campaign_data_version=3")["campaign_data_version"], 4);
 }
 
@@ -237,21 +340,26 @@ TEST_F(ServiceTest, AccessLogHasOneLinePerRequestAndNeverTheKey) {
 
 TEST_F(ServiceTest, StoppingAnswersEverySubmissionInFlightAndStoresIt) {
     auto service = std::make_unique<RunningService>(config());
+    // The senders know only the port: the service object is freed below while they run.
+    const int port = service->port();
     std::atomic<int> accepted{0};
+    std::atomic<int> senders_done{0};
     std::vector<std::thread> senders;
     for (int t = 0; t < 4; ++t) {
-        senders.emplace_back([&, t] {
-            auto client = service->client();
+        senders.emplace_back([&accepted, &senders_done, port, t] {
+            auto client = RunningService::client_of(port);
             for (int i = 0; i < 200; ++i) {
                 const auto r = post_record(client, valid_record("s" + std::to_string(t) + "-" + std::to_string(i)).dump());
                 if (!r) break;  // the server has stopped
                 if (r->status == 200) ++accepted;
             }
+            ++senders_done;
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Stopped once submissions are being stored and while the senders are still sending.
+    while (accepted.load() < 8 && senders_done.load() < 4) std::this_thread::yield();
     const std::string path = dir.file("scores.db");
-    service.reset();  // stop while the senders are still sending
+    service.reset();
     for (auto& s : senders) s.join();
     ScoreDatabase reopened(*parse_database_url("sqlite:" + path));
     EXPECT_GT(accepted.load(), 0);

@@ -46,16 +46,16 @@ TEST(RecordValidation, EachBadFieldIsRefusedWithAnErrorNamingIt) {
         {"name with DEL", "player_name", "ACE\x7F", "player_name: must be UTF-8 text without control"},
         {"name with C1 control", "player_name", c1_control, "player_name: must be UTF-8 text without control"},
         {"name as number", "player_name", 7, "player_name: must be a string"},
-        {"unknown location", "level_id", "moon_base", "level_id: is not a location of this campaign"},
         {"number not matching id", "level_number", 2, "level_number: must be 1, the number of zelenka_fields"},
         {"number as text", "level_number", "1", "level_number: must be a whole number"},
-        {"level name too long", "level_name", std::string(65, 'x'), "level_name: must be 0 to 64 bytes"},
-        {"negative score", "score", -1, "score: must be a whole number from 0 to 1000000"},
-        {"score over the maximum", "score", 1'000'001, "score: must be a whole number from 0 to 1000000"},
+        {"level name too long", "level_name", std::string(257, 'x'), "level_name: must be 0 to 256 bytes"},
+        {"negative score", "score", -1, "score: must be a whole number from 0"},
+        {"score past any record", "score", std::int64_t{1} << 54, "score: must be a whole number from 0"},
         {"fractional score", "score", 12.5, "score: must be a whole number"},
         {"score as text", "score", "1200", "score: must be a whole number"},
         {"huge unsigned score", "score", std::uint64_t{18'000'000'000'000'000'000ULL}, "score: must be a whole number"},
         {"negative total", "campaign_total", -5, "campaign_total: must be a whole number from 0"},
+        {"total below the score", "campaign_total", 1199, "campaign_total: must be at least the score"},
         {"version with blanks", "game_version", "0.1 beta", "game_version: must be a version"},
         {"campaign data 0", "campaign_data_version", 0, "campaign_data_version: must be a whole number from 1"},
         {"client id too long", "client_id", std::string(65, '1'), "client_id: must be 1 to 64 bytes"},
@@ -77,6 +77,38 @@ TEST(RecordValidation, EachBadFieldIsRefusedWithAnErrorNamingIt) {
         EXPECT_TRUE(verdict.error.starts_with(c.expected)) << c.name << ": " << verdict.error;
         EXPECT_FALSE(verdict.submission) << c.name;
     }
+}
+
+TEST(RecordValidation, AWellFormedRecordThatOnlyTheSettingsRefuseIsTold409) {
+    struct Case {
+        const char* name;
+        Json changes;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"unknown location", {{"level_id", "moon_base"}}, "level_id: is not a location of this campaign"},
+        {"score over max_score", {{"score", 1'000'001}, {"campaign_total", 1'000'001}},
+         "score: over this service's max_score of 1000000"},
+        {"total over the limit", {{"campaign_total", 3'000'001}}, "campaign_total: over this service's limit of 3000000"},
+    };
+    for (const Case& c : cases) {
+        Json record = valid_record();
+        record.update(c.changes);
+        const SubmissionVerdict verdict = validate_submission(record.dump(), rules());
+        EXPECT_EQ(verdict.kind, VerdictKind::not_accepted_here) << c.name;
+        EXPECT_EQ(verdict.http_status(), 409) << c.name;
+        EXPECT_EQ(verdict.error, c.expected) << c.name;
+        EXPECT_FALSE(verdict.submission) << c.name;
+        // Malformed as well: that is what it is refused for, for good.
+        record["created_at"] = "yesterday";
+        EXPECT_EQ(validate_submission(record.dump(), rules()).http_status(), 400) << c.name;
+    }
+}
+
+TEST(RecordValidation, ALongLocationNameInAnotherScriptIsAccepted) {
+    Json record = valid_record();
+    record["level_name"] = "Поля Зеленки у старой переправы Бродно";  // 38 letters, 71 bytes
+    EXPECT_TRUE(validate_submission(record.dump(), rules()).accepted());
 }
 
 TEST(RecordValidation, ValuesAtTheLimitsAreAccepted) {

@@ -2,6 +2,9 @@
 // and on a real PostgreSQL started for the test. Also two servers sharing one PostgreSQL.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <tuple>
+
 #include "server/sql_connection.h"
 #include "tests/server/server_test_support.h"
 
@@ -74,6 +77,47 @@ TEST_P(StorageTest, HiddenPlayersLeaveTheTableButTheirIdsStayKnown) {
     EXPECT_EQ(db->list_submissions({.player_name = "", .client_id = "1767000000-42"}).size(), 2u);
 }
 
+StoredSubmission from_client(const std::string& id, std::int64_t score, int level, const std::string& player,
+                             const std::string& client) {
+    StoredSubmission s = stored(id, score, level, player);
+    s.record.client_id = client;
+    return s;
+}
+
+TEST_P(StorageTest, CampaignTotalsFollowTheStoredBestsThroughAnUpgradeHidingAndABan) {
+    auto db = open();
+    db->migrate(2);
+    // Rows stored by the previous schema, with a claimed total that means nothing.
+    auto raw = open_sql_connection(*parse_database_url(url));
+    for (const auto& [id, level, score] : {std::tuple{"old-1", "zelenka_fields", 300}, std::tuple{"old-2", "brodno_crossing", 200},
+                                           std::tuple{"old-3", "zelenka_fields", 250}}) {
+        raw->query("INSERT INTO submissions (submission_id, player_name, level_id, level_number, level_name, score,"
+                   " campaign_total, game_version, campaign_data_version, client_id, device_platform, stats, created_at,"
+                   " received_at, address) VALUES ($1, 'VETERAN', $2, 1, 'x', $3, 999999, '0.1.0', 1, 'old-client',"
+                   " 'linux', '{}', '2026-12-30 09:15:00', 1767000000, '127.0.0.1')",
+                   {std::string(id), std::string(level), std::int64_t{score}});
+    }
+    raw.reset();
+    db->migrate();
+    const auto best = [&] { return db->leaderboard(1, LEVEL_IDS).global_best; };
+    ASSERT_TRUE(best());
+    EXPECT_EQ(best()->score, 500);  // 300 + 200: the best of each location, once
+    EXPECT_EQ(best()->player_name, "VETERAN");
+
+    db->insert_submissions({from_client("n1", 400, 1, "RISING", "new-client"), from_client("n2", 350, 2, "RISING", "new-client"),
+                            from_client("n3", 100, 1, "RISING", "new-client")});
+    ASSERT_TRUE(best());
+    EXPECT_EQ(best()->score, 750);
+    EXPECT_EQ(best()->player_name, "RISING");
+
+    EXPECT_EQ(db->hide_submissions({.player_name = "", .client_id = "new-client"}), 3);
+    ASSERT_TRUE(best());
+    EXPECT_EQ(best()->score, 500);
+    EXPECT_EQ(db->ban_client("old-client", 1767000001), 3);
+    EXPECT_FALSE(best());
+    EXPECT_EQ(db->banned_clients(), std::vector<std::string>{"old-client"});
+}
+
 TEST_P(StorageTest, ClientVersionsOnlyRiseAndANewCampaignIsShared) {
     auto db = open();
     db->migrate();
@@ -137,6 +181,120 @@ TEST(TwoServersOnePostgres, SubmissionsThroughEitherShowInTheTableOfBoth) {
     // A client's agreed version seen by one server is known to the other.
     a.Get("/version.php?client_id=c-1&client_campaign_data_version=4&device_platform=linux");
     EXPECT_EQ(json_of(b.Get("/version.php?client_id=c-1&client_campaign_data_version=1"))["client_campaign_data_version"], 4);
+}
+
+TEST(ConnectionPool, ConnectionsUnusedForTheIdleTimeAreClosed) {
+    TempDir dir;
+    ScoreDatabase database(*parse_database_url("sqlite:" + dir.file("scores.db")), 8, std::chrono::seconds(1));
+    database.migrate();
+    // Three at once: three connections open, then idle.
+    std::vector<std::thread> users;
+    std::atomic<int> inside{0};
+    for (int t = 0; t < 3; ++t) {
+        users.emplace_back([&] {
+            ++inside;
+            while (inside < 3) std::this_thread::yield();
+            for (int i = 0; i < 300; ++i) database.submission_count();
+        });
+    }
+    for (auto& u : users) u.join();
+    ASSERT_GE(database.open_connections(), 2u) << "the three never overlapped";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    database.submission_count();  // the idle ones are closed; this one opens afresh
+    EXPECT_EQ(database.open_connections(), 1u);
+}
+
+class PostgresHygiene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        postgres = PostgresInstance::start(error);
+        ASSERT_TRUE(postgres) << error;
+    }
+    std::unique_ptr<PostgresInstance> postgres;
+};
+
+TEST_F(PostgresHygiene, ThePoolNeverHoldsMoreThanItsCapUnderManyRequests) {
+    ServerConfig c = test_config("");
+    c.database = postgres->url();
+    c.threads = 16;
+    ScoreDatabase database(*parse_database_url(c.database), 3);
+    database.migrate();
+    std::atomic<int> failures{0};
+    std::atomic<std::size_t> most{0};
+    std::vector<std::thread> users;
+    for (int t = 0; t < 12; ++t) {
+        users.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                try {
+                    if (i % 2 == 0) database.leaderboard(1, LEVEL_IDS);
+                    else database.remember_client_version("c" + std::to_string(t), i, 1767000000);
+                } catch (const SqlError&) {
+                    ++failures;
+                }
+                std::size_t open = database.open_connections();
+                std::size_t seen = most.load();
+                while (open > seen && !most.compare_exchange_weak(seen, open)) {
+                }
+            }
+        });
+    }
+    for (auto& u : users) u.join();
+    EXPECT_EQ(failures.load(), 0);  // they waited their turn
+    EXPECT_LE(most.load(), 3u);
+    EXPECT_GE(most.load(), 1u);
+}
+
+TEST_F(PostgresHygiene, AfterARestartNoRequestFailsForAConnectionThatDied) {
+    ServerConfig c = test_config(postgres->url());
+    RunningService service(c);
+    auto client = service.client();
+    // Several pooled connections, all of which the restart kills.
+    std::vector<std::thread> warm;
+    for (int t = 0; t < 4; ++t) {
+        warm.emplace_back([&, t] {
+            auto own = service.client();
+            for (int i = 0; i < 5; ++i) {
+                own.Get("/version.php?client_id=w" + std::to_string(t) + "&client_campaign_data_version=" + std::to_string(i + 1));
+            }
+        });
+    }
+    for (auto& w : warm) w.join();
+    ASSERT_TRUE(postgres->restart());
+    for (int i = 0; i < 6; ++i) {
+        const auto r = post_record(client, valid_record("after-restart-" + std::to_string(i)).dump());
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200) << i << ": " << r->body;
+        const auto v = client.Get("/version.php?client_id=r" + std::to_string(i) + "&client_campaign_data_version=2");
+        EXPECT_EQ(v->status, 200) << i << ": " << v->body;
+    }
+    EXPECT_EQ(service.database().submission_count(), 6);
+}
+
+TEST_F(PostgresHygiene, AHungDatabaseIsAnswered503WithinTwoSecondsAndServingResumesAfter) {
+    RunningService service(test_config(postgres->url()));
+    auto client = service.client();
+    ASSERT_EQ(post_record(client, valid_record("before").dump())->status, 200);
+    postgres->signal_all(SIGSTOP);
+    httplib::Client impatient("127.0.0.1", service.port());
+    impatient.set_read_timeout(2, 500'000);  // a little over the 2 s promised, for scheduling
+    const auto submitted = post_record(impatient, valid_record("while-hung").dump());
+    // A new client version must be written, so this check reaches the database too.
+    const auto checked = impatient.Get("/version.php?client_id=hung&client_campaign_data_version=3");
+    const auto health = impatient.Get("/healthz");
+    postgres->signal_all(SIGCONT);
+    ASSERT_TRUE(submitted) << "no answer within 2.5 s";
+    EXPECT_EQ(submitted->status, 503);
+    EXPECT_EQ(json_of(submitted)["ok"], false);
+    ASSERT_TRUE(checked) << "no answer within 2.5 s";
+    EXPECT_EQ(checked->status, 503);
+    ASSERT_TRUE(health) << "no answer within 2.5 s";
+    EXPECT_EQ(health->status, 503);
+    EXPECT_EQ(client.Get("/healthz")->status, 200);
+    // The connections that timed out were closed; fresh ones serve again.
+    const auto after = post_record(client, valid_record("after").dump());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 200) << after->body;
 }
 
 }  // namespace

@@ -60,11 +60,18 @@ TEST_F(ConfigTest, TheShippedExampleReadsAsItsCommentsSay) {
     EXPECT_EQ(c.listen_port, 8080);
     EXPECT_EQ(c.database, "sqlite:/var/lib/skyrend/scores.db");
     EXPECT_EQ(c.keys_file, "/etc/skyrend/keys");
-    EXPECT_EQ(c.pack_dir, "/usr/share/skyrend/pack");
+    EXPECT_EQ(c.pack_dir, "/usr/share/skyrend");  // where the game's package puts its pack
     EXPECT_EQ(c.allowed_origin, "https://play.korvania-skyrend.example");
     EXPECT_EQ(c.threads, 16);
     EXPECT_TRUE(c.trust_forwarded_for);
-    EXPECT_EQ(c.rules.max_score, 100000000);
+    EXPECT_EQ(c.rules.max_score, 25000);
+    EXPECT_EQ(c.io_threads, 4);
+    EXPECT_EQ(c.db_connections, 20);
+    EXPECT_DOUBLE_EQ(c.fetch_limit.rate_per_second, 20.0);
+    EXPECT_EQ(c.http.max_connections, 10000u);
+    EXPECT_EQ(c.http.max_header_fields, 64u);
+    EXPECT_EQ(c.http.header_deadline, std::chrono::milliseconds(10'000));
+    EXPECT_EQ(c.http.write_timeout, std::chrono::milliseconds(10'000));
     EXPECT_EQ(c.version.min_supported_version, "0.1.0");
     EXPECT_EQ(c.version.download_url, "https://korvania-skyrend.example/#downloads");
     EXPECT_DOUBLE_EQ(c.client_limit.rate_per_second, 1.0);
@@ -164,9 +171,18 @@ TEST_F(ConfigTest, BadSettingsAreNamed) {
 }
 
 TEST_F(ConfigTest, DatabasePasswordsAreNotShown) {
-    EXPECT_EQ(redact_database_url("postgresql://skyrend:s3cret@db.internal:5432/scores"),
-              "postgresql://skyrend:***@db.internal:5432/scores");
-    EXPECT_EQ(redact_database_url("host=db password=s3cret dbname=scores"), "host=db password=*** dbname=scores");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"postgresql://skyrend:s3cret@db.internal:5432/scores", "postgresql://skyrend:***@db.internal:5432/scores"},
+        {"postgresql://skyrend:p@ss@db/scores", "postgresql://skyrend:***@db/scores"},
+        {"postgres://db/scores?user=a&password=s3cret&sslmode=require",
+         "postgres://db/scores?user=a&password=***&sslmode=require"},
+        {"host=db password=s3cret dbname=scores", "host=db password=*** dbname=scores"},
+        {"host=db password='se cret' dbname=scores", "host=db password=*** dbname=scores"},
+        {"host=db password = 'it\\'s here' dbname=x", "host=db password = *** dbname=x"},
+        {"password=last", "password=***"},
+        {"sqlite:/var/lib/skyrend/scores.db", "sqlite:/var/lib/skyrend/scores.db"},
+    };
+    for (const auto& [given, shown] : cases) EXPECT_EQ(redact_database_url(given), shown) << given;
 }
 
 TEST(ApiKeys, AcceptOnlyExactKeys) {

@@ -2,12 +2,17 @@
 // What the service's suites share: temporary folders, a valid submission record, the service
 // run in-process on a loopback port, the real skyrend-server and skyrend run as child
 // processes, and a real PostgreSQL started with initdb and pg_ctl in a temporary folder.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -118,8 +123,12 @@ public:
     }
     int port() const { return service_->port(); }
     ScoreDatabase& database() { return database_; }
-    httplib::Client client() const {
-        httplib::Client c("127.0.0.1", port());
+    LeaderboardService& service() { return *service_; }
+    httplib::Client client() const { return client_of(port()); }
+    /// A client of the service on `port`, for threads that must not touch the service object
+    /// (it may be stopped and freed while they run).
+    static httplib::Client client_of(int port) {
+        httplib::Client c("127.0.0.1", port);
         c.set_connection_timeout(5);
         c.set_read_timeout(10);
         return c;
@@ -141,6 +150,114 @@ inline httplib::Result post_record(httplib::Client& client, const std::string& b
 inline Json json_of(const httplib::Result& result) {
     return result ? Json::parse(result->body, nullptr, false) : Json();
 }
+
+// ---------------------------------------------------------------------------------------------
+// a raw connection
+// ---------------------------------------------------------------------------------------------
+
+/// One answer as read off the wire.
+struct RawAnswer {
+    int status = 0;
+    std::string head;  ///< status line and headers
+    std::string body;
+    /// A header's value (name case-insensitive), "" when absent.
+    std::string header(const std::string& name) const {
+        std::istringstream lines(head);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const std::size_t colon = line.find(':');
+            if (colon == std::string::npos || colon != name.size()) continue;
+            bool same = true;
+            for (std::size_t i = 0; i < colon; ++i) {
+                same = same && std::tolower(static_cast<unsigned char>(line[i])) ==
+                                   std::tolower(static_cast<unsigned char>(name[i]));
+            }
+            if (same) {
+                std::string value = line.substr(colon + 1);
+                while (!value.empty() && value.front() == ' ') value.erase(value.begin());
+                return value;
+            }
+        }
+        return "";
+    }
+};
+
+/// A plain TCP connection to 127.0.0.1 for the cases an HTTP client library hides: slow
+/// senders, pipelining, half-closed connections, malformed and oversized requests. Every read
+/// gives up after `read_limit` (a broken server fails the test instead of hanging it).
+class RawConnection {
+public:
+    explicit RawConnection(int port, std::chrono::milliseconds read_limit = std::chrono::milliseconds(5000)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval limit{};
+        limit.tv_sec = static_cast<time_t>(read_limit.count() / 1000);
+        limit.tv_usec = static_cast<suseconds_t>((read_limit.count() % 1000) * 1000);
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawConnection() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return connected_; }
+    /// Sends everything; false once the peer has closed.
+    bool send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    void close_sending() { ::shutdown(fd_, SHUT_WR); }
+
+    /// The next whole answer (Content-Length framing, as the service writes); nothing when the
+    /// connection closed or the read limit passed first.
+    std::optional<RawAnswer> read_answer() {
+        while (true) {
+            const std::size_t end = pending_.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                RawAnswer answer;
+                answer.head = pending_.substr(0, end + 2);
+                answer.status = pending_.size() > 12 ? std::atoi(pending_.substr(9, 3).c_str()) : 0;
+                const std::size_t length = static_cast<std::size_t>(std::atol(answer.header("Content-Length").c_str()));
+                if (pending_.size() >= end + 4 + length) {
+                    answer.body = pending_.substr(end + 4, length);
+                    pending_.erase(0, end + 4 + length);
+                    return answer;
+                }
+            }
+            if (!_fill()) return std::nullopt;
+        }
+    }
+    /// True when the peer closes the connection before sending anything more.
+    bool closed_by_peer() {
+        if (!pending_.empty()) return false;
+        char byte = 0;
+        const ssize_t n = ::recv(fd_, &byte, 1, 0);
+        return n == 0 || (n < 0 && errno == ECONNRESET);
+    }
+
+private:
+    bool _fill() {
+        char chunk[16384];
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n <= 0) return false;
+        pending_.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int fd_ = -1;
+    bool connected_ = false;
+    std::string pending_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // child processes
@@ -266,6 +383,35 @@ public:
         if (port_ != 0) _run_as_owner("'" + (bin_ / "pg_ctl").string() + "' -D '" + data_dir() + "' -m immediate -w stop >/dev/null 2>&1");
     }
     std::string url() const { return "postgresql://skyrend@127.0.0.1:" + std::to_string(port_) + "/postgres"; }
+    /// Stops it (dropping every connection) and starts it again on the same port.
+    bool restart() {
+        const std::string command = "'" + (bin_ / "pg_ctl").string() + "' -D '" + data_dir() +
+                                    "' -m fast -w -t 30 restart >/dev/null 2>&1";
+        return _run_as_owner(command) == 0;
+    }
+    /// Sends `sig` to this instance's postmaster and to every process it started (SIGSTOP to
+    /// hang the database whole, SIGCONT to let it go on).
+    void signal_all(int sig) const {
+        const pid_t postmaster = std::atoi(read_file(data_dir() + "/postmaster.pid").c_str());
+        if (postmaster <= 0) return;
+        std::vector<pid_t> children;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+            const std::string stat = read_file(entry.path().string() + "/stat");
+            const std::size_t close = stat.rfind(')');
+            if (close == std::string::npos) continue;
+            std::istringstream rest(stat.substr(close + 2));
+            char state = 0;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            if (parent == postmaster) children.push_back(std::atoi(name.c_str()));
+        }
+        if (sig == SIGSTOP) ::kill(postmaster, sig);
+        for (const pid_t child : children) ::kill(child, sig);
+        if (sig != SIGSTOP) ::kill(postmaster, sig);
+    }
     std::string data_dir() const { return (dir_.path() / "data").string(); }
 
 private:

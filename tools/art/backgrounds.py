@@ -499,53 +499,92 @@ BUILDERS = [zelenka_fields, brodno_crossing, vrana_forest, tarsk_pass, kovengrad
 
 
 def main_menu() -> Canvas:
-    """Twilight over Korvan: the menu and campaign-complete backdrop.
+    """Twilight over Korvan: the menu's backdrop (see `_korvan_panorama`)."""
+    return _korvan_panorama(dawn=False)
+
+
+def campaign_complete() -> Canvas:
+    """Dawn over a freed Korvan: the campaign-complete backdrop, the menu's view at sunrise."""
+    return _korvan_panorama(dawn=True)
+
+
+def _korvan_panorama(dawn: bool) -> Canvas:
+    """Korvan from the hills: the castle, the cathedral and the tower over the river.
 
     Left open for the decorations: a rise at the far left where the flag can stand
     (pole foot near screen (130, 660)) and a sandbagged spot at the right for the
-    big gun (its foot near screen (1090, 690)).
+    big gun (its foot near screen (1090, 690)). At twilight searchlights still sweep the
+    sky; at dawn the sun rises behind the tower and the lights are out.
     """
-    s = S.Scene(sky=["#0e1030", "#241a4c", "#4a2a62", "#9a4a62", "#e88a5a"], horizon_y=300,
-                haze=hexc("#8a4a68"), sun_side=1, seed=201)
+    if dawn:
+        sky = ["#2c4a8a", "#5a7ec0", "#a89ec4", "#f0b48a", "#ffe2a0"]
+        tone = dict(haze="#e8b890", cloud=[hexc("#8a8ab8"), hexc("#d8a8b0"), hexc("#ffe0b8")],
+                    peak=(hexc("#6a6a9a"), hexc("#7a78a6"), hexc("#a89ab8")), snow=hexc("#f4e0e0"),
+                    snow_shadow=hexc("#b0a0c0"), far=(hexc("#4a4a78"), hexc("#3e3e6a")), hill=hexc("#3a3460"),
+                    hill_edge=hexc("#8a7aa0"), castle=(hexc("#3e3866"), hexc("#9a86a8"), hexc("#2a2650"),
+                                                        hexc("#302a58")), lit=hexc("#ffe6b0"),
+                    church=hexc("#2e2a58"), dome=hexc("#e0b050"), dome_lit=hexc("#fff0b0"), tower=hexc("#3a3a6a"),
+                    near=(hexc("#221e44"), hexc("#1c1a3a")), water=(hexc("#c89a9a"), hexc("#4a4a7a"), hexc("#fff0c0")),
+                    rise=hexc("#3a3448"), rise_edge=hexc("#8a7a80"),
+                    ground=(hexc("#5a5060"), hexc("#443a4a"), hexc("#2c2434"), hexc("#7a6a72"), hexc("#1c1626")),
+                    tufts=hexc("#4e4a4a"), stones=[hexc("#2a2434"), hexc("#7a6a76")], lit_share=0.06)
+    else:
+        sky = ["#0e1030", "#241a4c", "#4a2a62", "#9a4a62", "#e88a5a"]
+        tone = dict(haze="#8a4a68", cloud=[hexc("#3a2456"), hexc("#6a3460"), hexc("#c86a66")],
+                    peak=(hexc("#3e2a58"), hexc("#46305e"), hexc("#6e4070")), snow=hexc("#c89ab0"),
+                    snow_shadow=hexc("#8a5a82"), far=(hexc("#2e2048"), hexc("#241a3c")), hill=hexc("#22183a"),
+                    hill_edge=hexc("#5a3a62"), castle=(hexc("#2a1e44"), hexc("#6a4266"), hexc("#1a1230"),
+                                                        hexc("#1e1636")), lit=hexc("#ffc070"),
+                    church=hexc("#1e163a"), dome=hexc("#b0843a"), dome_lit=hexc("#ffe08a"), tower=hexc("#2e2450"),
+                    near=(hexc("#160f2c"), hexc("#120c24")), water=(hexc("#6a3a5e"), hexc("#2a1a3e"), hexc("#ffb080")),
+                    rise=hexc("#2a2436"), rise_edge=hexc("#5a4a5a"),
+                    ground=(hexc("#4a3e4a"), hexc("#362c3a"), hexc("#221a28"), hexc("#6a5a62"), hexc("#161020")),
+                    tufts=hexc("#3e3a3a"), stones=[hexc("#1e1828"), hexc("#6a5a66")], lit_share=0.2)
+    t = tone
+    s = S.Scene(sky=sky, horizon_y=300, haze=hexc(t["haze"]), sun_side=1, seed=201)
     S.sky_gradient(s, bands=12)
-    S.stars(s, 220, 170, hexc("#e8e6ff"))
-    S.clouds(s, 150, 215, 0.3, [hexc("#3a2456"), hexc("#6a3460"), hexc("#c86a66")], seed=202, scale=60, stretch=4)
-    S.peaks(s, 280, 12, 40, 80, hexc("#3e2a58"), hexc("#46305e"), hexc("#6e4070"), seed=203,
-            snow=hexc("#c89ab0"), snow_shadow=hexc("#8a5a82"), snow_depth=0.25, haze_to=0.45, spread=1.6)
+    if dawn:
+        S.sun(s, 608, 218, 13, hexc("#fff6d8"), hexc("#ffd890"), 2.6)
+        S.stars(s, 60, 90, hexc("#e8e6ff"))
+    else:
+        S.stars(s, 220, 170, hexc("#e8e6ff"))
+    S.clouds(s, 150, 215, 0.3, t["cloud"], seed=202, scale=60, stretch=4)
+    S.peaks(s, 280, 12, 40, 80, *t["peak"], seed=203, snow=t["snow"], snow_shadow=t["snow_shadow"], snow_depth=0.25,
+            haze_to=0.45, spread=1.6)
     c = s.canvas
     rng = np.random.default_rng(204)
-    # searchlights and the far city
-    for (x, ang) in [(150, -1.2), (470, -1.75)]:
-        S.searchlight(c, x, 300, ang, 280, hexc("#ffd8c8", 50))
-    S.skyline(c, rng, 0, S.W, 298, 8, 26, hexc("#2e2048"), hexc("#241a3c"), 0.2, lit_colour=hexc("#ffc070"))
+    # searchlights (at twilight) and the far city
+    if not dawn:
+        for (x, ang) in [(150, -1.2), (470, -1.75)]:
+            S.searchlight(c, x, 300, ang, 280, hexc("#ffd8c8", 50))
+    S.skyline(c, rng, 0, S.W, 298, 8, 26, *t["far"], t["lit_share"], lit_colour=t["lit"])
     # the castle on its hill at the left, the cathedral and the tower at the right
-    c.poly([(0, 300), (0, 262), (40, 252), (110, 258), (150, 280), (170, 300)], hexc("#22183a"))
-    c.line(0, 262, 40, 252, hexc("#5a3a62"))
-    c.line(40, 252, 110, 258, hexc("#5a3a62"))
-    S.castle(c, 22, 256, 1.2, hexc("#2a1e44"), hexc("#6a4266"), hexc("#1a1230"), hexc("#1e1636"), hexc("#ffc070"))
+    c.poly([(0, 300), (0, 262), (40, 252), (110, 258), (150, 280), (170, 300)], t["hill"])
+    c.line(0, 262, 40, 252, t["hill_edge"])
+    c.line(40, 252, 110, 258, t["hill_edge"])
+    S.castle(c, 22, 256, 1.2, *t["castle"], t["lit"])
     cx, base = 420, 304
-    c.rect(cx, base - 30, 50, 30, hexc("#1e163a"))
+    c.rect(cx, base - 30, 50, 30, t["church"])
     for (dx, r, ht) in [(8, 5, 38), (25, 8, 48), (42, 5, 38)]:
-        c.rect(cx + dx - r + 2, base - ht, 2 * r - 4, ht - 30, hexc("#1e163a"))
-        c.fill_mask(S.ellipse_mask(S.H, S.W, cx + dx, base - ht - 2, r, r * 0.8), hexc("#b0843a"))
+        c.rect(cx + dx - r + 2, base - ht, 2 * r - 4, ht - 30, t["church"])
+        c.fill_mask(S.ellipse_mask(S.H, S.W, cx + dx, base - ht - 2, r, r * 0.8), t["dome"])
         c.fill_mask(S.ellipse_mask(S.H, S.W, cx + dx - r * 0.35, base - ht - r * 0.55, r * 0.35, r * 0.25),
-                    hexc("#ffe08a"))
+                    t["dome_lit"])
         c.vline(cx + dx, base - ht - int(r * 0.8) - 6, base - ht - int(r * 0.8) - 1, hexc("#ffd65a"))
     for wx in range(cx + 4, cx + 48, 6):
         c.rect(wx, base - 20, 2, 4, hexc("#ffc860"))
     tx = 560
-    c.poly([(tx - 3, 304), (tx - 1, 196), (tx + 1, 196), (tx + 3, 304)], hexc("#2e2450"))
-    c.fill_mask(S.ellipse_mask(S.H, S.W, tx, 216, 6, 3.5), hexc("#2e2450"))
+    c.poly([(tx - 3, 304), (tx - 1, 196), (tx + 1, 196), (tx + 3, 304)], t["tower"])
+    c.fill_mask(S.ellipse_mask(S.H, S.W, tx, 216, 6, 3.5), t["tower"])
     for wx in range(tx - 5, tx + 6, 2):
         c.put(wx, 217, hexc("#ffd880"))
     c.put(tx, 180, hexc("#ff4a3a"))
     c.vline(tx, 181, 196, hexc("#3a2e5a"))
-    S.skyline(c, rng, 0, S.W, 312, 10, 30, hexc("#160f2c"), hexc("#120c24"), 0.3, lit_colour=hexc("#ffd070"))
-    # a river under the city walls catching the last light
-    S.water(s, 312, 320, hexc("#6a3a5e"), hexc("#2a1a3e"), hexc("#ffb080"), seed=205, glint_x=470)
+    S.skyline(c, rng, 0, S.W, 312, 10, 30, *t["near"], t["lit_share"] * 1.5, lit_colour=hexc("#ffd070"))
+    # a river under the city walls catching the light
+    S.water(s, 312, 320, *t["water"], seed=205, glint_x=470)
     # the rise for the flag and the emplacement for the gun
-    c.poly([(0, 320), (0, 312), (30, 308), (90, 310), (130, 320)], hexc("#2a2436"))
-    c.line(0, 312, 30, 308, hexc("#5a4a5a"))
-    S.ground(s, hexc("#4a3e4a"), hexc("#362c3a"), hexc("#221a28"), hexc("#6a5a62"), hexc("#161020"), 206,
-             tufts=hexc("#3e3a3a"), stones=[hexc("#1e1828"), hexc("#6a5a66")])
+    c.poly([(0, 320), (0, 312), (30, 308), (90, 310), (130, 320)], t["rise"])
+    c.line(0, 312, 30, 308, t["rise_edge"])
+    S.ground(s, *t["ground"], 206, tufts=t["tufts"], stones=t["stones"])
     return c

@@ -105,6 +105,7 @@ def group_menu(w: Writer) -> None:
     w.save("menu/main_menu_barrel.png", menu_art.draw_menu_barrel(), 2, 2, backdrop=(60, 60, 90))
     import backgrounds
     w.save("menu/main_menu_background.png", backgrounds.main_menu(), 2, 1)
+    w.save("menu/campaign_complete_background.png", backgrounds.campaign_complete(), 2, 1)
     import map_art
     w.save("menu/map_background.png", map_art.draw_map(), 2, 1)
 

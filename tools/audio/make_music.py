@@ -28,6 +28,7 @@ TRACKS = [
     ("battle_skyrend.ogg", tracks.battle_skyrend, -16.5, 3),
     ("battle_iron_rain.ogg", tracks.battle_iron_rain, -16.5, 3),
     ("battle_last_stand.ogg", tracks.battle_last_stand, -16.5, 3),
+    ("campaign_complete_anthem.ogg", tracks.campaign_complete_anthem, -19.0, 3),
 ]
 
 

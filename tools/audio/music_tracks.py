@@ -542,3 +542,65 @@ def battle_last_stand():
     drums(song, 27, 1, [("drums", ins.taiko, "X.x.X.x.X.xxX.xx", 0.85, {})])
     song.place("fx", ins.riser(4 * song.beat_s, song.rng), 27 * 4)
     return song
+
+
+def campaign_complete_anthem():
+    """The campaign complete screen's theme in D major, 96 BPM: a brass fanfare over timpani, the
+    homeland hymn taken up by strings and choir, a bright bridge and a broad close. 28 bars."""
+    song = Song(bpm=96, bars=28, seed=41)
+    song.fader((0, -2.0), (4, -1.0), (8, 0.0), (24, 0.0), (27, -1.5), (28, -3.0))
+    song.bus("brass", level_db=-20, reverb=0.5, width=0.4)
+    song.bus("strings", level_db=-22, reverb=0.55, width=0.6, lowpass=8000)
+    song.bus("choir", level_db=-27, reverb=0.65, width=0.6, lowpass=6000)
+    song.bus("bells", level_db=-28, reverb=0.6, delay=0.25)
+    song.bus("bass", level_db=-24, reverb=0.05, lowpass=1400)
+    song.bus("drums", level_db=-24, reverb=0.3)
+
+    fanfare = ["D", "G", "A", "D"]
+    hymn = ["D", "Bm", "G", "A", "D", "G", "Em", "A"]
+    bridge = ["G", "D", "Em", "Bm", "G", "D", "E", "A"]
+    close = ["D", "G", "A", "D"]
+    march = [("drums", ins.snare, "x..x..x.x.x.x...", 0.45, {"tone_hz": 210.0}),
+             ("drums", ins.kick, "X.......X.......", 0.7, {})]
+
+    # Bars 0-3: the fanfare, brass over timpani rolls.
+    pads(song, "strings", ins.strings, fanfare, 0, centre=57, vel=0.35)
+    song.line("brass", ins.brass, "D4:.75 D4:.25 D4:1 A4:2  B4:.75 B4:.25 B4:1 G4:2  "
+              "A4:.75 A4:.25 C#5:1 E5:2  D5:4", 0, vel=0.8)
+    for bar in range(4):
+        for k in range(4):
+            song.hit("drums", ins.timpani, bar * 4 + k, 0.5 + 0.1 * (k == 0), freq=73.4 if bar % 2 == 0 else 98.0)
+    song.hit("drums", ins.crash, 0, 0.4)
+
+    # Bars 4-11: the hymn on strings, choir beneath.
+    pads(song, "choir", ins.choir, hymn, 4, centre=55, vel=0.45)
+    bassline(song, "bass", ins.round_bass, hymn, 4, [(0, 1.9, 0), (2, 1.9, 7)], low=38, vel=0.7)
+    tune = ("F#5:1.5 E5:.5 D5:1 A4:1  B4:2 D5:2  G5:1.5 F#5:.5 E5:1 D5:1  E5:3 r:1 "
+            "F#5:1.5 E5:.5 D5:1 F#5:1  G5:2 B5:2  A5:1.5 G5:.5 F#5:1 E5:1  D5:3 r:1")
+    song.line("strings", ins.strings, tune, 4 * 4, vel=0.72)
+    drums(song, 4, 8, march)
+
+    # Bars 12-19: the brass takes the hymn, bells above, a fuller march.
+    pads(song, "strings", ins.strings, hymn, 12, centre=60, vel=0.45)
+    pads(song, "choir", ins.choir, hymn, 12, centre=55, vel=0.5)
+    bassline(song, "bass", ins.round_bass, hymn, 12, [(0, 1.4, 0), (1.5, 0.9, 7), (2.5, 1.4, 12)], low=38, vel=0.78)
+    song.line("brass", ins.brass, tune, 12 * 4, vel=0.78, transpose=-12)
+    song.line("bells", ins.bell, tune, 12 * 4, vel=0.35, transpose=12)
+    drums(song, 12, 8, march + [("drums", ins.hat, "x.x.x.x.x.x.x.x.", 0.35, {})])
+    song.hit("drums", ins.crash, 12 * 4, 0.45)
+
+    # Bars 20-23: the bridge, strings rising.
+    pads(song, "choir", ins.choir, bridge[:4], 20, centre=57, vel=0.5)
+    bassline(song, "bass", ins.round_bass, bridge[:4], 20, [(0, 3.8, 0)], low=38, vel=0.7)
+    song.line("strings", ins.strings, "B4:2 D5:2  A4:2 F#5:2  G5:2 E5:2  F#5:2 D5:2", 20 * 4, vel=0.7)
+    for k in range(8):
+        song.hit("drums", ins.tom, 23 * 4 + 2 + k * 0.25, 0.3 + 0.05 * k, freq=140.0 - 7 * k)
+
+    # Bars 24-27: the close, everything on the home chord.
+    pads(song, "strings", ins.strings, close, 24, centre=60, vel=0.55)
+    pads(song, "choir", ins.choir, close, 24, centre=55, vel=0.55)
+    bassline(song, "bass", ins.round_bass, close, 24, [(0, 3.8, 0)], low=38, vel=0.8)
+    song.line("brass", ins.brass, "A4:2 F#4:2  G4:2 B4:2  C#5:2 E5:2  D5:4", 24 * 4, vel=0.8)
+    song.hit("drums", ins.crash, 24 * 4, 0.5)
+    song.hit("drums", ins.timpani, 27 * 4, 0.8, freq=73.4)
+    return song

@@ -16,6 +16,7 @@
 #include "engine/audio/vorbis_stream.h"
 #include "engine/core/log.h"
 #include "engine/files/paths.h"
+#include "tests/engine/files/temp_dir.h"
 
 namespace engine {
 namespace {
@@ -272,6 +273,43 @@ TEST(SoundFile, MusicOnTheNullClockFinishesOnTheFrameThePulledMixFinishes) {
     EXPECT_EQ(frames_until_finished(false), frames_until_finished(true));
     // 11025 frames are exactly 15 game frames; the end shows when the 16th asks for more.
     EXPECT_EQ(frames_until_finished(false), 16);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// A broken file is read once: later uses get the remembered failure without touching the disk,
+// and only the first says it was the one that failed (so the game warns once), until the cache
+// is cleared.
+TEST(SoundFile, ABrokenSoundIsReadOnceAndReportedOnce) {
+    skyrend_test::TempDir pack;
+    const auto write = [&](const std::vector<std::uint8_t>& bytes) {
+        std::ofstream out(pack.path() / "bad.wav", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write({'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'j', 'u', 'n', 'k'});
+    set_pack_dir(pack.path().string());
+    clear_sound_cache();
+
+    bool first_failure = false;
+    EXPECT_EQ(load_sound("pack://bad.wav", &first_failure), nullptr);
+    EXPECT_TRUE(first_failure);
+    for (int use = 0; use < 16; ++use) {
+        first_failure = true;
+        EXPECT_EQ(load_sound("pack://bad.wav", &first_failure), nullptr);
+        EXPECT_FALSE(first_failure) << "use " << use;
+    }
+    write(wav_bytes(44100, 2, 4410 * 4));  // the file mended: not read again until the cache is cleared
+    EXPECT_EQ(load_sound("pack://bad.wav"), nullptr);
+    clear_sound_cache();
+    EXPECT_NE(load_sound("pack://bad.wav", &first_failure), nullptr);
+    EXPECT_FALSE(first_failure);
+
+    set_pack_dir({});
+    clear_sound_cache();
 }
 
 }  // namespace

@@ -268,3 +268,24 @@ TEST(Routine, TweenBuiltAfterALateTimerKeepsItsSteps) {
     run_for(tree, 0.2);
     EXPECT_DOUBLE_EQ(s.alpha, 1.0);
 }
+
+// A wait below zero (a game.ini display time of -1e308, say) is a wait of nothing: it fires on
+// the next frame, and what it starts gets no head start of that age, so a looping tween started
+// there plays from its beginning instead of looping through 1e308 seconds in one frame.
+TEST(Clocks, ANegativeOrMissingWaitIsNoWaitAndGivesNoHeadStart) {
+    for (const double seconds : {-1e308, -1.0, -0.0, std::nan("")}) {
+        SCOPED_TRACE(seconds);
+        SceneTree tree;
+        auto& owner = tree.root().create_child<Node>("Owner");
+        int ticks = 0;
+        bool fired = false;
+        owner.start_timer(seconds, [&] {
+            fired = true;
+            owner.create_tween()->interval(0.1).callback([&] { ++ticks; }).set_loops(0);
+        });
+        tree.step(DT);
+        EXPECT_TRUE(fired);
+        run_for(tree, 0.35);  // the loop's ticks at 0.1, 0.2 and 0.3 s
+        EXPECT_EQ(ticks, 3);
+    }
+}

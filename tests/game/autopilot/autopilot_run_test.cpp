@@ -8,9 +8,18 @@
 #include <sstream>
 #include <string>
 
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "game/autopilot/autopilot_skills.h"
 #include "game/autopilot/battle_report.h"
 #include "tests/engine/files/temp_dir.h"
+#include "tests/support/short_battle_pack.h"
+
+extern char** environ;
 
 namespace {
 
@@ -128,6 +137,60 @@ TEST(AutopilotPlans, EverySkillHasAHumanLimitAndTheFixedStrategiesAreKnown) {
     EXPECT_EQ(skyrend::find_autopilot_plan("idle")->strategy, skyrend::AutopilotStrategy::idle);
     EXPECT_EQ(skyrend::find_autopilot_plan("sweep")->strategy, skyrend::AutopilotStrategy::sweep);
     EXPECT_EQ(skyrend::find_autopilot_plan("robot"), nullptr);
+}
+
+// True once the process handles SIGTERM itself (SDL's handler, set at start-up), from its
+// /proc status; false when it is gone.
+bool handles_sigterm(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) != 0) continue;
+        const unsigned long long caught = std::strtoull(line.c_str() + 7, nullptr, 16);
+        return (caught >> (SIGTERM - 1)) & 1ULL;
+    }
+    return false;
+}
+
+// SIGTERM in the middle of an autopilot battle (a balance run cut short, say): the run must not
+// pass for a finished one. It exits with 3 and leaves no battle report.
+TEST(AutopilotRun, ABattleStoppedBySigtermExitsWithThreeAndNoReport) {
+    skyrend_test::TempDir dir;
+    const fs::path pack = dir.path() / "pack", save = dir.path() / "save", report = dir.path() / "report.ini";
+    fs::create_directories(pack);
+    fs::create_directories(save);
+    // A battle of a day: it is still being fought whenever the signal comes.
+    ASSERT_TRUE(skyrend_test::make_short_battle_pack(SKYREND_SOURCE_PACK_DIR, pack, 86400.0));
+    const std::string binary = SKYREND_GAME_BINARY;
+    std::vector<std::string> args = {binary,          "--headless",      "--no-draw",     "--autoplay", "expert",
+                                     "--pack-dir",    pack.string(),     "--save-dir",    save.string(),
+                                     "--battle-report", report.string(), "--seed",        "5"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir.path() / "stderr.log").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    bool exited_early = false;
+    while (!handles_sigterm(pid)) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            exited_early = true;
+            break;
+        }
+        usleep(2000);
+    }
+    ASSERT_FALSE(exited_early) << read_file(dir.path() / "stderr.log");
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the game itself, not by the signal";
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_FALSE(fs::exists(report)) << read_file(report);
+    EXPECT_NE(read_file(dir.path() / "stderr.log").find("the battle was stopped before it ended"), std::string::npos);
 }
 
 }  // namespace

@@ -72,6 +72,13 @@ TEST_F(BackdropDetailsTest, EachEntryIsALoopingSheetOverThePictureAtItsPoint) {
     const double x = found[1]->position().x;
     EXPECT_LT(x, 1200.0) << "wrapped round to the left";
     EXPECT_GE(x, -52.0);
+
+    // A paused battle stands still, its backdrop too.
+    tree_.set_paused(true);
+    const int frame = sails.frame();
+    step(60);
+    EXPECT_EQ(sails.frame(), frame);
+    EXPECT_EQ(found[1]->position().x, x);
 }
 
 TEST_F(BackdropDetailsTest, ALocationWithoutDetailsStaysStillAndAReloadLaysThemAnew) {

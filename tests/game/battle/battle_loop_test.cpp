@@ -25,6 +25,15 @@ using skyrend::CampaignState;
 constexpr double DT = 1.0 / 60.0;
 
 // Stands in for an aircraft still in the sky.
+// Stands in for a paratrooper on the field: active (falling or running off) until told otherwise.
+struct LingeringParatrooper : engine::Node2D, skyrend::ParatrooperControl {
+    LingeringParatrooper() : engine::Node2D("Paratrooper") {}
+    int fled = 0;
+    bool active = true;
+    void flee_from_battle() override { ++fled; }
+    bool is_active_enemy() const override { return active; }
+};
+
 struct LingeringAircraft : engine::Node2D, skyrend::AircraftControl {
     LingeringAircraft() : engine::Node2D("Aircraft") {}
     int stopped = 0;
@@ -38,6 +47,8 @@ protected:
         StoreTest::SetUp();
         engine::SceneTree::register_scene("MainMenu", [] { return std::make_unique<engine::Node>("MainMenu"); });
         engine::SceneTree::register_scene("MapMenu", [] { return std::make_unique<engine::Node>("MapMenu"); });
+        engine::SceneTree::register_scene("CampaignCompleteMenu",
+                                          [] { return std::make_unique<engine::Node>("CampaignCompleteMenu"); });
         skyrend::register_battle_scene();
     }
 
@@ -121,6 +132,90 @@ TEST_F(BattleLoopTest, TimeUpOnAnEmptyFieldWinsInThatFrameAndFreesTheLocationOnc
     EXPECT_EQ(CampaignState::get_freed_count(), 1);
     EXPECT_TRUE(battle().continue_button->visible());
     EXPECT_FALSE(battle().restart_button->visible());
+}
+
+// Each countdown step: its text and size, for its own time, the world paused throughout.
+TEST_F(BattleLoopTest, EachCountdownStepShowsItsTextAtItsSize) {
+    start_battle();
+    struct Step {
+        const char* text;
+        int size;
+        double starts;  // seconds into the battle
+    };
+    const Step steps[] = {{"3", 128, 0.0}, {"2", 128, 0.78}, {"1", 128, 1.56}, {"DEFEND", 96, 2.34}};
+    engine::Label* label = battle().feedback.countdown_label;
+    ASSERT_NE(label, nullptr);
+    int frame = 0;
+    for (const Step& s : steps) {
+        // The middle of the step: a few frames after it starts.
+        while (frame * DT < s.starts + 0.3) {
+            step();
+            ++frame;
+        }
+        EXPECT_EQ(label->text(), s.text) << "at " << frame * DT << " s";
+        EXPECT_EQ(label->style().size, s.size) << s.text;
+        EXPECT_TRUE(battle().countdown_active) << s.text;
+        EXPECT_TRUE(tree_->paused()) << s.text;
+    }
+}
+
+// A victory: the banner names what was won, and CONTINUE leads on to the campaign complete
+// screen after the one that frees the last location, to the map after any other.
+TEST_F(BattleLoopTest, AVictoryShowsItsBannerAndContinueLeadsOn) {
+    struct Case {
+        int locations;
+        const char* banner;
+        const char* next_scene;
+        bool campaign_complete;
+    };
+    const Case cases[] = {
+        {3, "ZELENKA FIELDS DEFENDED", "MapMenu", false},
+        {1, "KORVANIA DEFENDED", "CampaignCompleteMenu", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.banner);
+        start_battle("[campaign]\nlocation_count = " + std::to_string(c.locations) +
+                         "\n[location_1]\nname = \"Zelenka Fields\"\n",
+                     1.0);
+        CampaignState::new_game("Ada");
+        skip_countdown();
+        frames_until([&] { return battle().game_over; });
+        ASSERT_TRUE(battle().game_over);
+        step();
+        EXPECT_TRUE(battle().countdown_active) << "the banner shows";
+        EXPECT_EQ(battle().feedback.countdown_label->text(), c.banner);
+        EXPECT_EQ(CampaignState::are_all_locations_freed(), c.campaign_complete);
+        frames_until([&] { return battle().continue_button->visible(); });
+        ASSERT_TRUE(battle().continue_button->visible());
+        EXPECT_EQ(battle().game_over_label->text(), c.banner);
+        EXPECT_EQ(battle().exit_button->visible(), !c.campaign_complete) << "no EXIT beside the campaign's end";
+        battle().continue_button->pressed.emit();  // within the first 0.4 s: ignored
+        step();
+        EXPECT_EQ(tree_->current_scene_name(), "Main");
+        step(30);
+        battle().continue_button->pressed.emit();
+        step();
+        EXPECT_EQ(tree_->current_scene_name(), c.next_scene);
+    }
+}
+
+// A paratrooper still on the field holds the victory back when the time is up; it is told to
+// run, and the victory comes in the frame the field is clear.
+TEST_F(BattleLoopTest, AParatrooperOnTheFieldHoldsTheVictoryBackUntilItIsGone) {
+    start_battle("[campaign]\nlocation_count = 3\n", 1.0);
+    CampaignState::new_game("Ada");
+    skip_countdown();
+    auto& trooper = battle().paratrooper_container->create_child<LingeringParatrooper>();
+    frames_until([&] { return battle().victory_pending_clear; });
+    ASSERT_TRUE(battle().victory_pending_clear);
+    EXPECT_EQ(trooper.fled, 1) << "the retreat sends it off the field";
+    step(300);
+    EXPECT_FALSE(battle().game_over) << "held back while it is still an enemy";
+    EXPECT_FALSE(CampaignState::is_freed(1));
+    trooper.active = false;  // it has run off (or landed and stopped counting)
+    step();
+    EXPECT_TRUE(battle().game_over);
+    EXPECT_TRUE(CampaignState::is_freed(1));
 }
 
 TEST_F(BattleLoopTest, TurretDestroyedDuringTheRetreatLosesAndRecordsNothing) {

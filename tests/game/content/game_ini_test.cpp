@@ -95,7 +95,8 @@ protected:
     std::optional<std::string> directory_for(std::string_view section, std::string_view key) const {
         const bool sound = ends_with(key, "_sfx") || key == "tiers";
         if (sound) return text("audio", "sfx_directory");
-        if (section == "audio" && (key == "main_menu_music" || key == "level_music")) return text("audio", "music_directory");
+        if (section == "audio" && ends_with(key, "_music")) return text("audio", "music_directory");
+        if (starts_with(section, "backdrop_") && key == "sheet") return std::string();  // full pack paths
         if (section == "turret" || section == "paratrooper" || section == "explosion") return text(section, "sprite_directory");
         if (starts_with(section, "aircraft_") || section == "aircraft") {
             const IniValue* dir = aircraft_value(section, "sprite_directory");
@@ -104,7 +105,8 @@ protected:
         if (section == "campaign" || starts_with(section, "location_")) return text("campaign", "background_directory");
         if (section == "ui") {
             if (key == "font_file") return text("ui", "font_directory");
-            if (key == "main_menu_background_image") return text("ui", "main_menu_background_directory");
+            if (key == "main_menu_background_image" || key == "campaign_complete_background_image")
+                return text("ui", "main_menu_background_directory");
             if (key == "map_menu_background_image") return text("ui", "map_menu_background_directory");
             if (key == "main_menu_flag_sheet" || key == "main_menu_barrel_image") return std::string();
         }
@@ -150,8 +152,8 @@ TEST_F(GameIniTest, EveryFileItNamesIsInThePack) {
     for (const engine::IniSection& section : ini_.sections()) {
         for (const auto& [key, value] : section.entries()) {
             const bool file_key = ends_with(key, "_image") || ends_with(key, "_images") || ends_with(key, "_sheet") ||
-                                  ends_with(key, "_sfx") || ends_with(key, "_file") || key == "main_menu_music" ||
-                                  key == "level_music" || key == "tiers";
+                                  ends_with(key, "_sfx") || ends_with(key, "_file") || ends_with(key, "_music") ||
+                                  key == "tiers" || (starts_with(section.name(), "backdrop_") && key == "sheet");
             if (!file_key) continue;
             SCOPED_TRACE("[" + section.name() + "] " + key);
             ASSERT_TRUE(std::holds_alternative<std::string>(value));

@@ -66,6 +66,18 @@ TEST_F(ExplosionTest, ALongFrameStepsSeveralFramesOrEndsIt) {
     EXPECT_FALSE(present("Explosion"));
 }
 
+// An absurd rate, written as a number or as a quoted text (read as the same number), plays every
+// frame at once: the explosion is over in its first update instead of hanging the game.
+TEST_F(ExplosionTest, AnAbsurdRateEndsItInTheFirstUpdate) {
+    for (const char* rate : {"1.0e308", "\"1e308\"", "1.0e17", "\"9223372036854775807\""}) {
+        SCOPED_TRACE(rate);
+        one_sheet(1000, 100, std::string("animation_fps = ") + rate + "\n");
+        spawn<Explosion>(Explosion::SCENE_NAME);
+        step();
+        EXPECT_FALSE(present("Explosion"));
+    }
+}
+
 TEST_F(ExplosionTest, NoFramesPerSecondOrNoSpriteRemovesItInTheFirstUpdate) {
     one_sheet(200, 100, "animation_fps = 0.0\n");
     spawn<Explosion>(Explosion::SCENE_NAME);

@@ -406,8 +406,10 @@ TEST(EngineVoices, JetNoiseStatesSmoothTheDraws) {
 // The fast synthesis sounds like the recipe
 // ---------------------------------------------------------------------------------------------
 
-/// The voice as first written: every sample straight from the recipe, phases wrapped with fmod,
-/// noise from the gameplay generator.
+double sign(double v) { return v > 0.0 ? 1.0 : (v < 0.0 ? -1.0 : 0.0); }
+
+/// The voice as first written: every sample straight from the recipe's own numbers (not the
+/// game's sample functions), phases wrapped with fmod, noise from the gameplay generator.
 std::vector<float> recipe_voice(skyrend::AircraftEngineSound sound, std::size_t frames, std::uint64_t seed) {
     engine::Rng rng(seed);
     const double phase_step = engine::TAU * sound.engine_sound_frequency / skyrend::ENGINE_SOUND_MIX_RATE;
@@ -417,13 +419,28 @@ std::vector<float> recipe_voice(skyrend::AircraftEngineSound sound, std::size_t 
     for (std::size_t i = 0; i < frames; ++i) {
         sound.engine_sound_phase = std::fmod(sound.engine_sound_phase + phase_step, engine::TAU);
         sound.engine_sound_pulse_phase = std::fmod(sound.engine_sound_pulse_phase + pulse_step, engine::TAU);
+        const double phi = sound.engine_sound_phase, psi = sound.engine_sound_pulse_phase;
+        const double a = sound.engine_sound_noise_amount;
         double sample = 0.0;
         if (sound.engine_sound_type == "rotor") {
-            sample = skyrend::rotor_engine_sample(sound.engine_sound_phase, sound.engine_sound_pulse_phase,
-                                                  sound.engine_sound_noise_amount, rng.randf_range(-1.0, 1.0));
+            const double r = rng.randf_range(-1.0, 1.0);
+            const double b = std::pow(std::max(0.0, std::sin(psi)), 5.0);
+            const double blade = sign(std::sin(phi)) * 0.18;
+            const double chop = sign(std::sin(2.0 * psi)) * 0.075 * b;
+            const double low = std::sin(0.5 * phi) * 0.06;
+            const double noise = r * a * 0.11 * (0.55 + 0.7 * b);
+            sample = (blade + chop + low + noise) * (0.42 + 0.95 * b);
         } else {
-            const double noise = rng.randf_range(-1.0, 1.0);
-            sample = skyrend::jet_engine_sample(sound, noise, rng.randf_range(-1.0, 1.0));
+            const double r1 = rng.randf_range(-1.0, 1.0);
+            const double r2 = rng.randf_range(-1.0, 1.0);
+            sound.engine_sound_noise_state += (r1 - sound.engine_sound_noise_state) * 0.16;
+            sound.engine_sound_rumble_state += (r2 - sound.engine_sound_rumble_state) * 0.018;
+            const double flutter = 0.92 + std::sin(0.37 * psi) * 0.08;
+            const double tones = std::sin(0.46 * phi) * 0.09 + std::sin(phi) * 0.11 + std::sin(2.55 * phi) * 0.075 +
+                                 std::sin(5.1 * phi) * 0.032;
+            const double hiss = sound.engine_sound_noise_state * a * 0.18;
+            const double pressure = sound.engine_sound_rumble_state * a * 0.1;
+            sample = (tones + hiss + pressure) * flutter;
         }
         out.push_back(static_cast<float>(sample));
     }
@@ -544,5 +561,63 @@ TEST_F(AircraftEngineSoundTest, TheFastVoicesSoundLikeTheRecipeInThePulledMix) {
         }
     }
 }
+
+
+// A hostile value in a key that feeds a voice's oscillators (or an absurd speed) is refused with
+// a warning and the voice keeps its default sound: finite, audible, never clipping.
+struct HostileVoiceCase {
+    const char* section;
+    const char* key;    // "" for none: only the speed is absurd
+    const char* value;
+    double speed;
+};
+
+class AircraftEngineSoundHostile : public AircraftEngineSoundTest,
+                                   public ::testing::WithParamInterface<HostileVoiceCase> {};
+
+TEST_P(AircraftEngineSoundHostile, RefusesTheValueAndStaysAudible) {
+    const HostileVoiceCase c = GetParam();
+    std::string ini = ENGINE_TYPES;
+    if (*c.key) ini += std::string("[") + c.section + "]\n" + c.key + " = " + c.value + "\n";
+    write_game_ini(ini);
+    Aircraft& aircraft = launch(c.section, CENTER_X, {}, c.speed);
+    Measure whole;
+    bool finite = true;
+    for (int frame = 0; frame < 32; ++frame) {
+        step();
+        std::vector<float> out(frame_samples() * 2);
+        audio_->mix(out.data(), frame_samples());
+        for (const float sample : out) {
+            finite = finite && std::isfinite(sample);
+            whole.peak = std::max(whole.peak, static_cast<double>(std::abs(sample)));
+        }
+    }
+    EXPECT_TRUE(finite);
+    EXPECT_GT(whole.peak, 0.01);
+    EXPECT_LT(whole.peak, 0.9);
+    EXPECT_TRUE(std::isfinite(aircraft.engine_sound().engine_sound_frequency));
+    EXPECT_LE(aircraft.engine_sound().engine_sound_frequency, 20000.0 * 10.0);
+    if (*c.key) {
+        std::size_t refusals = 0;
+        for (const engine::LogLine& line : log_.lines())
+            if (line.level == engine::LogLevel::warning && line.text.find("Ignored game.ini value") != std::string::npos &&
+                line.text.find(c.key) != std::string::npos)
+                ++refusals;
+        EXPECT_EQ(refusals, 1u) << "one warning for the key, however often it is read";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AircraftEngineSoundHostile,
+    ::testing::Values(HostileVoiceCase{"aircraft_heli", "engine_sound_base_frequency", "1.0e308", 100.0},
+                      HostileVoiceCase{"aircraft_heli", "engine_sound_pulse_frequency", "1.0e308", 100.0},
+                      HostileVoiceCase{"aircraft_heli", "engine_sound_base_frequency", "-1.0e308", 100.0},
+                      HostileVoiceCase{"aircraft_bomber", "engine_sound_base_frequency", "9223372036854775807", 100.0},
+                      HostileVoiceCase{"aircraft_bomber", "engine_sound_pulse_frequency", "2000000000", 100.0},
+                      HostileVoiceCase{"aircraft_heli", "engine_sound_speed_pitch_scale", "1.0e308", 200.0},
+                      HostileVoiceCase{"aircraft_bomber", "engine_sound_speed_pitch_scale", "-1.0e308", 200.0},
+                      HostileVoiceCase{"aircraft_heli", "", "", 1e308},
+                      HostileVoiceCase{"aircraft_bomber", "", "", 1e300}),
+    [](const ::testing::TestParamInfo<HostileVoiceCase>& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
+#include "engine/audio/sound_file.h"
+#include "engine/audio/sound_player.h"
 #include "game/enemies/paratrooper.h"
 #include "tests/game/enemies/enemy_fixture.h"
 
@@ -265,6 +268,23 @@ TEST_F(AircraftTest, TwoShellsInOneFrameGiveOneSoundOneExplosionOneReport) {
     EXPECT_EQ(explosions[0]->scale(), engine::Vec2(1.5, 1.5));
 }
 
+// A broken sound file named by a type is read and warned about once, however many aircraft of
+// the type (and of other types naming it) come: the battle does not read it again at each spawn.
+TEST_F(AircraftTest, ABrokenDestroySoundIsWarnedAboutOnceForTheWholeBattle) {
+    write_file(pack_.path() / "broken.wav", "RIFF\x10\0\0\0WAVEjunk that is no sound");
+    write_game_ini("[aircraft_bomber]\nbehavior = \"bomb_turret\"\ndestroy_sfx = \"pack://broken.wav\"\n"
+                   "[aircraft_helicopter]\ndestroy_sfx = \"pack://broken.wav\"\n");
+    for (int i = 0; i < 6; ++i) {
+        launch(i % 2 == 0 ? "aircraft_bomber" : "aircraft_helicopter", {300.0 + 50.0 * i, 200.0}, {1.0, 0.0}, 100.0);
+        step();
+    }
+    std::size_t warnings = 0;
+    for (const engine::LogLine& line : log_.lines())
+        if (line.level == engine::LogLevel::warning && line.text.find("broken.wav") != std::string::npos) ++warnings;
+    EXPECT_EQ(warnings, 1u);
+    EXPECT_NE(log_.lines().size(), 0u);
+}
+
 TEST_F(AircraftTest, LeavesWithoutAReportOnceWellOffTheScreen) {
     write_game_ini("[aircraft_helicopter]\naircraft_speed = 64.0\n");
     // One pixel a frame: still here at x = 1420 (140 beyond the edge), gone at 1421.
@@ -375,6 +395,78 @@ TEST_F(AircraftTest, AnimationRateGrowsWithSpeedUpToTheCap) {
 }  // namespace
 
 namespace {
+
+// The enemies' own sounds, one table: what makes each, the file game.ini names for it, and the
+// volume offset it plays at. Each case's sound is told apart by its own file.
+TEST_F(AircraftTest, EachEnemySoundPlaysOnceAtItsOffset) {
+    write_game_ini("[aircraft_helicopter]\ndestroy_sfx = \"" + write_wav("heli_down.wav") + "\"\n"
+                   "[aircraft_drone]\nbehavior = \"shoot_turret\"\naircraft_speed = 0.0\ninitial_action_delay = 0.0\n"
+                   "fire_sfx = \"" + write_wav("drone_fire.wav") + "\"\ndestroy_sfx = \"" + write_wav("drone_down.wav") +
+                   "\"\n[aircraft_trooper]\naircraft_speed = 0.0\ninitial_action_delay = 0.0\n"
+                   "[paratrooper]\ndestroy_sfx = \"" + write_wav("scream.wav") + "\"\nfire_sfx = \"" +
+                   write_wav("rifle.wav") + "\"\nsprite_sheet_columns = 6\nsprite_sheet_rows = 3\n"
+                   "shooting_animation_count = 1\nshooting_animation_fps = 8.0\n"
+                   "shooting_animation_random_start_frame = false\nshooting_animation_random_phase = false\n");
+    const auto players_of = [this](const std::string& wav) {
+        const auto stream = engine::load_sound("pack://" + wav);
+        std::vector<engine::SoundPlayer*> found;
+        for (engine::SoundPlayer* p : sfx_players())
+            if (p != nullptr && stream != nullptr && p->stream() == stream) found.push_back(p);
+        return found;
+    };
+    struct Case {
+        const char* what;
+        const char* wav;
+        double volume_db;
+        std::function<void()> make_it;
+    };
+    const Case cases[] = {
+        {"a helicopter shot down", "heli_down.wav", 0.0,
+         [&] {
+             launch("aircraft_helicopter", {300.0, 200.0}, {1.0, 0.0}, 100.0).hit_by_bullet();
+             step();
+         }},
+        {"a drone's shot", "drone_fire.wav", 0.0,
+         [&] {
+             launch("aircraft_drone", {1000.0, 250.0}, {1.0, 0.0}, 0.0);
+             step();
+         }},
+        {"a drone shot down", "drone_down.wav", 0.0,
+         [&] {
+             launch("aircraft_drone", {900.0, 150.0}, {1.0, 0.0}, 0.0).hit_by_bullet();
+             step();
+         }},
+        {"a paratrooper shot", "scream.wav", -6.0,
+         [&] {
+             Aircraft& carrier = launch("aircraft_trooper", {300.0, 150.0}, {1.0, 0.0}, 0.0);
+             step();
+             carrier.stop_dropping();
+             ASSERT_FALSE(paratroopers().empty());
+             paratroopers().front()->hit_by_bullet();
+             step();
+         }},
+        {"a landed paratrooper's rifle", "rifle.wav", 0.0,
+         [&] {
+             Aircraft& carrier = launch("aircraft_trooper", {200.0, 560.0}, {1.0, 0.0}, 0.0);
+             step();
+             carrier.stop_dropping();
+             ASSERT_FALSE(paratroopers().empty());
+             Paratrooper* trooper = paratroopers().back();
+             for (int i = 0; i < 600 && !trooper->is_landed(); ++i) step();
+             ASSERT_TRUE(trooper->is_landed());
+             step(24);  // its shooting loop wraps: the first shot
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(players_of(c.wav).empty());
+        c.make_it();
+        const auto players = players_of(c.wav);
+        ASSERT_EQ(players.size(), 1u);
+        EXPECT_DOUBLE_EQ(players[0]->volume_db(), c.volume_db);
+        EXPECT_TRUE(players[0]->is_playing());
+    }
+}
 
 class AircraftWithoutBattleTest : public skyrend_test::EnemyTest {};
 

@@ -163,7 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
                       AnimationCase{4, 7, 16.0, 0, 0.07, 4, 0.0075},    // below the range: back to first
                       AnimationCase{4, 7, 16.0, 9, 0.07, 4, 0.0075},    // beyond it: back to first
                       AnimationCase{5, 5, 16.0, 1, 1.0, 5, 0.0},        // one-frame range: stays on it
-                      AnimationCase{0, 3, 0.0, 2, 1.0, 2, 0.0}));       // no rate: stays as shown
+                      AnimationCase{0, 3, 0.0, 2, 1.0, 2, 0.0},         // no rate: stays as shown
+                      AnimationCase{0, 3, 1e17, 2, 0.2, 2, 0.0},        // 2e16 steps: whole turns
+                      AnimationCase{0, 3, 1e308, 1, 0.2, 1, 0.0},       // 2e307 steps: whole turns
+                      AnimationCase{0, 3, INFINITY, 2, 0.2, 2, 0.0},    // an endless rate stands still
+                      AnimationCase{0, 3, NAN, 3, 0.2, 3, 0.0},         // not a number: no rate
+                      AnimationCase{0, 2, 2147483648.0, 0, 0.5, 1, 0.0}, // 2^30 steps: one past whole turns
+                      AnimationCase{0, 3, 16.0, 1, INFINITY, 1, 0.0})); // an endless frame is dropped
 
 TEST(LoopingFrameAnimationNoSprite, DoesNothing) {
     double timer = 0.0;

@@ -115,6 +115,23 @@ TEST_F(EnemyBulletTest, DuringACameraShakeAShotStartsAtTheMuzzle) {
     EXPECT_EQ(shot.global_position(), Vec2(400.0, 250.0) + shake);
 }
 
+// The points of a bomb shot down during a camera shake appear where the bomb is on the
+// battlefield: the popup is placed in the battlefield's own coordinates, as an aircraft's are.
+TEST_F(EnemyBulletTest, DuringACameraShakeTheShotDownBombsPointsAppearWhereItIs) {
+    for (const Vec2 shake : {Vec2{12.0, -9.0}, Vec2{-30.0, 14.0}, Vec2{0.0, 0.0}}) {
+        SCOPED_TRACE(shake.x);
+        battle->calls.clear();
+        battle->set_position(shake);
+        EnemyBullet& bomb = drop_bomb({500.0, 200.0}, {0.0, 1.0}, 3.0, 25);
+        step();
+        const Vec2 where = bomb.position();
+        bomb.hit_by_bullet();
+        ASSERT_EQ(battle->count("add_enemy_score"), 1u);
+        EXPECT_EQ(battle->last("add_enemy_score")->position, where) << "not moved by the shake";
+        step();
+    }
+}
+
 TEST_F(EnemyBulletTest, StrikesTheTurretOnceAndPassesOtherAreas) {
     battle->create_child<FakeTarget>(Vec2{640.0, 450.0}, Vec2{80.0, 30.0});  // an aircraft on the way
     auto& turret = battle->create_child<FakeTurret>(Vec2{640.0, 650.0}, 100.0);

@@ -132,4 +132,75 @@ TEST_F(GameConfigTest, AnUnreadableFileGivesDefaultsUntilItIsFixed) {
     EXPECT_EQ(GameConfig::int_value("turret", "max_health", 4), 4);
 }
 
+
+// A bounded real: the stored value inside its range, the default (and one warning per key and
+// load, however often it is read) for anything outside or not finite.
+struct BoundedCase {
+    const char* stored;
+    double expected;
+    bool refused;
+};
+
+class GameConfigBounded : public GameConfigTest, public ::testing::WithParamInterface<BoundedCase> {};
+
+TEST_P(GameConfigBounded, KeepsTheRangeOrFallsBackWithOneWarning) {
+    const BoundedCase c = GetParam();
+    write_game_ini(std::string("[sound]\nhz = ") + c.stored + "\n");
+    for (int read = 0; read < 3; ++read)
+        EXPECT_EQ(GameConfig::bounded_float_value("sound", "hz", 48.0, 0.0, 20000.0), c.expected) << c.stored;
+    std::size_t refusals = 0;
+    for (const engine::LogLine& line : log.lines())
+        if (line.level == engine::LogLevel::warning && line.text.find("Ignored game.ini value [sound] hz = ") == 0 &&
+            line.text.find("using default 48.0.") != std::string::npos)
+            ++refusals;
+    EXPECT_EQ(refusals, c.refused ? 1u : 0u) << c.stored;
+    EXPECT_EQ(log.warning_count(), refusals) << c.stored;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, GameConfigBounded,
+    ::testing::Values(BoundedCase{"440.0", 440.0, false}, BoundedCase{"0", 0.0, false},
+                      BoundedCase{"20000", 20000.0, false}, BoundedCase{"\"250\"", 250.0, false},
+                      BoundedCase{"1.0e308", 48.0, true}, BoundedCase{"-1.0e308", 48.0, true},
+                      BoundedCase{"-1", 48.0, true}, BoundedCase{"2000000000", 48.0, true},
+                      BoundedCase{"9223372036854775807", 48.0, true}, BoundedCase{"\"1e308\"", 48.0, true},
+                      BoundedCase{"20000.5", 48.0, true}),
+    [](const ::testing::TestParamInfo<BoundedCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(GameConfigTest, ARefusedValueWarnsAgainAfterAReload) {
+    write_game_ini("[sound]\nhz = 1.0e308\n");
+    set_mtime(1700000000);
+    EXPECT_EQ(GameConfig::bounded_float_value("sound", "hz", 48.0, 0.0, 20000.0), 48.0);
+    EXPECT_EQ(GameConfig::bounded_float_value("sound", "hz", 48.0, 0.0, 20000.0), 48.0);
+    EXPECT_EQ(log.warning_count(), 1u);
+    set_mtime(1700000005);
+    ASSERT_TRUE(GameConfig::reload_if_changed());
+    EXPECT_EQ(GameConfig::bounded_float_value("sound", "hz", 48.0, 0.0, 20000.0), 48.0);
+    EXPECT_EQ(log.warning_count(), 2u);
+}
+
+
+// A bounded integer: refused (default, one warning) outside its range, including values past the
+// 64-bit range that an integer read alone would turn into the default without a word.
+TEST_F(GameConfigTest, ABoundedIntegerKeepsItsRangeOrFallsBackWithAWarning) {
+    struct Case {
+        const char* stored;
+        std::int64_t expected;
+        bool refused;
+    };
+    const Case cases[] = {{"250", 250, false},         {"0", 0, false},
+                          {"1000000", 1000000, false}, {"12.9", 12, false},
+                          {"-1", 10, true},            {"2000000000", 10, true},
+                          {"9223372036854775807", 10, true}, {"1.0e308", 10, true},
+                          {"-1.0e308", 10, true},      {"1.0e19", 10, true}};
+    for (const Case& c : cases) {
+        log.clear();
+        write_game_ini(std::string("[scoring]\nhelicopter_destroyed = ") + c.stored + "\n");
+        EXPECT_EQ(GameConfig::bounded_int_value("scoring", "helicopter_destroyed", 10, 0, 1000000), c.expected)
+            << c.stored;
+        EXPECT_EQ(log.count_containing("Ignored game.ini value [scoring] helicopter_destroyed"), c.refused ? 1u : 0u)
+            << c.stored;
+    }
+}
+
 }  // namespace

@@ -713,4 +713,31 @@ TEST_F(OptionsManagerTest, TheShippedMusicStreamsAndItsFadesCanBeHeard) {
     EXPECT_EQ(log.count_containing("Could not load music"), 0u);
 }
 
+
+// A hover pitch out of any hearing's range in game.ini is refused with a warning: the blip is made
+// at the default pitch, and every sample is a number.
+TEST_F(OptionsManagerTest, AnAbsurdHoverPitchIsRefusedAndTheBlipStaysWhole) {
+    for (const char* key : {"button_hover_sfx_start_frequency", "button_hover_sfx_end_frequency"}) {
+        for (const char* value : {"1.0e308", "-1.0e308", "2000000000"}) {
+            SCOPED_TRACE(std::string(key) + " = " + value);
+            log.clear();
+            write_config(std::string(key) + " = " + value + "\n");
+            OptionsManager& options = start();
+            const auto& blip = options.button_hover_sound();
+            ASSERT_NE(blip, nullptr);
+            std::vector<float> out(4096 * 2, 0.0f);
+            const std::size_t got = blip->open_cursor()->read(out.data(), 4096);
+            ASSERT_GT(got, 0u);
+            float loudest = 0.0f;
+            for (std::size_t i = 0; i < got * 2; ++i) {
+                ASSERT_TRUE(std::isfinite(out[i])) << "sample " << i;
+                loudest = std::max(loudest, std::abs(out[i]));
+            }
+            EXPECT_GT(loudest, 0.1f) << "the default blip is heard";
+            EXPECT_EQ(log.count_containing(std::string("Ignored game.ini value [audio] ") + key), 1u);
+            (void)tree.root().remove_child(options);
+        }
+    }
+}
+
 }  // namespace

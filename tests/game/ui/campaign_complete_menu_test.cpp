@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ui/panel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -119,7 +121,7 @@ TEST_F(CampaignCompleteMenuTest, PanelLayersAndTitleAreSetUpForThisScreen) {
     EXPECT_EQ(screen.title->z_index(), 20);
     EXPECT_NEAR(screen.title->glow_countdown(), 10.0, 1e-9);
 
-    // The panel stands 26 pixels beyond its content at the top and sides, 8 below it.
+    // The panel stands 26 pixels beyond its content on every side.
     const engine::Rect2 content = screen.completion_content->global_rect();
     const engine::Rect2 panel = screen.completion_panel->global_rect();
     EXPECT_DOUBLE_EQ(content.size.x, 548.0);
@@ -127,7 +129,7 @@ TEST_F(CampaignCompleteMenuTest, PanelLayersAndTitleAreSetUpForThisScreen) {
     EXPECT_DOUBLE_EQ(panel.position.x, content.position.x - 26.0);
     EXPECT_DOUBLE_EQ(panel.position.y, content.position.y - 26.0);
     EXPECT_DOUBLE_EQ(panel.end().x, content.end().x + 26.0);
-    EXPECT_DOUBLE_EQ(panel.end().y, content.end().y + 8.0);
+    EXPECT_DOUBLE_EQ(panel.end().y, content.end().y + 26.0);
 
     for (const engine::Button* button : {screen.main_menu_button, screen.credits_button, screen.exit_button}) {
         EXPECT_EQ(button->size(), engine::Vec2(172.0, 50.0)) << button->text();
@@ -238,12 +240,54 @@ TEST_F(CampaignCompleteMenuTest, CreditsCoverTheScreenUntilBack) {
     const auto* text = screen.credits_overlay->get_node_as<engine::Label>("Panel/Content/CreditsText");
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::count(text->text().begin(), text->text().end(), '\n'), 4) << "five lines";
+    const auto* panel = screen.credits_overlay->get_node_as<engine::Panel>("Panel");
+    ASSERT_TRUE(panel && panel->style());
+    EXPECT_EQ(panel->style()->bg_color.a, 1.0) << "opaque: the statistics never show through the credits";
 
     click(*screen.main_menu_button);  // beneath the overlay
     EXPECT_EQ(tree_->current_scene_name(), "CampaignCompleteMenu");
 
     click(*screen.credits_back_button);
     EXPECT_FALSE(screen.credits_overlay->visible());
+}
+
+// Escape and the gamepad's B close the credits like BACK; the focus goes onto the overlay with
+// them and comes back to CREDITS, never left on a button beneath the overlay.
+TEST_F(CampaignCompleteMenuTest, EscapeAndTheGamepadsBCloseTheCreditsAndTheFocusFollows) {
+    for (const engine::Key back : {engine::Key::escape, engine::Key::pad_b}) {
+        SCOPED_TRACE(back == engine::Key::escape ? "Escape" : "B");
+        CampaignCompleteMenu& screen = open_screen();
+        step();
+        screen.credits_button->grab_focus();
+        press_key(engine::Key::enter);
+        step();
+        ASSERT_TRUE(screen.credits_overlay->visible());
+        EXPECT_EQ(gui().focused(), screen.credits_back_button) << "the focus is on the overlay";
+        for (const engine::Key move : {engine::Key::tab, engine::Key::up, engine::Key::left, engine::Key::down}) {
+            press_key(move);
+            step();
+            EXPECT_EQ(gui().focused(), screen.credits_back_button) << "nothing beneath the overlay is reachable";
+        }
+        press_key(back);
+        step();
+        EXPECT_FALSE(screen.credits_overlay->visible());
+        EXPECT_EQ(gui().focused(), screen.credits_button);
+        EXPECT_EQ(tree_->current_scene_name(), "CampaignCompleteMenu") << "the back key closed only the credits";
+        press_key(back);  // with the credits closed the key does nothing here
+        step();
+        EXPECT_EQ(tree_->current_scene_name(), "CampaignCompleteMenu");
+        EXPECT_FALSE(screen.credits_overlay->visible());
+    }
+}
+
+TEST_F(CampaignCompleteMenuTest, BackOnTheCreditsReturnsTheFocusToCredits) {
+    CampaignCompleteMenu& screen = open_screen();
+    step();
+    click(*screen.credits_button);
+    EXPECT_EQ(gui().focused(), screen.credits_back_button);
+    click(*screen.credits_back_button);
+    EXPECT_FALSE(screen.credits_overlay->visible());
+    EXPECT_EQ(gui().focused(), screen.credits_button);
 }
 
 TEST_F(CampaignCompleteMenuTest, MainMenuAndExitLeaveTheScreen) {

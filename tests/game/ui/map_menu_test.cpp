@@ -18,7 +18,9 @@
 #include "engine/core/scene_tree.h"
 #include "engine/files/json_file.h"
 #include "engine/render/font.h"
+#include "engine/render/font.h"
 #include "engine/render/text.h"
+#include "engine/render/text_fit.h"
 #include "engine/ui/gui.h"
 #include "game/scenes/menu_scenes_map.h"
 #include "game/systems/campaign_state.h"
@@ -621,6 +623,45 @@ TEST_F(MapMenuTest, FillsTheLeaderboardAndSendsTheQueueWhenOnline) {
     ASSERT_EQ(service.submitted().size(), 1u);
     EXPECT_EQ(engine::parse_json(service.submitted()[0]).value_or(nlohmann::json())["submission_id"], "c-alpha-1-7");
     EXPECT_EQ(engine::parse_json(read_save("pending_scores.json")).value_or(nlohmann::json()), nlohmann::json::array());
+}
+
+// A service that answers with names of megabytes: each cell shows the name's beginning cut to
+// its width with "..." after it, in one ordinary map frame.
+TEST_F(MapMenuTest, HugeNamesFromTheServiceAreCutToTheirCells) {
+    std::string huge;
+    while (huge.size() < (2u << 20)) huge += "SKY ACE \xc3\x89 ";
+    const std::string long_name(100u << 10, 'W');
+    const nlohmann::json table = {
+        {"ok", true},
+        {"global_best", {{"player_name", huge}, {"score", 10}}},
+        {"levels", {{{"level_id", "alpha"}, {"player_name", long_name}, {"score", 5}},
+                    {{"level_id", std::string(1u << 20, 'b')}, {"player_name", "Nobody"}, {"score", 1}}}}};
+    const FakeLeaderboard service(200, table.dump());
+    write_game_ini(std::string(THREE_LOCATIONS) + service.ini());
+    // The game's own font, so that the cells measure what they show.
+    engine::set_default_font_path(std::string(SKYREND_SOURCE_PACK_DIR) + "/fonts/jersey_10.ttf");
+    struct ForgetFont {
+        ~ForgetFont() { engine::set_default_font_path(""); }
+    } forget_font;
+    ASSERT_NE(engine::default_font(), nullptr);
+    MapMenu& menu = open_map();
+    ASSERT_TRUE(step_until([&] { return clients_gone(); }));
+
+    const auto check = [](const engine::Label& cell, const std::string& name) {
+        const std::string& shown = cell.text();
+        ASSERT_GT(shown.size(), engine::ELLIPSIS.size()) << shown;
+        EXPECT_EQ(shown.substr(shown.size() - 3), "...") << "[" << shown << "] " << shown.size();
+        const std::string kept = shown.substr(0, shown.size() - 3);
+        EXPECT_EQ(name.compare(0, kept.size(), kept), 0) << "the name's own beginning";
+        EXPECT_LE(engine::measure_text(shown, cell.text_style()).x, cell.custom_minimum_size().x);
+    };
+    check(*menu.leaderboard_summary_player_label, huge);
+    const auto rows = live_rows(*menu.leaderboard_rows);
+    ASSERT_EQ(rows.size(), 3u);
+    const auto* alpha = rows[0]->get_node_as<engine::Label>("Third");
+    ASSERT_NE(alpha, nullptr);
+    check(*alpha, long_name);
+    EXPECT_EQ(cell_text(*rows[1], "Third"), "-") << "an id of a megabyte names no location";
 }
 
 TEST_F(MapMenuTest, AGlobalBestWithoutANameShowsADash) {

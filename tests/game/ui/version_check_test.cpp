@@ -88,6 +88,36 @@ TEST(VersionRules, FirstMatchingRuleWinsWithItsMessage) {
     }
 }
 
+// Versions of a megabyte from the service: still compared whole, but a message shows only
+// their first 24 bytes with "..." after them; a download address past 2 KB is none.
+TEST(VersionAnswer, HugeTextsAreCutToWhatTheOverlayShows) {
+    const VersionPolicyContext context{.running_version = "0.2.0", .build_version = 2, .device_version = 2};
+    const std::string huge = "9.9.9." + std::string(1u << 20, '7');
+    const nlohmann::json answer = {{"ok", true},
+                                   {"latest_version", huge},
+                                   {"min_supported_version", huge},
+                                   {"download_url", "https://get.example/" + std::string(4096, 'x')}};
+    const auto policy = skyrend::parse_version_policy(engine::HttpResultKind::success, 200, answer.dump(), context);
+    ASSERT_TRUE(policy.has_value());
+    EXPECT_EQ(policy->download_url, "") << "an address that long is none";
+    EXPECT_EQ(policy->latest_version, huge) << "compared whole";
+    const std::string cut = huge.substr(0, 24) + "...";
+    const skyrend::VersionDecision too_old = skyrend::decide_version_policy(*policy, context);
+    EXPECT_EQ(too_old.outcome, VersionOutcome::build_too_old);
+    EXPECT_EQ(too_old.message, "YOU ARE RUNNING VERSION 0.2.0.\nVERSION " + cut +
+                                   " OR NEWER IS REQUIRED.\nDOWNLOAD THE LATEST BUILD TO CONTINUE.");
+    VersionPolicy newer = *policy;
+    newer.min_supported_version = "0.1";
+    newer.campaign_data_version = 2;
+    newer.client_campaign_data_version = 2;
+    EXPECT_EQ(skyrend::decide_version_policy(newer, context).message,
+              "VERSION " + cut + " IS AVAILABLE.\nYOU CAN CONTINUE PLAYING VERSION 0.2.0 OR DOWNLOAD THE LATEST BUILD.");
+    newer.campaign_data_version = 3;
+    EXPECT_EQ(skyrend::decide_version_policy(newer, context).message,
+              "THIS BUILD USES CAMPAIGN DATA 2.\nTHE CURRENT CAMPAIGN REQUIRES VERSION 3.\nDOWNLOAD VERSION " + cut +
+                  " TO CONTINUE.");
+}
+
 TEST(VersionAnswer, AcceptsOnlyASuccessfulOkObjectAndFillsMissingFieldsFromTheDevice) {
     const VersionPolicyContext context{.running_version = "0.2.0", .build_version = 3, .device_version = 2};
     using engine::HttpResultKind;
