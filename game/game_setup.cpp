@@ -35,6 +35,7 @@ constexpr const char* DEFAULT_FONT = "pack://assets/fonts/jersey_10.ttf";
 void install_game_services(engine::SceneTree& tree) {
     engine::set_default_font_path(DEFAULT_FONT);
     LeaderboardClient::connect_campaign_state();  // a new game tells the leaderboard its data version
+    LeaderboardClient::preload_pending_scores();  // a large queue is read while the first screen runs
     install_focus_look(engine::Gui::install(tree));
     install_options_manager(tree);
     ReplaySession::install(tree);  // battles are recorded once recording is turned on

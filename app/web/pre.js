@@ -26,6 +26,33 @@ Module.preRun.push(() => {
     removeRunDependency("skyrend-saves");
   });
 
+  // One tab of the game owns the saves (the origin's IndexedDB is shared by all its tabs): a
+  // second tab plays without saving instead of overwriting the first one's progress. The lock is
+  // held for the page's life; a reload waits a moment for the page it replaces to let it go.
+  Module.skyrendSavesHeldElsewhere = false;
+  if (navigator.locks && navigator.locks.request) {
+    addRunDependency("skyrend-save-lock");
+    let settled = false;
+    const settle = (held_elsewhere) => {
+      if (settled) return;
+      settled = true;
+      Module.skyrendSavesHeldElsewhere = held_elsewhere;
+      removeRunDependency("skyrend-save-lock");
+    };
+    const give_up = new AbortController();
+    const wait = setTimeout(() => {
+      give_up.abort();
+      settle(true);
+    }, 2000);
+    navigator.locks
+      .request("skyrend-saves", { signal: give_up.signal }, () => {
+        clearTimeout(wait);
+        settle(false);
+        return new Promise(() => {});  // never let go while the page lives
+      })
+      .catch(() => settle(true));
+  }
+
   // One copy at a time; changes made during a copy are taken by one more copy right after it.
   let copying = false;
   let again = false;

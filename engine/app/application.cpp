@@ -16,6 +16,7 @@
 #include "engine/files/file_io.h"
 #include "engine/files/paths.h"
 #include "engine/files/save_queue.h"
+#include "engine/files/save_storage.h"
 #include "engine/platform/frame_loop.h"
 #include "engine/platform/platform.h"
 #include "engine/render/draw_tree.h"
@@ -41,6 +42,12 @@ Application::Application(AppOptions options) : options_(std::move(options)), pre
 Application::~Application() {
     tree_.reset();  // scenes first: their sounds and requests refer to the servers
     wait_for_saves();  // what the scenes saved on their way out too
+    if (saves_switched_off_) {
+        forget_failed_saves();  // never written: they were this copy's alone
+        set_saves_enabled(true);
+    } else if (sdl_started_) {
+        unlock_save_folder();
+    }
     audio_.reset();
     set_rumble_fallback(nullptr);
     if (g_window_mode) {
@@ -134,8 +141,24 @@ bool Application::start(const std::string& default_scene,
         return false;
     }
     sdl_started_ = true;
-    // Before anything reads a save: finish a group of saves a kill cut short, drop orphan temporaries.
-    prepare_save_folder(save_dir());
+    // One running copy owns the save folder. A second one runs, but saves nothing: writing over
+    // the first one's files would lose its progress, and refusing to start would stop a game
+    // that can still be played. It says why, in the log and (with a window) in a message.
+    const std::filesystem::path saves = save_dir();
+    if (lock_save_folder(saves) == SaveFolderLock::held_elsewhere) {
+        saves_switched_off_ = true;
+        set_saves_enabled(false);
+        log_warning("The game is already running with the save folder " + saves.string() +
+                    "; this copy runs without saving.");
+        if (!options_.headless)
+            (void)SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Already running",
+                                           "The game is already running. This copy will not save your progress.",
+                                           nullptr);
+    } else {
+        // Before anything reads a save: finish a group of saves a kill cut short, drop orphan
+        // temporaries. (Never in a folder another copy is writing.)
+        prepare_save_folder(saves);
+    }
     if (!_init_display()) {
         exit_code_ = 1;
         return false;

@@ -96,6 +96,7 @@ private:
     AppOptions options_;
     int exit_code_ = 0;
     bool sdl_started_ = false;
+    bool saves_switched_off_ = false;  // another running copy owns the save folder
     WindowPtr window_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<AudioServer> audio_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -78,6 +79,22 @@ bool is_temp_file_name(std::string_view name) {
 
 constexpr int STAGE_ATTEMPTS = 8;
 
+struct FaultHook {
+    std::mutex mutex;
+    WriteFaultHook hook;
+};
+
+FaultHook& fault_hook() {
+    static FaultHook h;
+    return h;
+}
+
+bool write_fault_for(const std::filesystem::path& target, WriteStep step) {
+    FaultHook& h = fault_hook();
+    std::lock_guard lock(h.mutex);
+    return h.hook && h.hook(normal_file_path(target), step);
+}
+
 #if defined(_WIN32)
 
 void close_file(int) {}
@@ -139,6 +156,12 @@ bool write_temp(const std::filesystem::path& file, std::string_view text, int& f
 #endif
 
 }  // namespace
+
+void set_write_fault_hook(WriteFaultHook hook) {
+    FaultHook& h = fault_hook();
+    std::lock_guard lock(h.mutex);
+    h.hook = std::move(hook);
+}
 
 void flush_folder(const std::filesystem::path& folder) {
 #if !defined(_WIN32)
@@ -271,7 +294,13 @@ std::optional<StagedFile> StagedFile::stage(std::string_view path, std::string_v
     for (int attempt = 0; attempt < STAGE_ATTEMPTS; ++attempt) {
         std::filesystem::path temp = temp_name_for(*target);
         int fd = -1;
-        if (write_temp(temp, text, fd)) return StagedFile(std::move(temp), *target, fd);
+        const bool written = write_temp(temp, text, fd);
+        if (written && !write_fault_for(*target, WriteStep::write)) return StagedFile(std::move(temp), *target, fd);
+        if (written) {  // as a full disk: no second try
+            std::filesystem::remove(temp, error);
+            close_file(fd);
+            return std::nullopt;
+        }
         const bool name_taken = fd == -1;
         if (fd >= 0) {
             std::filesystem::remove(temp, error);
@@ -306,7 +335,8 @@ bool StagedFile::commit() {
     if (temp_path_.empty()) return false;
     std::error_code error;
     // Renamed while still locked, so no clean-up can take the file between write and rename.
-    std::filesystem::rename(temp_path_, target_path_, error);
+    if (write_fault_for(target_path_, WriteStep::replace)) error = std::make_error_code(std::errc::io_error);
+    else std::filesystem::rename(temp_path_, target_path_, error);
     if (error) {
         discard();
         return false;

@@ -12,6 +12,7 @@
 // which runs them on its own thread. Readers here see a save queued there at once.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,14 @@ bool file_exists(std::string_view path);
 [[nodiscard]] std::optional<std::int64_t> modification_time(std::string_view path);
 /// The same for a file already resolved (asks nothing of the heap).
 [[nodiscard]] std::optional<std::int64_t> file_modification_time(const std::filesystem::path& file);
+
+/// For tests: when the hook answers true for a file (absolute and normal) at a step of its
+/// write, that step fails: `write` as on a full disk (after its temporary file was made, before
+/// anything replaces the target), `replace` as a rename the system refuses. Called on the thread
+/// that writes; null (the default) lets every write go. Set it while no save is in flight.
+enum class WriteStep { write, replace };
+using WriteFaultHook = std::function<bool(const std::filesystem::path& target, WriteStep step)>;
+void set_write_fault_hook(WriteFaultHook hook);
 
 /// One atomic write in its two steps, for callers (and tests) that need to see between them:
 /// `stage` writes and flushes the temporary file, `commit` renames it over the target. A staged

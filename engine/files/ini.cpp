@@ -2,7 +2,9 @@
 #include "engine/files/ini.h"
 
 #include "engine/core/log.h"
+#include "engine/files/damaged_files.h"
 #include "engine/files/file_io.h"
+#include "engine/files/paths.h"
 
 namespace engine {
 
@@ -23,6 +25,9 @@ IniLoadResult load_ini_file(std::string_view path) {
     for (const IniError& skipped : parsed.skipped)
         log_warning("Ignored a value in " + std::string(path) + " line " + std::to_string(skipped.line) + ": " +
                     skipped.message + ".");
+    // The next save of the file would lose the dropped value for good: the file as it stands is
+    // kept aside first, as a damaged one is. (The pack is never written.)
+    if (!parsed.skipped.empty() && !is_pack_path(path)) note_damaged_file(path);
     if (!parsed) {
         result.status = IniLoadStatus::malformed;
         result.error = std::move(parsed.error);

@@ -28,7 +28,8 @@ struct [[nodiscard]] IniLoadResult {
 };
 
 /// Reads and parses the file at a path text (pack://, save:// or plain); each skipped value is
-/// logged as a warning with its line.
+/// logged as a warning with its line, and a file outside the pack that lost one is marked to be
+/// kept aside (damaged_files.h) before its next save replaces it.
 IniLoadResult load_ini_file(std::string_view path);
 
 /// Writes the file atomically; false when it cannot be written.

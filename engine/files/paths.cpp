@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "engine/files/save_queue.h"
 
 #ifndef SKYREND_SOURCE_PACK_DIR
 #define SKYREND_SOURCE_PACK_DIR "assets"
@@ -94,6 +95,7 @@ void set_pack_dir(const std::filesystem::path& dir) {
 std::filesystem::path pack_dir() { return g_pack_dir_override.empty() ? automatic_pack_dir() : g_pack_dir_override; }
 
 void set_save_dir(const std::filesystem::path& dir) {
+    forget_failed_saves();  // they belong to the folder left behind
     g_save_dir_override = dir;
     ++g_path_roots_generation;
 }

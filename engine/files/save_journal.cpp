@@ -34,11 +34,6 @@ bool take(std::string_view& text, std::size_t count, std::string& out) {
     return true;
 }
 
-bool apply(const std::filesystem::path& folder, const JournalEntry& entry) {
-    const std::string file = (folder / entry.name).string();
-    return entry.text ? write_text_file(file, *entry.text) : remove_file(file);
-}
-
 }  // namespace
 
 // Layout: the header, then per file "w <name bytes> <text bytes>\n<name><text>\n" (or
@@ -85,21 +80,65 @@ std::optional<std::vector<JournalEntry>> parse_journal(std::string_view text) {
     return entries;
 }
 
+namespace {
+
+// Every file of the group, all or none: each new text is staged (written and flushed beside its
+// file) before any file is replaced, so a disk that fills between two files changes nothing.
+// Then the renames and removals, which need no room. The names of the entries that did not land.
+std::vector<std::string> replace_all(const std::filesystem::path& folder, const std::vector<JournalEntry>& entries,
+                                     bool& staged_all) {
+    std::vector<std::string> failed;
+    std::vector<std::optional<StagedFile>> staged;
+    staged.reserve(entries.size());
+    staged_all = true;
+    for (const JournalEntry& entry : entries) {
+        if (!entry.text) {
+            staged.emplace_back();
+            continue;
+        }
+        staged.push_back(StagedFile::stage((folder / entry.name).string(), *entry.text));
+        if (!staged.back()) {
+            staged_all = false;
+            break;
+        }
+    }
+    if (!staged_all) {
+        for (const JournalEntry& entry : entries) failed.push_back(entry.name);
+        return failed;  // the staged files go with `staged`, every file is as it was
+    }
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+        const bool landed = entries[n].text ? staged[n]->commit() : remove_file((folder / entries[n].name).string());
+        if (!landed) failed.push_back(entries[n].name);
+    }
+    return failed;
+}
+
+}  // namespace
+
 std::vector<std::string> write_files_together(const std::filesystem::path& folder,
                                               const std::vector<JournalEntry>& entries) {
-    std::vector<std::string> failed;
     const std::string journal = (folder / JOURNAL_FILE_NAME).string();
+    // A journal already there is a group that did not land in full (this one, tried again): it
+    // stays until this attempt completes it, whatever happens to the attempt.
+    const bool earlier_journal = file_exists(journal);
     if (!write_text_file(journal, format_journal(entries))) {
+        std::vector<std::string> failed;
         for (const JournalEntry& entry : entries) failed.push_back(entry.name);
         return failed;
     }
-    for (const JournalEntry& entry : entries)
-        if (!apply(folder, entry)) failed.push_back(entry.name);
-    // Kept when a file failed, the journal would bring it back at every start: the failure is
-    // reported instead, as for a single save.
-    (void)remove_file(journal);
+    bool staged_all = false;
+    std::vector<std::string> failed = replace_all(folder, entries, staged_all);
+    // Nothing replaced: the journal goes, the group simply did not happen. Replaced in part (a
+    // rename refused): the journal stays, so the next attempt or the next start completes it.
+    if (failed.empty() || (!staged_all && !earlier_journal)) (void)remove_file(journal);
     flush_folder(folder);
     return failed;
+}
+
+std::optional<std::vector<JournalEntry>> read_journal(const std::filesystem::path& folder) {
+    const auto text = read_text_file((folder / JOURNAL_FILE_NAME).string());
+    if (!text) return std::nullopt;
+    return parse_journal(*text);
 }
 
 JournalRecovery complete_interrupted_journal(const std::filesystem::path& folder) {
@@ -107,12 +146,17 @@ JournalRecovery complete_interrupted_journal(const std::filesystem::path& folder
     const auto text = read_text_file(journal);
     if (!text) return JournalRecovery::none;
     const auto entries = parse_journal(*text);
-    if (entries) {
-        for (const JournalEntry& entry : *entries) (void)apply(folder, entry);
+    if (!entries) {
+        (void)remove_file(journal);
+        flush_folder(folder);
+        return JournalRecovery::discarded;
     }
+    bool staged_all = false;
+    const bool landed = replace_all(folder, *entries, staged_all).empty();
+    if (!landed) return JournalRecovery::incomplete;  // the journal stays for the next attempt
     (void)remove_file(journal);
     flush_folder(folder);
-    return entries ? JournalRecovery::completed : JournalRecovery::discarded;
+    return JournalRecovery::completed;
 }
 
 }  // namespace engine

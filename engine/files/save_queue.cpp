@@ -1,6 +1,7 @@
 #include "engine/files/save_queue.h"
 
 #include <condition_variable>
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -35,46 +36,56 @@ struct FileChange {
 struct Job {
     std::uint64_t id = 0;
     std::vector<FileChange> changes;
+    bool group = false;         // written through the journal, even with one file
+    bool retry = false;         // failed before: its warnings were logged then
+    bool owns_journal = false;  // the folder's journal is this group's, left by a part that landed
 };
 
 struct Outcome {
     std::vector<std::pair<LogLevel, std::string>> messages;
     std::vector<std::filesystem::path> landed;
+    std::vector<std::size_t> failed;  // indexes into the job's changes
+    bool journal_left = false;
 };
 
-bool same_folder(const std::vector<FileChange>& changes) {
-    for (const FileChange& change : changes)
-        if (change.file.parent_path() != changes.front().file.parent_path()) return false;
-    return true;
-}
+std::filesystem::path journal_path(const std::filesystem::path& folder) { return folder / JOURNAL_FILE_NAME; }
 
 // Runs on the save thread (or inline when saves are synchronous): the only place that writes.
 Outcome run_job(const Job& job) {
     Outcome outcome;
-    const std::int64_t now = unix_time_seconds();
-    for (const FileChange& change : job.changes) {
-        if (!change.keep_damaged) continue;
-        if (const auto kept = keep_damaged_file(change.file, now))
-            outcome.messages.emplace_back(LogLevel::warning, "Kept the damaged file " + change.file.string() +
-                                                                 " as " + kept->string() + ".");
-    }
-    std::vector<bool> ok(job.changes.size(), true);
-    if (job.changes.size() > 1 && same_folder(job.changes)) {
-        std::vector<JournalEntry> entries;
-        for (const FileChange& change : job.changes) entries.push_back({change.file.filename().string(), change.text});
-        const std::vector<std::string> failed = write_files_together(job.changes.front().file.parent_path(), entries);
-        for (std::size_t n = 0; n < job.changes.size(); ++n)
-            for (const std::string& name : failed)
-                if (name == entries[n].name) ok[n] = false;
+    const std::filesystem::path folder = job.changes.front().file.parent_path();
+    std::error_code error;
+    // A group that landed in part holds the folder until it is completed: a save written past
+    // its journal would be undone when the next start completes it.
+    if (!job.owns_journal && std::filesystem::exists(journal_path(folder), error)) {
+        for (std::size_t n = 0; n < job.changes.size(); ++n) outcome.failed.push_back(n);
     } else {
-        for (std::size_t n = 0; n < job.changes.size(); ++n) {
-            const FileChange& change = job.changes[n];
-            ok[n] = change.text ? write_text_file(change.file.string(), *change.text) : remove_file(change.file.string());
+        const std::int64_t now = unix_time_seconds();
+        for (const FileChange& change : job.changes) {
+            if (!change.keep_damaged) continue;
+            if (const auto kept = keep_damaged_file(change.file, now))
+                outcome.messages.emplace_back(LogLevel::warning, "Kept the damaged file " + change.file.string() +
+                                                                     " as " + kept->string() + ".");
+        }
+        if (job.group) {
+            std::vector<JournalEntry> entries;
+            for (const FileChange& change : job.changes)
+                entries.push_back({change.file.filename().string(), change.text});
+            const std::vector<std::string> failed = write_files_together(folder, entries);
+            for (std::size_t n = 0; n < job.changes.size(); ++n)
+                if (std::find(failed.begin(), failed.end(), entries[n].name) != failed.end()) outcome.failed.push_back(n);
+            outcome.journal_left = !failed.empty() && std::filesystem::exists(journal_path(folder), error);
+        } else {
+            const FileChange& change = job.changes.front();
+            const bool ok = change.text ? write_text_file(change.file.string(), *change.text)
+                                        : remove_file(change.file.string());
+            if (!ok) outcome.failed.push_back(0);
         }
     }
     for (std::size_t n = 0; n < job.changes.size(); ++n) {
-        if (ok[n]) outcome.landed.push_back(job.changes[n].file);
-        else if (!job.changes[n].failure_warning.empty())
+        const bool failed = std::find(outcome.failed.begin(), outcome.failed.end(), n) != outcome.failed.end();
+        if (!failed) outcome.landed.push_back(job.changes[n].file);
+        else if (!job.retry && !job.changes[n].failure_warning.empty())
             outcome.messages.emplace_back(LogLevel::warning, job.changes[n].failure_warning);
     }
     return outcome;
@@ -107,17 +118,36 @@ public:
     void submit(Job job) {
         if (job.changes.empty()) return;
         std::unique_lock lock(mutex_);
-        if (synchronous_) {
-            lock.unlock();
-            Outcome outcome = run_job(job);
-            lock.lock();
-            _finish(job, std::move(outcome));
+        _forget_held_superseded_by(job);
+        if (!enabled_) {
+            held_.push_back(std::move(job));  // shown to readers, never written
             return;
         }
-        if (!thread_.joinable()) thread_ = std::thread([this] { _run(); });
+        _requeue_held();
         jobs_.push_back(std::move(job));
-        lock.unlock();
-        work_.notify_one();
+        _start(lock);
+    }
+
+    // Failed saves go again, in their order, before anything queued later.
+    void retry_held() {
+        std::unique_lock lock(mutex_);
+        if (!enabled_ || held_.empty()) return;
+        _requeue_held();
+        _start(lock);
+    }
+
+    // A group that must land before anything else in its folder (a start-up that could not
+    // complete the group a kill interrupted).
+    void hold(Job job) {
+        std::lock_guard lock(mutex_);
+        for (const FileChange& change : job.changes) queued_[change.file] = {change.text, job.id};
+        held_.push_back(std::move(job));
+    }
+
+    void forget_held() {
+        std::lock_guard lock(mutex_);
+        for (const Job& job : held_) _unshow(job);
+        held_.clear();
     }
 
     std::optional<std::optional<std::string>> queued(const std::filesystem::path& file) {
@@ -138,6 +168,11 @@ public:
         return !jobs_.empty() || busy_;
     }
 
+    std::size_t held_count() {
+        std::lock_guard lock(mutex_);
+        return held_.size();
+    }
+
     std::vector<Outcome> take_outcomes() {
         std::lock_guard lock(mutex_);
         return std::exchange(outcomes_, {});
@@ -149,11 +184,75 @@ public:
         synchronous_ = synchronous;
     }
 
+    void set_enabled(bool enabled) {
+        wait_idle();
+        std::lock_guard lock(mutex_);
+        enabled_ = enabled;
+    }
+
+    bool enabled() {
+        std::lock_guard lock(mutex_);
+        return enabled_;
+    }
+
 private:
     struct Queued {
         std::optional<std::string> text;
         std::uint64_t id = 0;
     };
+
+    // Under the lock: runs what is queued, inline when saves are synchronous.
+    void _start(std::unique_lock<std::mutex>& lock) {
+        if (synchronous_) {
+            while (!jobs_.empty()) {
+                Job job = std::move(jobs_.front());
+                jobs_.pop_front();
+                if (!_still_current(job)) continue;
+                lock.unlock();
+                Outcome outcome = run_job(job);
+                lock.lock();
+                _finish(std::move(job), std::move(outcome));
+            }
+            return;
+        }
+        if (!thread_.joinable()) thread_ = std::thread([this] { _run(); });
+        lock.unlock();
+        work_.notify_one();
+    }
+
+    void _requeue_held() {
+        for (Job& held : held_) {
+            held.retry = true;
+            jobs_.push_back(std::move(held));
+        }
+        held_.clear();
+    }
+
+    // A failed save that a later save of the same file replaces need not be tried again; a
+    // group keeps its other files. (Not a group whose journal is on the disk: the journal names
+    // the file, and everything waits behind that group anyway.)
+    void _forget_held_superseded_by(const Job& later) {
+        for (Job& held : held_) {
+            if (held.owns_journal) continue;
+            std::erase_if(held.changes, [&](const FileChange& change) {
+                return std::any_of(later.changes.begin(), later.changes.end(),
+                                   [&](const FileChange& other) { return other.file == change.file; });
+            });
+        }
+        std::erase_if(held_, [](const Job& held) { return held.changes.empty(); });
+    }
+
+    // Under the lock: a failed save tried again is written only where no later save of the file
+    // was queued since (it would put back an older text). Not a group whose journal is on the
+    // disk: that journal is completed as it stands.
+    bool _still_current(Job& job) {
+        if (!job.retry || job.owns_journal) return true;
+        std::erase_if(job.changes, [&](const FileChange& change) {
+            const auto found = queued_.find(change.file);
+            return found == queued_.end() || found->second.id != job.id;
+        });
+        return !job.changes.empty();
+    }
 
     void _run() {
         std::unique_lock lock(mutex_);
@@ -162,9 +261,13 @@ private:
             if (jobs_.empty()) return;  // stopping, nothing left
             Job job = std::move(jobs_.front());
             jobs_.pop_front();
+            if (!_still_current(job)) {
+                if (jobs_.empty()) idle_.notify_all();
+                continue;
+            }
             // A save of one file followed at once by another of the same file: only the later is
             // written. (Never across other saves, whose order the crash states depend on.)
-            while (job.changes.size() == 1 && !jobs_.empty() && jobs_.front().changes.size() == 1 &&
+            while (!job.group && !jobs_.empty() && !jobs_.front().group &&
                    jobs_.front().changes.front().file == job.changes.front().file) {
                 const bool keep = job.changes.front().keep_damaged;
                 job = std::move(jobs_.front());
@@ -175,18 +278,41 @@ private:
             lock.unlock();
             Outcome outcome = run_job(job);
             lock.lock();
-            _finish(job, std::move(outcome));
+            _finish(std::move(job), std::move(outcome));
             busy_ = false;
             if (jobs_.empty()) idle_.notify_all();
         }
     }
 
-    // Under the lock: readers go back to the disk for files no later save is queued for.
-    void _finish(const Job& job, Outcome outcome) {
+    void _unshow(const Job& job) {
         for (const FileChange& change : job.changes) {
             const auto found = queued_.find(change.file);
             if (found != queued_.end() && found->second.id == job.id) queued_.erase(found);
         }
+    }
+
+    // Under the lock. Readers go back to the disk for the files that landed (unless a later save
+    // is queued for them). What failed is kept, shown to readers as if it had landed, and tried
+    // again before the next save: a full disk loses nothing the game still runs with.
+    void _finish(Job job, Outcome outcome) {
+        if (outcome.failed.empty()) {
+            _unshow(job);
+            outcomes_.push_back(std::move(outcome));
+            return;
+        }
+        // The journal names every file of the group: then all of them go again.
+        const bool owns_journal = job.owns_journal || outcome.journal_left;
+        Job held{job.id, {}, job.group, true, owns_journal};
+        Job landed{job.id, {}, job.group, false, false};
+        for (std::size_t n = 0; n < job.changes.size(); ++n) {
+            const bool failed = std::find(outcome.failed.begin(), outcome.failed.end(), n) != outcome.failed.end();
+            FileChange& change = job.changes[n];
+            change.keep_damaged = false;  // kept aside already, before the first attempt
+            (failed || owns_journal ? held : landed).changes.push_back(std::move(change));
+        }
+        _unshow(landed);
+        _forget_held_superseded_by(held);
+        held_.push_back(std::move(held));
         outcomes_.push_back(std::move(outcome));
     }
 
@@ -194,11 +320,13 @@ private:
     std::condition_variable work_;
     std::condition_variable idle_;
     std::deque<Job> jobs_;
+    std::vector<Job> held_;  // failed (or not to be written), oldest first
     std::map<std::filesystem::path, Queued> queued_;
     std::vector<Outcome> outcomes_;
     std::uint64_t next_id_ = 1;
     bool busy_ = false;
     bool stop_ = false;
+    bool enabled_ = true;
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     bool synchronous_ = true;  // no threads to write on
 #else
@@ -241,6 +369,15 @@ bool queue_change(std::string_view path, std::optional<std::string> text, std::s
 
     GroupState& g = group();
     if (g.depth > 0) {
+        // One journal lands a group, and a journal lives in one folder: a file elsewhere could
+        // land without the others, so it is refused rather than joined and silently apart.
+        if (!g.job.changes.empty() && change.file.parent_path() != g.job.changes.front().file.parent_path()) {
+            log_error("A save group holds the files of one folder: " + change.file.string() +
+                      " is not in " + g.job.changes.front().file.parent_path().string() + ", so it was not saved.");
+            if (!change.failure_warning.empty()) log_warning(change.failure_warning);
+            if (change.keep_damaged) note_damaged_file(change.file.string());  // still to keep aside
+            return false;
+        }
         writer().show(change, g.job.id);
         for (FileChange& earlier : g.job.changes) {
             if (earlier.file != change.file) continue;
@@ -288,7 +425,9 @@ SaveGroup::SaveGroup() {
 SaveGroup::~SaveGroup() {
     GroupState& g = group();
     if (--g.depth > 0) return;
-    writer().submit(std::exchange(g.job, Job{}));
+    Job job = std::exchange(g.job, Job{});
+    job.group = job.changes.size() > 1;
+    writer().submit(std::move(job));
     deliver_save_results();  // synchronous saves report at once
 }
 
@@ -300,6 +439,7 @@ void deliver_save_results() {
 }
 
 void wait_for_saves() {
+    writer().retry_held();  // a full disk may have room again
     writer().wait_idle();
     deliver_save_results();
 }
@@ -310,6 +450,14 @@ void set_save_completed_hook(SaveCompletedHook hook) { completed_hook() = std::m
 
 void set_synchronous_saves(bool synchronous) { writer().set_synchronous(synchronous); }
 
+void set_saves_enabled(bool enabled) { writer().set_enabled(enabled); }
+
+bool saves_enabled() { return writer().enabled(); }
+
+std::size_t failed_saves_held() { return writer().held_count(); }
+
+void forget_failed_saves() { writer().forget_held(); }
+
 void prepare_save_folder(const std::filesystem::path& folder) {
     wait_for_saves();
     switch (complete_interrupted_journal(folder)) {
@@ -318,6 +466,18 @@ void prepare_save_folder(const std::filesystem::path& folder) {
             break;
         case JournalRecovery::discarded:
             log_warning("Discarded an unreadable save journal in " + folder.string() + ".");
+            break;
+        case JournalRecovery::incomplete:
+            if (const auto entries = read_journal(folder)) {
+                // Readers see the group as landed, and it goes before any other save.
+                Job job{writer().next_id(), {}, true, true, true};
+                for (const JournalEntry& entry : *entries)
+                    job.changes.push_back({normal_file_path(folder / entry.name), entry.text,
+                                           "Could not save " + (folder / entry.name).string() + ".", false});
+                if (!job.changes.empty()) writer().hold(std::move(job));
+            }
+            log_warning("Could not complete the saves interrupted in " + folder.string() +
+                        " (is the disk full?); they are tried again before the next save.");
             break;
         case JournalRecovery::none:
             break;

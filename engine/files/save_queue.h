@@ -18,7 +18,8 @@
 // Failures are known only once the disk has answered: their warnings are logged on the main
 // thread by `deliver_save_results` or `wait_for_saves`.
 //
-// Contents: queueing · groups · results and waiting · start-up · readers' view.
+// Contents: queueing · groups · results and waiting · failures · start-up · readers' view.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -50,8 +51,10 @@ bool queue_json_save(std::string_view path, const nlohmann::json& value, std::st
 // --- groups -----------------------------------------------------------------------------------
 
 /// While one lives, queued saves collect instead of going to the thread; when the outermost
-/// goes, they go as one: after a kill at any moment, either every file of the group holds its
-/// new text or none does. Main thread only; groups nest (the outermost decides).
+/// goes, they go as one: after a kill at any moment, or a disk that fills between two of its
+/// files, either every file of the group holds its new text or none does. Every file of a group
+/// is in one folder: a save to another folder is refused (an error logged, false returned).
+/// Main thread only; groups nest (the outermost decides).
 class SaveGroup {
 public:
     SaveGroup();
@@ -82,10 +85,29 @@ void set_save_completed_hook(SaveCompletedHook hook);
 /// threads; the benchmark's "before"). Waits for the thread to be idle first.
 void set_synchronous_saves(bool synchronous);
 
+/// With false, saves are no longer written: they are kept in memory, where readers see them, for
+/// as long as the program runs (a second copy of the game on the same save folder). Waits for the
+/// thread to be idle first.
+void set_saves_enabled(bool enabled);
+bool saves_enabled();
+
+// --- failures ----------------------------------------------------------------------------------
+// A save that fails (a full disk) is not lost: readers go on seeing it as if it had landed, and it
+// is tried again, in its order, before the next save is written and by `wait_for_saves`, until it
+// lands or a later save of the same file replaces it. Its warning is logged once.
+
+/// The failed saves (or groups) waiting for another attempt.
+std::size_t failed_saves_held();
+
+/// Drops the failed saves waiting for another attempt (the save folder changed).
+void forget_failed_saves();
+
 // --- start-up ----------------------------------------------------------------------------------
 
 /// Makes the folder ready before anything reads it: completes a group of saves a kill
-/// interrupted and removes the temporary files kills left. Synchronous; logs what it did.
+/// interrupted and removes the temporary files kills left. Synchronous; logs what it did. A
+/// group that cannot be completed now (a full disk) is held as a failed save: readers see it and
+/// it goes before any other.
 void prepare_save_folder(const std::filesystem::path& folder);
 
 // --- readers' view (file_io.cpp) ----------------------------------------------------------------

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <limits>
+#include <mutex>
+#include <map>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -107,6 +111,59 @@ bool ensure_client_id(engine::IniFile& file, std::string& id) {
     return true;
 }
 
+// The queue text this program last read or wrote, and its records.
+struct QueueCache {
+    std::string text;
+    std::vector<nlohmann::json> records;
+};
+
+QueueCache& queue_cache() {
+    static QueueCache cache;
+    return cache;
+}
+
+// What a queue or refused-scores file may hold when read: more than either is ever written with,
+// so a file from before their limits still reads (and is then cut down).
+constexpr engine::JsonLimits QUEUE_READ_LIMITS{.max_bytes = 64u << 20};
+
+// A record's location and score, for choosing what stays when the queue is full.
+std::string location_of(const nlohmann::json& record) {
+    const auto id = record.find("level_id");
+    return id != record.end() && id->is_string() ? id->get<std::string>() : std::string();
+}
+
+std::int64_t score_of(const nlohmann::json& record) {
+    const auto score = record.find("score");
+    return score != record.end() && score->is_number_integer() ? score->get<std::int64_t>() : 0;
+}
+
+// At most `max_bytes` of JSON text (as the queue file writes it), in the same order: first each
+// location's best score (the newest of equal ones), then the newest of the rest while they fit.
+std::vector<nlohmann::json> keep_within(std::vector<nlohmann::json> records, std::size_t max_bytes) {
+    std::vector<std::size_t> sizes;
+    for (const nlohmann::json& record : records) sizes.push_back(engine::to_json_text(record).size() + 1);
+    std::map<std::string, std::size_t> best;  // location -> index
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        const auto [at, added] = best.try_emplace(location_of(records[n]), n);
+        if (!added && score_of(records[n]) >= score_of(records[at->second])) at->second = n;
+    }
+    std::vector<bool> keep(records.size(), false);
+    std::size_t used = 3;  // "[", "]" and the line's end
+    for (const auto& [location, n] : best) {
+        keep[n] = true;
+        used += sizes[n];
+    }
+    for (std::size_t n = records.size(); n-- > 0;) {
+        if (keep[n] || used + sizes[n] > max_bytes) continue;
+        keep[n] = true;
+        used += sizes[n];
+    }
+    std::vector<nlohmann::json> kept;
+    for (std::size_t n = 0; n < records.size(); ++n)
+        if (keep[n]) kept.push_back(std::move(records[n]));
+    return kept;
+}
+
 // The id of a record known to be sendable.
 const std::string& submission_id_of(const nlohmann::json& record) {
     return record.at("submission_id").get_ref<const std::string&>();
@@ -131,12 +188,14 @@ std::optional<nlohmann::json> accepted_service_answer(engine::HttpResultKind kin
     return parsed;
 }
 
-std::optional<std::string> permanent_refusal(engine::HttpResultKind kind, int status, std::string_view body) {
-    // Only a refusal of the record itself: the same bytes would be refused again. Anything that
-    // can pass later (the key, the rate, the server, the network) is not one.
-    if (kind != engine::HttpResultKind::success || (status != 400 && status != 413 && status != 422))
+namespace {
+
+// The service's own "ok: false" answer with one of `statuses`, as "HTTP <status>: <its error
+// text>"; nothing for any other answer (a proxy's or a portal's page says nothing of the record).
+std::optional<std::string> service_refusal(engine::HttpResultKind kind, int status, std::string_view body,
+                                           std::initializer_list<int> statuses) {
+    if (kind != engine::HttpResultKind::success || std::find(statuses.begin(), statuses.end(), status) == statuses.end())
         return std::nullopt;
-    // A proxy's or a portal's page with the same status says nothing about the record.
     auto parsed = engine::parse_json(body);
     if (!parsed || !parsed->is_object()) return std::nullopt;
     const auto ok = parsed->find("ok");
@@ -151,6 +210,42 @@ std::optional<std::string> permanent_refusal(engine::HttpResultKind kind, int st
         if (!text.empty()) reason += ": " + text;
     }
     return reason;
+}
+
+}  // namespace
+
+std::optional<std::string> permanent_refusal(engine::HttpResultKind kind, int status, std::string_view body) {
+    // Only a refusal of the record itself: the same bytes would be refused again. Anything that
+    // can pass later (the key, the rate, the service's settings, the server, the network) is not one.
+    return service_refusal(kind, status, body, {400, 413, 422});
+}
+
+std::optional<std::string> settings_refusal(engine::HttpResultKind kind, int status, std::string_view body) {
+    return service_refusal(kind, status, body, {403, 409});
+}
+
+bool is_settings_refusal_reason(std::string_view reason, const nlohmann::json& record) {
+    if (reason.starts_with("HTTP 403") || reason.starts_with("HTTP 409")) return true;
+    if (reason.find("max_score") != std::string_view::npos) return true;
+    // "HTTP 400: <field>: <problem>", as the service words a field it does not take.
+    const std::size_t field_start = reason.find(": ");
+    if (field_start == std::string_view::npos) return false;
+    const std::string_view rest = reason.substr(field_start + 2);
+    const std::size_t field_end = rest.find(": ");
+    if (field_end == std::string_view::npos) return false;
+    const std::string_view field = rest.substr(0, field_end);
+    const std::string_view problem = rest.substr(field_end + 2);
+    // A location the service's campaign does not have, or numbers differently.
+    if (field == "level_id") return problem.find("not a location") != std::string_view::npos;
+    if (field == "level_number") return problem.find(", the number of ") != std::string_view::npos;
+    // A whole number the record holds that was over the service's limit (its max_score, or the
+    // campaign total that follows from it), not one of the wrong kind.
+    if (field == "score" || field == "campaign_total") {
+        if (!problem.starts_with("must be a whole number from 0 to ") || !record.is_object()) return false;
+        const auto value = record.find(std::string(field));
+        return value != record.end() && value->is_number_integer() && value->get<std::int64_t>() >= 0;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -333,11 +428,22 @@ void LeaderboardClient::queue_location_score(int location_id, std::int64_t locat
 void LeaderboardClient::flush_pending_scores() {
     _ensure_loaded();
     if (_flush_in_progress) return;  // the running chain reaches every record in turn
+    _deferred_ids.clear();  // a new flush: records the service's settings held back go again
+    _send_next();
+}
+
+void LeaderboardClient::_send_next() {
     if (_pending_scores.empty()) {
         pending_queue_flushed.emit();
         return;
     }
     if (!_is_enabled()) {
+        score_submit_failed.emit();
+        return;
+    }
+
+    // Only records held back in this flush are left (they are all behind the others).
+    if (_deferred_ids.contains(submission_id_of(_pending_scores.front()))) {
         score_submit_failed.emit();
         return;
     }
@@ -377,6 +483,15 @@ void LeaderboardClient::_on_submit_completed(engine::HttpResultKind kind, int st
         _continue_flush();
         return;
     }
+    if (const auto reason = settings_refusal(kind, status, body)) {
+        // The service's settings (its campaign, its max_score, a ban) may change: the record waits
+        // behind the others, which still go, and is sent again at a later flush.
+        _defer_record(*reason);
+        _active_submission_id.clear();
+        score_deferred.emit();
+        _continue_flush();
+        return;
+    }
     if (const auto reason = permanent_refusal(kind, status, body)) {
         // Sending it again would be refused again, and every record behind it would wait forever.
         _set_aside_refused_record(*reason);
@@ -395,7 +510,7 @@ void LeaderboardClient::_continue_flush() {
     } else if (!is_queued_for_deletion()) {
         // A listener that let this client go has its answer; a request started now would only
         // be dropped with the client, so the rest waits in the queue file for the next flush.
-        flush_pending_scores();
+        _send_next();
     }
 }
 
@@ -403,29 +518,117 @@ void LeaderboardClient::_continue_flush() {
 // [SECTION] client node: the queue file
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The queue file's text read into records, with what the reading found. Touches nothing else,
+// so it can run on any thread.
+struct PreparedQueue {
+    std::string text;
+    std::vector<nlohmann::json> records;
+    bool unreadable = false;  // no array at all
+    bool damaged = false;     // bytes replaced, elements skipped or cut off
+    bool dropped = false;     // elements that are no sendable records were left out
+    std::size_t cut_from = 0; // records before the queue was cut down to its limit (0: not cut)
+};
+
+PreparedQueue prepare_queue(std::string text) {
+    PreparedQueue prepared;
+    auto queue = engine::read_json_array_elements(text, QUEUE_READ_LIMITS);
+    prepared.text = std::move(text);
+    if (!queue) {
+        prepared.unreadable = true;
+        return prepared;
+    }
+    prepared.damaged = queue->damaged;
+    for (nlohmann::json& record : queue->elements) {
+        if (is_sendable_record(record)) prepared.records.push_back(std::move(record));
+        else prepared.dropped = true;
+    }
+    // A file larger than the queue's limit (written before there was one) is cut down now.
+    if (prepared.text.size() > LeaderboardClient::MAX_PENDING_SCORES_BYTES) {
+        prepared.cut_from = prepared.records.size();
+        prepared.records = keep_within(std::move(prepared.records), LeaderboardClient::MAX_PENDING_SCORES_BYTES / 4 * 3);
+    }
+    return prepared;
+}
+
+// The queue read at start-up off the main thread, for the first client to take.
+struct Preload {
+    std::mutex mutex;
+    std::future<PreparedQueue> queue;
+};
+
+Preload& preload() {
+    static Preload p;
+    return p;
+}
+
+// The preloaded queue when it was read from `text`; nothing otherwise (none, or the file changed).
+std::optional<PreparedQueue> take_preloaded(const std::string& text) {
+    Preload& p = preload();
+    std::future<PreparedQueue> queue;
+    {
+        std::lock_guard lock(p.mutex);
+        if (!p.queue.valid()) return std::nullopt;
+        queue = std::move(p.queue);
+    }
+    PreparedQueue prepared = queue.get();  // at most the rest of the read
+    if (prepared.text != text) return std::nullopt;
+    return prepared;
+}
+
+}  // namespace
+
+void LeaderboardClient::preload_pending_scores() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // No threads to read on: the first client reads the queue itself.
+#else
+    Preload& p = preload();
+    std::lock_guard lock(p.mutex);
+    if (p.queue.valid()) return;
+    auto text = engine::read_text_file(PENDING_SCORES_PATH);
+    if (!text || text->size() <= MAX_PENDING_SCORES_BYTES / 8) return;  // quick enough where it is
+    p.queue = std::async(std::launch::async, [text = std::move(*text)]() mutable { return prepare_queue(std::move(text)); });
+#endif
+}
+
 void LeaderboardClient::_load_pending_scores() {
     _pending_scores.clear();
-    const auto text = engine::read_text_file(PENDING_SCORES_PATH);
-    if (!text) return;
+    auto text = engine::read_text_file(PENDING_SCORES_PATH);
+    if (!text) {
+        _requeue_settings_refusals();
+        return;
+    }
+    // The queue as this program last wrote it needs no second parse (each screen's client reads it).
+    QueueCache& cache = queue_cache();
+    if (!cache.text.empty() && *text == cache.text) {
+        _pending_scores = cache.records;
+        _requeue_settings_refusals();
+        return;
+    }
     // What can be read is kept: one damaged byte or record must not empty the whole queue, since
     // the next save would then drop every unsent battle. The damaged file is kept aside before
     // the next save replaces it.
-    auto queue = engine::read_json_array_elements(*text);
-    if (!queue) {
-        engine::note_damaged_file(PENDING_SCORES_PATH);
-        return;
-    }
-    if (queue->damaged) {
-        engine::note_damaged_file(PENDING_SCORES_PATH);
-        engine::log_warning("Pending leaderboard scores were damaged; kept " + std::to_string(queue->elements.size()) +
+    std::optional<PreparedQueue> preloaded = take_preloaded(*text);
+    PreparedQueue queue = preloaded ? std::move(*preloaded) : prepare_queue(std::move(*text));
+    if (queue.unreadable || queue.damaged || queue.dropped) engine::note_damaged_file(PENDING_SCORES_PATH);
+    if (queue.damaged) {
+        engine::log_warning("Pending leaderboard scores were damaged; kept " + std::to_string(queue.records.size()) +
                             " readable records.");
     }
-    // Elements that are no records with an id cannot be sent or matched to an answer; they are
-    // left out here and vanish from the file at its next write (the file is kept aside first).
-    for (nlohmann::json& record : queue->elements) {
-        if (is_sendable_record(record)) _pending_scores.push_back(std::move(record));
-        else engine::note_damaged_file(PENDING_SCORES_PATH);
+    // Elements that are no records with an id cannot be sent or matched to an answer; they were
+    // left out and vanish from the file at its next write (the file is kept aside first).
+    _pending_scores = std::move(queue.records);
+    if (queue.cut_from > 0) {
+        engine::log_warning("The leaderboard queue was over its limit of " + std::to_string(MAX_PENDING_SCORES_BYTES) +
+                            " bytes; kept " + std::to_string(_pending_scores.size()) + " of " +
+                            std::to_string(queue.cut_from) + " unsent scores: each location's best and the newest.");
+        _save_pending_scores();  // cut down now, while it reads
+    } else if (!queue.unreadable) {
+        cache.text = std::move(queue.text);
+        cache.records = _pending_scores;
     }
+    _requeue_settings_refusals();
 }
 
 void LeaderboardClient::_set_aside_refused_record(const std::string& reason) {
@@ -436,7 +639,7 @@ void LeaderboardClient::_set_aside_refused_record(const std::string& reason) {
     // The refused file as it stands, read as forgivingly as the queue (and kept aside if damaged).
     std::vector<nlohmann::json> kept;
     if (const auto text = engine::read_text_file(REFUSED_SCORES_PATH)) {
-        auto read = engine::read_json_array_elements(*text);
+        auto read = engine::read_json_array_elements(*text, QUEUE_READ_LIMITS);
         if (!read || read->damaged) engine::note_damaged_file(REFUSED_SCORES_PATH);
         if (read) kept = std::move(read->elements);
     }
@@ -451,6 +654,18 @@ void LeaderboardClient::_set_aside_refused_record(const std::string& reason) {
                         {"reason", reason},
                         {"record", std::move(*refused)}});
     }
+    // Within its limit, the newest kept: what the game writes it can read back.
+    std::size_t bytes = 2;
+    for (const nlohmann::json& entry : kept) bytes += engine::to_json_text(entry).size() + 1;
+    std::size_t dropped = 0;
+    while (bytes > MAX_REFUSED_SCORES_BYTES && dropped + 1 < kept.size())
+        bytes -= engine::to_json_text(kept[dropped++]).size() + 1;
+    if (dropped > 0) {
+        kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(dropped));
+        engine::log_warning("The refused leaderboard scores reached their limit of " +
+                            std::to_string(MAX_REFUSED_SCORES_BYTES) + " bytes; dropped the oldest " +
+                            std::to_string(dropped) + ".");
+    }
     _pending_scores.erase(refused);
     engine::log_warning("The leaderboard refused a queued score (" + reason + "); it was moved to " +
                         std::string(REFUSED_SCORES_PATH) + ".");
@@ -460,9 +675,78 @@ void LeaderboardClient::_set_aside_refused_record(const std::string& reason) {
     _save_pending_scores();
 }
 
-void LeaderboardClient::_save_pending_scores() const {
-    const nlohmann::json queue(_pending_scores);
-    engine::queue_json_save(PENDING_SCORES_PATH, queue, std::string(SAVE_WARNING));
+void LeaderboardClient::_defer_record(const std::string& reason) {
+    const auto held = std::find_if(_pending_scores.begin(), _pending_scores.end(),
+                                   [this](const nlohmann::json& r) { return submission_id_of(r) == _active_submission_id; });
+    if (held == _pending_scores.end()) return;
+    // Said once a flush: a banned client's hundreds of records would otherwise fill the log.
+    if (_deferred_ids.empty())
+        engine::log_warning("The leaderboard did not take a queued score under its current settings (" + reason +
+                            "); it stays queued and is sent again later.");
+    _deferred_ids.insert(_active_submission_id);
+    std::rotate(held, held + 1, _pending_scores.end());  // behind the others, in its order
+    _save_pending_scores();
+}
+
+// Records that an earlier version of the game set aside for good when the service refused them
+// only for its own settings go back into the queue, behind the rest, once on this device.
+void LeaderboardClient::_requeue_settings_refusals() {
+    if (!engine::file_exists(REFUSED_SCORES_PATH)) return;
+    engine::IniFile client_file = load_client_file();
+    const engine::IniValue* done = client_file.find(CLIENT_SECTION, CLIENT_REFUSALS_REQUEUED_KEY);
+    if (done != nullptr && engine::ini_to_bool(*done, false)) return;
+    const auto text = engine::read_text_file(REFUSED_SCORES_PATH);
+    if (!text) return;
+
+    auto read = engine::read_json_array_elements(*text, QUEUE_READ_LIMITS);
+    if (!read) return;  // not an array: the next refusal keeps it aside as damaged
+    std::vector<nlohmann::json> kept;
+    int requeued = 0;
+    for (nlohmann::json& entry : read->elements) {
+        const auto reason = entry.is_object() ? entry.find("reason") : entry.end();
+        const auto record = entry.is_object() ? entry.find("record") : entry.end();
+        const bool settings = reason != entry.end() && reason->is_string() && record != entry.end() &&
+                              is_sendable_record(*record) &&
+                              is_settings_refusal_reason(reason->get_ref<const std::string&>(), *record);
+        if (!settings) {
+            kept.push_back(std::move(entry));
+            continue;
+        }
+        const std::string& id = submission_id_of(*record);
+        const bool queued = std::any_of(_pending_scores.begin(), _pending_scores.end(),
+                                        [&](const nlohmann::json& r) { return submission_id_of(r) == id; });
+        if (!queued) _pending_scores.push_back(std::move(*record));
+        ++requeued;
+    }
+    std::string id;
+    ensure_client_id(client_file, id);
+    client_file.set(CLIENT_SECTION, CLIENT_REFUSALS_REQUEUED_KEY, true);
+    engine::SaveGroup together;  // each record in exactly one of the files, and the mark with them
+    if (requeued > 0) {
+        if (read->damaged) engine::note_damaged_file(REFUSED_SCORES_PATH);
+        engine::log_info("Put back into the leaderboard queue " + std::to_string(requeued) +
+                         " scores set aside only for the service's settings.");
+        engine::queue_json_save(REFUSED_SCORES_PATH, nlohmann::json(std::move(kept)), std::string(REFUSED_SAVE_WARNING));
+        _save_pending_scores();
+    }
+    engine::queue_ini_save(CLIENT_ID_PATH, client_file, "");
+}
+
+void LeaderboardClient::_save_pending_scores() {
+    std::string text = engine::to_json_text(nlohmann::json(_pending_scores)) + "\n";
+    if (text.size() > MAX_PENDING_SCORES_BYTES) {
+        const std::size_t before = _pending_scores.size();
+        // Down to three quarters, so that the victories that follow do not each cut again.
+        _pending_scores = keep_within(std::move(_pending_scores), MAX_PENDING_SCORES_BYTES / 4 * 3);
+        text = engine::to_json_text(nlohmann::json(_pending_scores)) + "\n";
+        engine::log_warning("The leaderboard queue reached its limit of " + std::to_string(MAX_PENDING_SCORES_BYTES) +
+                            " bytes; kept " + std::to_string(_pending_scores.size()) + " of " + std::to_string(before) +
+                            " unsent scores: each location's best and the newest.");
+    }
+    QueueCache& cache = queue_cache();
+    cache.text = text;
+    cache.records = _pending_scores;
+    engine::queue_save(PENDING_SCORES_PATH, std::move(text), std::string(SAVE_WARNING));
 }
 
 }  // namespace skyrend

@@ -1,9 +1,11 @@
 #pragma once
 // The online leaderboard: fetching the table of best scores, and sending each won battle's
 // score through an offline queue on disk (save://pending_scores.json), oldest first, one
-// request at a time. A record the service refuses for good (a malformed or out-of-range record:
-// HTTP 400, 413 or 422 with the service's own answer) is moved out of the queue, so the records
-// behind it still go, into save://refused_scores.json beside it, where it can be mended by hand.
+// request at a time. A record the service refuses for good (a malformed record: HTTP 400, 413 or
+// 422 with the service's own answer) is moved out of the queue, so the records behind it still
+// go, into save://refused_scores.json beside it, where it can be mended by hand. A record the
+// service does not take under its current settings (409: a location or a score its settings do
+// not allow; 403: a banned client) stays queued behind the others and goes again later.
 // Also the device's identity (save://client_id.cfg: the client id and the
 // campaign data version this device last agreed to) and its platform name, which need no client.
 //
@@ -24,8 +26,9 @@
 //
 // Contents: identity and platform (class-level) · service settings · the client node.
 #include <cstdint>
-#include <optional>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,10 +53,21 @@ namespace skyrend {
 
 /// Why the service refused a submission for good: a status of 400, 413 or 422 whose body is the
 /// service's own answer (a JSON object with `ok: false`), as "HTTP <status>: <its error text>".
-/// Nothing for every other answer: server errors, 401, 403, 429, a proxy's page, network failures
-/// and time-outs leave the record queued for a later flush.
+/// Nothing for every other answer: server errors, 401, 403, 409, 429, a proxy's page, network
+/// failures and time-outs leave the record queued for a later flush.
 [[nodiscard]] std::optional<std::string> permanent_refusal(engine::HttpResultKind kind, int status,
                                                            std::string_view body);
+
+/// Why the service did not take a well-formed record under its current settings: 409 (a location
+/// its campaign lacks, a score over its max_score) or 403 (this client is banned), with the
+/// service's own answer, as "HTTP <status>: <its error text>". Such a record stays queued.
+[[nodiscard]] std::optional<std::string> settings_refusal(engine::HttpResultKind kind, int status,
+                                                          std::string_view body);
+
+/// True when a reason stored in the refused-scores file tells of the service's settings rather
+/// than a malformed record: a 403 or 409, `max_score`, a location the service's campaign lacks or
+/// numbers differently, or a whole number of the record over the service's limit.
+[[nodiscard]] bool is_settings_refusal_reason(std::string_view reason, const nlohmann::json& record);
 
 /// The one job a client is made for; decides which events end it (see `free_when_done`).
 enum class LeaderboardJob {
@@ -72,6 +86,14 @@ public:
     /// Records the service refused for good, oldest first: a JSON array of
     /// {"refused_at", "reason", "record"}, where "record" is the queue element as it was sent.
     static constexpr std::string_view REFUSED_SCORES_PATH = "save://refused_scores.json";
+    /// `[client]` key marking that records set aside for the service's settings went back into
+    /// the queue (done once per device).
+    static constexpr std::string_view CLIENT_REFUSALS_REQUEUED_KEY = "settings_refusals_requeued";
+    /// The most the queue file holds, bytes of JSON (some hundreds of records, read back in a
+    /// few milliseconds). Past it, each location's best score stays, then the newest records.
+    static constexpr std::size_t MAX_PENDING_SCORES_BYTES = 1u << 20;
+    /// The most the refused-scores file holds, bytes of JSON; past it the oldest entries go.
+    static constexpr std::size_t MAX_REFUSED_SCORES_BYTES = 256u << 10;
     /// The value of `[leaderboard] api_key` that marks a key never filled in; counts as empty.
     static constexpr std::string_view API_KEY_PLACEHOLDER = "PUT_YOUR_SERVER_KEY_HERE_NOW";
     /// Whole-request limit of every fetch and submission, seconds.
@@ -87,6 +109,9 @@ public:
     /// Stores max(version, 1) as the agreed campaign data version, making a client id first if
     /// none is stored. A failed save is not reported.
     static void set_client_campaign_data_version(int version);
+    /// Starts reading a large queue file off the main thread, for the first client to take
+    /// (start-up; a queue from before its limit takes a fifth of a second to read).
+    static void preload_pending_scores();
     /// Makes CampaignState::new_game record its campaign data version through
     /// set_client_campaign_data_version. Done by this module when the program starts.
     static void connect_campaign_state();
@@ -129,8 +154,10 @@ public:
     /// Sends the queued records one at a time, oldest first, until the queue is empty (then
     /// pending_queue_flushed) or one is not accepted (score_submit_failed, the record stays first).
     /// A record refused for good (see `permanent_refusal`) moves to REFUSED_SCORES_PATH with a
-    /// warning (score_refused), and the chain goes on. Does nothing while a submission of this
-    /// client is in flight.
+    /// warning (score_refused), and the chain goes on. A record the service does not take under
+    /// its current settings (see `settings_refusal`) moves behind the others (score_deferred) and
+    /// the chain goes on; once only such records are left, score_submit_failed. Does nothing
+    /// while a submission of this client is in flight.
     void flush_pending_scores();
 
     /// Makes this client remove itself (at the end of the frame) on the events that end `job`.
@@ -150,6 +177,9 @@ public:
     engine::Signal<const nlohmann::json&> leaderboard_loaded;
     /// The fetch did not succeed.
     engine::Signal<> leaderboard_failed;
+    /// The service did not take the record under its current settings (see `settings_refusal`):
+    /// it moved behind the others and the chain goes on; it is sent again at a later flush.
+    engine::Signal<> score_deferred;
     /// One queued record was accepted and removed from the queue.
     engine::Signal<> score_submitted;
     /// The oldest queued record was refused for good and moved out of the queue, to the
@@ -169,15 +199,19 @@ private:
     void _on_leaderboard_completed(engine::HttpResultKind kind, int status, const std::string& body);
     void _on_submit_completed(engine::HttpResultKind kind, int status, const std::string& body);
     void _set_aside_refused_record(const std::string& reason);
+    void _defer_record(const std::string& reason);
+    void _requeue_settings_refusals();
+    void _send_next();
     void _continue_flush();
     void _load_pending_scores();
-    void _save_pending_scores() const;
+    void _save_pending_scores();
 
     std::string _client_id;
     std::vector<nlohmann::json> _pending_scores;
     engine::WeakRef<engine::HttpRequest> _leaderboard_request;
     engine::WeakRef<engine::HttpRequest> _submit_request;
     std::string _active_submission_id;
+    std::set<std::string> _deferred_ids;  // held back by the service's settings in this flush
     bool _flush_in_progress = false;
     bool _loaded = false;
     double _request_timeout_seconds = REQUEST_TIMEOUT_SECONDS;

@@ -227,39 +227,35 @@ void OptionsManager::_save_options() const {
 }
 
 // [SECTION] sound effects
-void OptionsManager::play_sfx(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset, double pan) {
-    if (!stream || !(sfx_volume_percent > 0.0)) return;
+engine::SoundPlayer* OptionsManager::_play_once(const char* name, std::string_view bus,
+                                               std::shared_ptr<engine::AudioStream> stream, double volume_db, double pan,
+                                               std::function<void()> on_end) {
+    if (!stream || !(sfx_volume_percent > 0.0)) return nullptr;
     // Without a server a player would never finish, and so never go; nothing can be heard anyway.
-    if (!engine::AudioServer::instance()) return;
+    if (!engine::AudioServer::instance()) return nullptr;
     _ensure_sfx_bus();
-    auto& player = create_child<engine::SoundPlayer>("SfxPlayer");
-    player.set_bus(std::string(SFX_BUS));
-    player.set_volume_db(volume_db_offset);
+    auto& player = create_child<engine::SoundPlayer>(name);
+    player.set_bus(std::string(bus));
+    player.set_volume_db(volume_db);
     player.set_pan(pan);
     player.set_stream(std::move(stream));
-    player.finished.connect(player, [&player] { player.queue_free(); });
-    player.play();
-    if (!player.is_playing()) player.queue_free();
-}
-
-void OptionsManager::play_announcer(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset) {
-    if (!stream || !(sfx_volume_percent > 0.0)) return;
-    if (!engine::AudioServer::instance()) return;
-    _ensure_sfx_bus();
-    auto& player = create_child<engine::SoundPlayer>("AnnouncerPlayer");
-    player.set_bus(std::string(VOICE_BUS));
-    player.set_volume_db(volume_db_offset);
-    player.set_stream(std::move(stream));
-    player.finished.connect(player, [this, &player] {
-        calls_playing_ = std::max(0, calls_playing_ - 1);
+    player.finished.connect(player, [&player, on_end = std::move(on_end)] {
+        if (on_end) on_end();
         player.queue_free();
     });
     player.play();
-    if (!player.is_playing()) {
-        player.queue_free();
-        return;
-    }
-    ++calls_playing_;
+    if (player.is_playing()) return &player;
+    player.queue_free();
+    return nullptr;
+}
+
+void OptionsManager::play_sfx(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset, double pan) {
+    _play_once("SfxPlayer", SFX_BUS, std::move(stream), volume_db_offset, pan, {});
+}
+
+void OptionsManager::play_announcer(std::shared_ptr<engine::AudioStream> stream, double volume_db_offset) {
+    const auto ended = [this] { calls_playing_ = std::max(0, calls_playing_ - 1); };
+    if (_play_once("AnnouncerPlayer", VOICE_BUS, std::move(stream), volume_db_offset, 0.0, ended)) ++calls_playing_;
 }
 
 void OptionsManager::_process(double dt) {

@@ -169,6 +169,10 @@ public:
 private:
     void _start();
     void _ensure_sfx_bus() const;
+    /// A player of its own for one sound on `bus`, gone once it ends (`on_end` first); null when
+    /// nothing plays (no stream, no server, effects silenced).
+    engine::SoundPlayer* _play_once(const char* name, std::string_view bus, std::shared_ptr<engine::AudioStream> stream,
+                                    double volume_db, double pan, std::function<void()> on_end);
     void _apply_effects_volume() const;
     void _save_options() const;
     void _apply_window_mode() const;

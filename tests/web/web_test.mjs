@@ -4,7 +4,8 @@
 //
 // Serves the folder on 127.0.0.1 (a free port), then checks: the first frame within 5 s and not
 // blank; NEW GAME -> name -> map -> START reaches a battle; Space fires; Escape pauses; a reload
-// keeps the name and progress (in IndexedDB); a phone-sized touch screen shows the touch buttons
+// keeps the name and progress (in IndexedDB); a second tab plays without saving; a phone-sized
+// touch screen shows the touch buttons
 // and a tap on FIRE fires; a won battle reaches a real leaderboard service (skyrend-server, the
 // second argument, on another port of 127.0.0.1, so across origins); and nothing goes wrong on
 // the console. Pictures of each step go to
@@ -285,6 +286,39 @@ async function start_server(origin) {
   return { port, log, stop: () => server.kill("SIGTERM") };
 }
 
+// Two tabs of one origin share its IndexedDB: the second plays without saving, and once the
+// first is closed a reload of the second owns the saves again.
+async function two_tabs(session) {
+  const viewport = { width: 1280, height: 720 };
+  const context = await session.browser.newContext({ viewport });
+  const lines = (page) => {
+    const seen = [];
+    page.on("console", (message) => seen.push(message.text()));
+    return seen;
+  };
+  const first = await context.newPage();
+  const first_lines = lines(first);
+  await first.goto(session.url);
+  await wait_first_frame(first, viewport);
+  const second = await context.newPage();
+  let second_lines = lines(second);
+  const said = (seen) => seen.some((text) => text.includes("The game is already running"));
+  await second.goto(session.url);
+  await wait_first_frame(second, viewport);
+  // It waits up to 2 s for the first tab to let the saves go before it starts without them.
+  for (let waited = 0; !said(second_lines) && waited < 6000; waited += 100) await second.waitForTimeout(100);
+  check(said(second_lines) && !said(first_lines), "a second tab says the game is already running and plays without saving",
+        second_lines.filter((text) => text.includes("running")).join(" | ") || "(nothing said)");
+  await first.close();
+  second_lines.length = 0;
+  await second.reload();
+  await wait_first_frame(second, viewport);
+  await second.waitForTimeout(3000);  // longer than a second tab waits before it gives up
+  const owns = await second.evaluate(() => window.Module?.skyrendSavesHeldElsewhere === false);
+  check(!said(second_lines) && owns, "once the first tab is closed, a reload of the second owns the saves");
+  await context.close();
+}
+
 async function online(session) {
   if (!check(existsSync(SERVER_BIN), "the leaderboard service is built", SERVER_BIN)) return;
   const origin = session.url.replace(/\/$/, "");
@@ -357,6 +391,7 @@ const session = await start_browser(ROOT);
 try {
   const desktop_battle = await desktop(session);
   await phone(session, desktop_battle);
+  await two_tabs(session);
   await online(session);
 } catch (error) {
   check(false, "the browser test ran to its end", error.stack || String(error));

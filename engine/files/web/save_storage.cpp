@@ -13,4 +13,13 @@ void persist_saved_files() {
     });
 }
 
+// IndexedDB storage belongs to the page's origin, shared by all its tabs: the page takes a Web
+// Lock for the tab's life before main() (app/web/pre.js) and says here whether another tab has it.
+SaveFolderLock lock_save_folder(const std::filesystem::path&) {
+    const int held_elsewhere = EM_ASM_INT({ return Module.skyrendSavesHeldElsewhere ? 1 : 0; });
+    return held_elsewhere ? SaveFolderLock::held_elsewhere : SaveFolderLock::taken;
+}
+
+void unlock_save_folder() {}
+
 }  // namespace engine

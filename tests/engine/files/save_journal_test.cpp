@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -77,13 +78,85 @@ TEST(SaveJournal, StartUpCompletesAGroupAKillCutShort) {
     EXPECT_EQ(log.count_containing("Discarded an unreadable save journal"), 1u);
 }
 
-TEST(SaveJournal, AFileThatCannotBeWrittenIsNamedAndTheJournalGoes) {
+TEST(SaveJournal, AFileThatCannotBeWrittenLeavesTheWholeGroupAsItWasAndTheJournalGoes) {
     skyrend_test::TempDir folder;
+    write(folder.path() / "scores.cfg", "old");
     fs::create_directories(folder.path() / "taken" / "child");
     const auto failed =
         engine::write_files_together(folder.path(), {{"scores.cfg", "new"}, {"taken", "cannot replace a folder"}});
-    EXPECT_EQ(failed, std::vector<std::string>{"taken"});
-    EXPECT_EQ(contents(folder.path() / "scores.cfg"), "new");
+    EXPECT_EQ(failed, (std::vector<std::string>{"scores.cfg", "taken"}));
+    EXPECT_EQ(contents(folder.path() / "scores.cfg"), "old") << "all of the group or none";
+    EXPECT_TRUE(fs::is_directory(folder.path() / "taken" / "child"));
+    EXPECT_FALSE(fs::exists(folder.path() / engine::JOURNAL_FILE_NAME));
+}
+
+/// Fails the writes of the named files as a full disk would, for as long as it lives.
+class FullDiskFor {
+public:
+    explicit FullDiskFor(std::vector<std::string> names) {
+        engine::set_write_fault_hook([names = std::move(names)](const fs::path& target, engine::WriteStep step) {
+            return step == engine::WriteStep::write &&
+                   std::find(names.begin(), names.end(), target.filename().string()) != names.end();
+        });
+    }
+    ~FullDiskFor() { engine::set_write_fault_hook(nullptr); }
+};
+
+TEST(SaveJournal, ADiskThatFillsBetweenTheFilesOfAGroupChangesNoneOfThem) {
+    struct Case {
+        const char* why;
+        std::vector<std::string> full_at;
+    };
+    const Case cases[] = {
+        {"the first file", {"scores.cfg"}},
+        {"a middle file", {"pending_scores.json"}},
+        {"the last file", {"campaign.cfg"}},
+        {"the journal itself", {std::string(engine::JOURNAL_FILE_NAME)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        skyrend_test::TempDir folder;
+        write(folder.path() / "scores.cfg", "old scores");
+        write(folder.path() / "pending_scores.json", "[]");
+        write(folder.path() / "campaign.cfg", "old campaign");
+        write(folder.path() / "gone.cfg", "still here");
+        std::vector<std::string> failed;
+        {
+            FullDiskFor full(c.full_at);
+            failed = engine::write_files_together(folder.path(), {{"scores.cfg", "new scores"},
+                                                                  {"pending_scores.json", "[{\"score\":9}]"},
+                                                                  {"gone.cfg", std::nullopt},
+                                                                  {"campaign.cfg", "freed"}});
+        }
+        EXPECT_EQ(failed.size(), 4u);
+        EXPECT_EQ(contents(folder.path() / "scores.cfg"), "old scores");
+        EXPECT_EQ(contents(folder.path() / "pending_scores.json"), "[]");
+        EXPECT_EQ(contents(folder.path() / "campaign.cfg"), "old campaign");
+        EXPECT_EQ(contents(folder.path() / "gone.cfg"), "still here");
+        EXPECT_FALSE(fs::exists(folder.path() / engine::JOURNAL_FILE_NAME));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 4)
+            << "no temporary file is left";
+    }
+}
+
+TEST(SaveJournal, AStartThatCannotCompleteTheGroupKeepsItsJournalAndChangesNothing) {
+    skyrend_test::TempDir folder;
+    write(folder.path() / "scores.cfg", "old scores");
+    write(folder.path() / "campaign.cfg", "old campaign");
+    const std::string journal =
+        engine::format_journal({{"scores.cfg", "new scores"}, {"campaign.cfg", "new campaign"}});
+    write(folder.path() / engine::JOURNAL_FILE_NAME, journal);
+    {
+        FullDiskFor full({"campaign.cfg"});
+        EXPECT_EQ(engine::complete_interrupted_journal(folder.path()), engine::JournalRecovery::incomplete);
+    }
+    EXPECT_EQ(contents(folder.path() / "scores.cfg"), "old scores");
+    EXPECT_EQ(contents(folder.path() / "campaign.cfg"), "old campaign");
+    EXPECT_EQ(contents(folder.path() / engine::JOURNAL_FILE_NAME), journal);
+    // With room again, the next start completes it.
+    EXPECT_EQ(engine::complete_interrupted_journal(folder.path()), engine::JournalRecovery::completed);
+    EXPECT_EQ(contents(folder.path() / "scores.cfg"), "new scores");
+    EXPECT_EQ(contents(folder.path() / "campaign.cfg"), "new campaign");
     EXPECT_FALSE(fs::exists(folder.path() / engine::JOURNAL_FILE_NAME));
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <iterator>
 #include <thread>
 
@@ -13,6 +15,7 @@
 #include "engine/files/file_io.h"
 #include "engine/files/ini.h"
 #include "engine/files/paths.h"
+#include "engine/files/save_journal.h"
 #include "tests/engine/files/temp_dir.h"
 
 namespace {
@@ -149,6 +152,227 @@ TEST_F(SaveQueueTest, ADamagedFileIsKeptAsideOnceBeforeItIsReplacedAndOnlyTheNew
     EXPECT_EQ(log.count_containing("Kept the damaged file " + (save.path() / "scores.cfg").string() + " as " +
                                    (save.path() / newest).string() + "."),
               1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A full disk: nothing the game still runs with is lost
+// ---------------------------------------------------------------------------------------------
+
+/// Fails the writes of the named files as a full disk would, for as long as it lives.
+class FullDiskFor {
+public:
+    explicit FullDiskFor(std::vector<std::string> names) {
+        engine::wait_for_saves();
+        engine::set_write_fault_hook([names = std::move(names)](const fs::path& target, engine::WriteStep step) {
+            return step == engine::WriteStep::write &&
+                   std::find(names.begin(), names.end(), target.filename().string()) != names.end();
+        });
+    }
+    ~FullDiskFor() {
+        engine::wait_for_saves();
+        engine::set_write_fault_hook(nullptr);
+    }
+};
+
+TEST_F(SaveQueueTest, AFailedSaveIsStillSeenAndTriedAgainBeforeTheNextUntilItLands) {
+    std::ofstream(save.path() / "scores.cfg") << "best 900";
+    {
+        FullDiskFor full({"scores.cfg"});
+        engine::queue_save("save://scores.cfg", "best 1700", "Could not save scores.");
+        engine::wait_for_saves();
+        EXPECT_EQ(log.count_containing("Could not save scores."), 1u);
+        EXPECT_EQ(on_disk("scores.cfg"), "best 900");
+        EXPECT_EQ(engine::read_text_file("save://scores.cfg"), "best 1700") << "readers still see it";
+        EXPECT_EQ(engine::failed_saves_held(), 1u);
+        // Tried again before a later save, and failing again says nothing more.
+        engine::queue_save("save://options.cfg", "volume 80");
+        engine::wait_for_saves();
+        EXPECT_EQ(on_disk("options.cfg"), "volume 80");
+        EXPECT_EQ(on_disk("scores.cfg"), "best 900");
+        EXPECT_EQ(log.count_containing("Could not save scores."), 1u);
+    }
+    // Room again: the next save (here the quit's wait) lands it.
+    engine::wait_for_saves();
+    EXPECT_EQ(on_disk("scores.cfg"), "best 1700");
+    EXPECT_EQ(engine::failed_saves_held(), 0u);
+    EXPECT_EQ(names_in_folder(), (std::vector<std::string>{"options.cfg", "scores.cfg"}));
+}
+
+TEST_F(SaveQueueTest, ALaterSaveOfTheSameFileReplacesTheFailedOne) {
+    {
+        FullDiskFor full({"campaign.cfg"});
+        engine::queue_save("save://campaign.cfg", "freed 1");
+        engine::queue_save("save://campaign.cfg", "freed 1 2");
+        engine::wait_for_saves();
+        EXPECT_EQ(engine::failed_saves_held(), 1u);
+        EXPECT_EQ(engine::read_text_file("save://campaign.cfg"), "freed 1 2");
+    }
+    engine::wait_for_saves();
+    EXPECT_EQ(on_disk("campaign.cfg"), "freed 1 2");
+    EXPECT_EQ(engine::read_text_file("save://campaign.cfg"), "freed 1 2");
+}
+
+// The failure is known only after a later save of the same file was queued: tried again, the
+// older text must not land over the newer one.
+TEST_F(SaveQueueTest, AFailedSaveTriedAgainNeverPutsBackAnOlderText) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool writing = false, released = false;
+    int attempts = 0;
+    engine::set_write_fault_hook([&](const fs::path& target, engine::WriteStep step) {
+        if (step != engine::WriteStep::write || target.filename() != "campaign.cfg") return false;
+        std::unique_lock lock(mutex);
+        if (++attempts > 1) return false;  // only the first attempt fails, once the next save is queued
+        writing = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        return true;
+    });
+    engine::queue_save("save://campaign.cfg", "freed 1");
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return writing; });
+    }
+    engine::queue_save("save://campaign.cfg", "freed 1 2");  // queued while the first is on its way
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    engine::wait_for_saves();  // the second lands; then the first is tried again
+    engine::wait_for_saves();
+    engine::set_write_fault_hook(nullptr);
+    EXPECT_EQ(on_disk("campaign.cfg"), "freed 1 2");
+    EXPECT_EQ(engine::read_text_file("save://campaign.cfg"), "freed 1 2");
+    EXPECT_EQ(engine::failed_saves_held(), 0u);
+}
+
+TEST_F(SaveQueueTest, AGroupTheDiskRefusesInPartIsHeldWholeAndLandsWhole) {
+    std::ofstream(save.path() / "scores.cfg") << "old scores";
+    std::ofstream(save.path() / "campaign.cfg") << "old campaign";
+    {
+        FullDiskFor full({"campaign.cfg"});
+        {
+            engine::SaveGroup victory;
+            engine::queue_save("save://scores.cfg", "new scores", "Could not save scores.");
+            engine::queue_save("save://pending_scores.json", "[1]\n", "Could not save the queue.");
+            engine::queue_save("save://campaign.cfg", "freed", "Could not save the campaign.");
+        }
+        engine::wait_for_saves();
+        EXPECT_EQ(on_disk("scores.cfg"), "old scores") << "none of the group landed";
+        EXPECT_EQ(on_disk("campaign.cfg"), "old campaign");
+        EXPECT_FALSE(fs::exists(save.path() / "pending_scores.json"));
+        EXPECT_EQ(engine::read_text_file("save://scores.cfg"), "new scores");
+        EXPECT_EQ(engine::read_text_file("save://pending_scores.json"), "[1]\n");
+        EXPECT_EQ(log.count_containing("Could not save"), 3u);
+    }
+    engine::wait_for_saves();
+    EXPECT_EQ(on_disk("scores.cfg"), "new scores");
+    EXPECT_EQ(on_disk("pending_scores.json"), "[1]\n");
+    EXPECT_EQ(on_disk("campaign.cfg"), "freed");
+    EXPECT_EQ(names_in_folder(), (std::vector<std::string>{"campaign.cfg", "pending_scores.json", "scores.cfg"}));
+}
+
+TEST_F(SaveQueueTest, AGroupLeftInPartByARefusedRenameIsCompletedBeforeAnythingElseLands) {
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "completed by the next start" : "completed in the same run");
+        for (const std::string& name : names_in_folder()) fs::remove(save.path() / name);
+        std::ofstream(save.path() / "scores.cfg") << "old scores";
+        std::ofstream(save.path() / "campaign.cfg") << "old campaign";
+        engine::wait_for_saves();
+        engine::set_write_fault_hook([](const fs::path& target, engine::WriteStep step) {
+            return step == engine::WriteStep::replace && target.filename() == "campaign.cfg";
+        });
+        {
+            engine::SaveGroup victory;
+            engine::queue_save("save://scores.cfg", "new scores");
+            engine::queue_save("save://campaign.cfg", "freed");
+        }
+        engine::queue_save("save://options.cfg", "volume 80");
+        engine::wait_for_saves();
+        EXPECT_EQ(on_disk("scores.cfg"), "new scores");
+        EXPECT_EQ(on_disk("campaign.cfg"), "old campaign");
+        EXPECT_TRUE(fs::exists(save.path() / engine::JOURNAL_FILE_NAME)) << "kept, to complete the group";
+        EXPECT_FALSE(fs::exists(save.path() / "options.cfg")) << "nothing lands past the journal";
+        EXPECT_EQ(engine::read_text_file("save://campaign.cfg"), "freed");
+        engine::set_write_fault_hook(nullptr);
+        if (restart) {
+            engine::forget_failed_saves();  // the run ended there
+            engine::prepare_save_folder(save.path());
+            EXPECT_EQ(on_disk("campaign.cfg"), "freed");
+            EXPECT_EQ(names_in_folder(), (std::vector<std::string>{"campaign.cfg", "scores.cfg"}));
+        } else {
+            engine::wait_for_saves();
+            EXPECT_EQ(on_disk("campaign.cfg"), "freed");
+            EXPECT_EQ(on_disk("options.cfg"), "volume 80");
+            EXPECT_EQ(names_in_folder(), (std::vector<std::string>{"campaign.cfg", "options.cfg", "scores.cfg"}));
+        }
+        EXPECT_EQ(on_disk("scores.cfg"), "new scores");
+    }
+}
+
+TEST_F(SaveQueueTest, AGroupAStartCannotCompleteGoesBeforeEverySaveAfterIt) {
+    std::ofstream(save.path() / "scores.cfg") << "old scores";
+    std::ofstream(save.path() / "campaign.cfg") << "old campaign";
+    std::ofstream(save.path() / engine::JOURNAL_FILE_NAME)
+        << engine::format_journal({{"scores.cfg", "new scores"}, {"campaign.cfg", "new campaign"}});
+    {
+        FullDiskFor full({"campaign.cfg"});
+        engine::prepare_save_folder(save.path());
+        EXPECT_EQ(log.count_containing("Could not complete the saves interrupted in"), 1u);
+        EXPECT_EQ(engine::read_text_file("save://campaign.cfg"), "new campaign");
+        EXPECT_EQ(engine::read_text_file("save://scores.cfg"), "new scores");
+        // A save written past the journal would be undone by the next start: it waits too.
+        engine::queue_save("save://scores.cfg", "newer scores");
+        engine::wait_for_saves();
+        EXPECT_EQ(on_disk("scores.cfg"), "old scores");
+        EXPECT_TRUE(fs::exists(save.path() / engine::JOURNAL_FILE_NAME));
+        EXPECT_EQ(engine::read_text_file("save://scores.cfg"), "newer scores");
+    }
+    engine::wait_for_saves();
+    EXPECT_EQ(on_disk("campaign.cfg"), "new campaign");
+    EXPECT_EQ(on_disk("scores.cfg"), "newer scores");
+    EXPECT_EQ(names_in_folder(), (std::vector<std::string>{"campaign.cfg", "scores.cfg"}));
+}
+
+TEST_F(SaveQueueTest, AGroupRefusesAFileOfAnotherFolderLoudly) {
+    {
+        engine::SaveGroup group;
+        EXPECT_TRUE(engine::queue_save("save://scores.cfg", "in the folder"));
+        EXPECT_FALSE(engine::queue_save("save://backup/scores.cfg", "elsewhere", "Could not save the backup."));
+        EXPECT_FALSE(engine::read_text_file("save://backup/scores.cfg").has_value());
+    }
+    engine::wait_for_saves();
+    EXPECT_EQ(on_disk("scores.cfg"), "in the folder");
+    EXPECT_FALSE(fs::exists(save.path() / "backup"));
+    EXPECT_EQ(log.count_containing("A save group holds the files of one folder: " +
+                                   (save.path() / "backup" / "scores.cfg").string()),
+              1u);
+    EXPECT_EQ(log.count_containing("Could not save the backup."), 1u);
+    bool an_error = false;
+    for (const auto& line : log.lines()) an_error |= line.level == engine::LogLevel::error;
+    EXPECT_TRUE(an_error);
+}
+
+TEST_F(SaveQueueTest, WithSavesOffNothingIsWrittenYetReadersSeeEverySave) {
+    std::ofstream(save.path() / "scores.cfg") << "the other copy's";
+    engine::set_saves_enabled(false);
+    engine::queue_save("save://scores.cfg", "ours");
+    engine::queue_removal("save://options.cfg");
+    {
+        engine::SaveGroup group;
+        engine::queue_save("save://campaign.cfg", "freed");
+        engine::queue_save("save://pending_scores.json", "[]");
+    }
+    engine::wait_for_saves();
+    EXPECT_EQ(engine::read_text_file("save://scores.cfg"), "ours");
+    EXPECT_EQ(engine::read_text_file("save://campaign.cfg"), "freed");
+    EXPECT_EQ(names_in_folder(), std::vector<std::string>{"scores.cfg"});
+    EXPECT_EQ(on_disk("scores.cfg"), "the other copy's");
+    EXPECT_EQ(log.warning_count(), 0u);
+    engine::forget_failed_saves();
+    engine::set_saves_enabled(true);
+    EXPECT_EQ(engine::read_text_file("save://scores.cfg"), "the other copy's");
 }
 
 }  // namespace

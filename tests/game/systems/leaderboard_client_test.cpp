@@ -17,10 +17,13 @@
 
 #include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
+#include "engine/files/file_io.h"
 #include "engine/files/json_file.h"
+#include "engine/files/save_queue.h"
 #include "engine/net/http_request.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
+#include "game/systems/score_store.h"
 #include "tests/engine/net/loopback_server.h"
 #include "tests/game/systems/store_fixture.h"
 
@@ -561,6 +564,49 @@ TEST_F(LeaderboardTest, AnUnwritableQueueFileWarnsAndTheQueueLivesOnInMemory) {
     EXPECT_EQ(service.submissions().size(), 1u);
 }
 
+// A victory on a full disk: the best, the record and the freed location all fail to land.
+TEST_F(LeaderboardTest, AWonBattlesRecordSurvivesAFullDiskAtVictoryAndLandsWithItsBestOnceThereIsRoom) {
+    configure(true, "http://127.0.0.1:1");  // offline: the record stays queued
+    CampaignState::new_game("Ada");
+    engine::wait_for_saves();
+    engine::set_write_fault_hook([](const std::filesystem::path&, engine::WriteStep) { return true; });  // the disk is full
+    Events battle_events;
+    {
+        engine::SaveGroup victory_saves;  // as the battle's victory does
+        skyrend::ScoreStore::submit_location_score(2, 640, json::object());
+        auto& battle_client = make_client(battle_events);
+        battle_client.free_when_done(LeaderboardJob::submit);
+        battle_client.queue_location_score(2, 640, 640);
+        CampaignState::complete_location(2);
+    }
+    ASSERT_TRUE(step_until([&] { return battle_events.count("submit_failed") > 0; }));
+    step_frames(1);  // the battle's client has given up and gone
+    engine::wait_for_saves();
+    EXPECT_EQ(log.count_containing("Could not save pending leaderboard scores."), 1u);
+
+    // The map's client, a new one, reloads the queue: the record is there.
+    Events events;
+    auto& map_client = make_client(events);
+    map_client.flush_pending_scores();
+    ASSERT_EQ(map_client.pending_scores().size(), 1u);
+    EXPECT_EQ(map_client.pending_scores()[0]["score"], 640);
+    reset_stores();  // and the stores read it all back as the game left it
+    EXPECT_EQ(skyrend::ScoreStore::get_location_high_score(2), 640);
+    EXPECT_TRUE(CampaignState::is_freed(2));
+    ASSERT_TRUE(step_until([&] { return !events.order.empty(); }));
+
+    // Room again: the next save (here quitting's wait) lands the best and its record together.
+    engine::set_write_fault_hook(nullptr);
+    engine::wait_for_saves();
+    ASSERT_EQ(queue_file().size(), 1u);
+    EXPECT_EQ(queue_file()[0]["score"], 640);
+    EXPECT_NE(read_save("scores.cfg").find("640"), std::string::npos);
+    reset_stores();
+    engine::forget_failed_saves();  // from here on only the disk speaks
+    EXPECT_EQ(skyrend::ScoreStore::get_location_high_score(2), 640);
+    EXPECT_TRUE(CampaignState::is_freed(2));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Answers the client refuses
 // ---------------------------------------------------------------------------------------------
@@ -712,7 +758,6 @@ TEST_F(LeaderboardTest, OnlyTheServicesOwnRefusalOfTheRecordSetsItAside) {
         {"413, the record is too large", refusal(413, "body: larger than 65536 bytes"), true},
         {"422, the record is out of range", refusal(422, "level_number: out of range"), true},
         {"401, the key", refusal(401, "X-API-Key: missing or not accepted"), false},
-        {"403, forbidden", refusal(403, "forbidden"), false},
         {"404, a wrong address", refusal(404, "no such endpoint"), false},
         {"429, too many", refusal(429, "too many submissions; try again later"), false},
         {"500, a server error", refusal(500, "internal error"), false},
@@ -778,6 +823,255 @@ TEST_F(LeaderboardTest, ADamagedRefusedScoresFileIsKeptAsideAndTheRefusedRecordS
     for (const auto& entry : std::filesystem::directory_iterator(save_dir()))
         kept_aside |= entry.path().filename().string().starts_with("refused_scores.json.damaged-");
     EXPECT_TRUE(kept_aside);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records the service does not take under its current settings
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(LeaderboardTest, ARecordTheServicesSettingsRefuseWaitsBehindTheOthersAndGoesAtALaterFlush) {
+    struct Case {
+        const char* why;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"409, a location the service's campaign lacks", refusal(409, "level_id: is not a location of this campaign")},
+        {"409, over the service's max_score", refusal(409, "score: over max_score 5000")},
+        {"403, a banned client", refusal(403, "this client is banned")},
+    };
+    FakeService service;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_TRUE(skyrend::settings_refusal(engine::HttpResultKind::success, c.answer.status, c.answer.body));
+        EXPECT_FALSE(skyrend::permanent_refusal(engine::HttpResultKind::success, c.answer.status, c.answer.body));
+        const auto ids = queue_offline(3);
+        configure(true, service.base_url());
+        service.answer_submissions({c.answer});  // the first refused, the rest accepted
+
+        const auto sent_since = [&, before = service.submitted_ids().size()] {
+            const auto all = service.submitted_ids();
+            return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        };
+        Events events;
+        auto& client = make_client(events);
+        client.score_deferred.connect(*scene_, [&events] { events.order.push_back("deferred"); });
+        client.flush_pending_scores();
+        ASSERT_TRUE(step_until([&] { return events.count("submit_failed") > 0; }));
+        step_frames(3);
+        EXPECT_EQ(events.order, (std::vector<std::string>{"deferred", "submitted", "submitted", "submit_failed"}));
+        EXPECT_EQ(sent_since(), ids) << "each sent once in this flush";
+        EXPECT_EQ(queued_ids(), std::vector<std::string>{ids[0]});
+        EXPECT_FALSE(save_exists("refused_scores.json"));
+        EXPECT_EQ(log.count_containing("did not take a queued score under its current settings"), 1u);
+
+        // The operator mends the settings: the next flush sends it.
+        client.flush_pending_scores();
+        ASSERT_TRUE(step_until([&] { return events.count("flushed") > 0; }));
+        EXPECT_EQ(sent_since(), (std::vector<std::string>{ids[0], ids[1], ids[2], ids[0]}));
+        EXPECT_EQ(queue_file(), json::array());
+        client.queue_free();
+        step_frames(1);
+        log.clear();
+    }
+    // A banned client: every record is held back, each sent once a flush, and the log says so once.
+    {
+        const auto ids = queue_offline(3);
+        configure(true, service.base_url());
+        const Answer banned = refusal(403, "this client is banned");
+        service.answer_submissions({banned, banned, banned});
+        Events events;
+        auto& client = make_client(events);
+        client.score_deferred.connect(*scene_, [&events] { events.order.push_back("deferred"); });
+        client.flush_pending_scores();
+        ASSERT_TRUE(step_until([&] { return events.count("submit_failed") > 0; }));
+        step_frames(3);
+        EXPECT_EQ(events.order, (std::vector<std::string>{"deferred", "deferred", "deferred", "submit_failed"}));
+        EXPECT_EQ(queued_ids(), ids) << "all kept, in their order";
+        EXPECT_EQ(log.count_containing("did not take a queued score under its current settings"), 1u);
+        client.queue_free();
+        step_frames(1);
+        write_save("pending_scores.json", "[]");
+    }
+    // The same statuses from a proxy, not the service, say nothing of the record: it stays first.
+    for (const int status : {403, 409}) {
+        EXPECT_FALSE(skyrend::settings_refusal(engine::HttpResultKind::success, status, "<html>Forbidden</html>"));
+        EXPECT_FALSE(skyrend::settings_refusal(engine::HttpResultKind::success, status, R"({"ok":true})"));
+    }
+}
+
+TEST_F(LeaderboardTest, OnlySettingsReasonsCountAsSettingsRefusals) {
+    const json record = {{"submission_id", "a"}, {"score", 250000000}, {"campaign_total", 900}, {"level_id", "x"}};
+    const json text_score = {{"submission_id", "b"}, {"score", "12"}};
+    struct Case {
+        const char* reason;
+        const json* record;
+        bool settings;
+    };
+    const Case cases[] = {
+        {"HTTP 400: level_id: is not a location of this campaign", &record, true},
+        {"HTTP 400: level_number: must be 2, the number of harbour", &record, true},
+        {"HTTP 400: score: must be a whole number from 0 to 100000000", &record, true},
+        {"HTTP 400: campaign_total: must be a whole number from 0 to 800000000", &record, true},
+        {"HTTP 409: anything the service says", &record, true},
+        {"HTTP 403: this client is banned", &record, true},
+        {"HTTP 422: over max_score", &record, true},
+        {"HTTP 400: score: must be a whole number from 0 to 100000000", &text_score, false},
+        {"HTTP 400: level_id: must be 1 to 200 bytes long", &record, false},
+        {"HTTP 400: player_name: must be 1 to 96 bytes long", &record, false},
+        {"HTTP 413: body: larger than 65536 bytes", &record, false},
+        {"HTTP 400", &record, false},
+        {"HTTP 400: body: not valid JSON", &record, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(skyrend::is_settings_refusal_reason(c.reason, *c.record), c.settings) << c.reason;
+}
+
+TEST_F(LeaderboardTest, RecordsSetAsideOnlyForTheServicesSettingsGoBackIntoTheQueueOnce) {
+    FakeService service;
+    const auto ids = queue_offline(1);
+    const auto record = [](const std::string& id, const json& score) {
+        return json{{"submission_id", id}, {"level_id", "location_1"}, {"level_number", 1}, {"score", score}};
+    };
+    const auto entry = [](const std::string& reason, const json& r) {
+        return json{{"refused_at", "2026-12-30 10:00:00"}, {"reason", reason}, {"record", r}};
+    };
+    const json aside = json::array({
+        entry("HTTP 400: level_id: is not a location of this campaign", record("unknown-location", 300)),
+        entry("HTTP 400: player_name: must be 1 to 96 bytes long", record("malformed-name", 300)),
+        entry("HTTP 400: score: must be a whole number from 0 to 100000000", record("over-max", 250000000)),
+        entry("HTTP 400: score: must be a whole number from 0 to 100000000", record("score-text", "12")),
+    });
+    write_save("refused_scores.json", aside.dump());
+    configure(true, service.base_url());
+    service.answer_submissions({Answer{}, refusal(400, "level_id: is not a location of this campaign")});
+
+    Events events;
+    auto& client = make_client(events);
+    EXPECT_EQ(client.pending_scores().size(), 3u) << "the queued one, then the two put back";
+    client.flush_pending_scores();
+    ASSERT_TRUE(step_until([&] { return events.count("flushed") > 0; }));
+    EXPECT_EQ(service.submitted_ids(), (std::vector<std::string>{ids[0], "unknown-location", "over-max"}));
+    // The old service still answers 400: set aside again, and not put back a second time.
+    const json refused = refused_file();
+    ASSERT_EQ(refused.size(), 3u) << refused.dump();
+    EXPECT_EQ(refused[0]["record"]["submission_id"], "malformed-name");
+    EXPECT_EQ(refused[1]["record"]["submission_id"], "score-text");
+    EXPECT_EQ(refused[2]["record"]["submission_id"], "unknown-location");
+    EXPECT_EQ(log.count_containing("Put back into the leaderboard queue 2 scores"), 1u);
+    client.queue_free();
+    step_frames(1);
+
+    Events later_events;
+    auto& later = make_client(later_events);
+    EXPECT_TRUE(later.pending_scores().empty());
+    EXPECT_EQ(refused_file().size(), 3u);
+    EXPECT_EQ(log.count_containing("Put back into the leaderboard queue"), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The queue's size
+// ---------------------------------------------------------------------------------------------
+
+/// A queued record at a location with a score, about `bytes` long as JSON.
+json sized_record(const std::string& id, const std::string& location, std::int64_t score, std::size_t bytes) {
+    json record = {{"submission_id", id}, {"level_id", location}, {"level_number", 1}, {"score", score},
+                   {"stats", {{"note", std::string(bytes, 'x')}}}};
+    return record;
+}
+
+TEST_F(LeaderboardTest, AFullQueueKeepsEachLocationsBestAndTheNewestAndAlwaysReadsBack) {
+    struct Case {
+        const char* why;
+        int records;
+        std::size_t record_bytes;
+    };
+    const Case cases[] = {
+        {"a queue just past its limit", 1200, 1000},
+        {"a queue from before the limit, past what the reader took (9 MB)", 4800, 1900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        // The best of each location is among the oldest, where a plain cut would drop it.
+        json queue = json::array();
+        const std::vector<std::string> locations = {"location_1", " harbour ", "location_3", "location_4"};
+        for (int n = 0; n < c.records; ++n) {
+            const std::string& location = locations[static_cast<std::size_t>(n) % locations.size()];
+            const std::int64_t score = n < 4 ? 9000 + n : n % 500;
+            queue.push_back(sized_record("r" + std::to_string(n), location, score, c.record_bytes));
+        }
+        write_save("pending_scores.json", queue.dump());
+        configure(true, "http://127.0.0.1:1");
+        Events events;
+        auto& client = make_client(events);
+        client.queue_location_score(1, 42, 42);
+        ASSERT_TRUE(step_until([&] { return !events.order.empty(); }));
+
+        const std::string text = read_save("pending_scores.json");
+        EXPECT_LE(text.size(), LeaderboardClient::MAX_PENDING_SCORES_BYTES);
+        const auto read = engine::parse_json(text);  // the ordinary reader takes it whole
+        ASSERT_TRUE(read && read->is_array());
+        std::vector<std::string> kept;
+        for (const json& r : *read) kept.push_back(r.value("submission_id", ""));
+        for (const std::string best : {"r0", "r1", "r2", "r3"})
+            EXPECT_EQ(std::count(kept.begin(), kept.end(), best), 1) << best;
+        EXPECT_EQ((*read)[read->size() - 1]["score"], 42) << "the battle just won";
+        EXPECT_EQ((*read)[read->size() - 2]["submission_id"], "r" + std::to_string(c.records - 1));
+        EXPECT_GT(read->size(), 100u) << "the newest fill what room is left";
+        EXPECT_EQ(log.count_containing("its limit of " + std::to_string(LeaderboardClient::MAX_PENDING_SCORES_BYTES) +
+                                       " bytes; kept"),
+                  1u);
+        EXPECT_EQ(log.count_containing("damaged"), 0u);
+        client.queue_free();
+        step_frames(1);
+        log.clear();
+    }
+}
+
+TEST_F(LeaderboardTest, AQueueReadAtStartUpIsTakenOnlyWhileTheFileIsUnchanged) {
+    configure(true, "http://127.0.0.1:1");
+    const auto queue_of = [](const std::string& prefix) {
+        json queue = json::array();
+        for (int n = 0; n < 300; ++n)
+            queue.push_back(sized_record(prefix + std::to_string(n), "location_1", n, 900));  // about 300 KB
+        return queue;
+    };
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed after the start" : "unchanged");
+        write_save("pending_scores.json", queue_of("start-").dump());
+        LeaderboardClient::preload_pending_scores();
+        if (changed) write_save("pending_scores.json", queue_of("later-").dump());
+        Events events;
+        auto& client = make_client(events);
+        ASSERT_EQ(client.pending_scores().size(), 300u);
+        EXPECT_EQ(client.pending_scores().front()["submission_id"], changed ? "later-0" : "start-0");
+        EXPECT_EQ(client.pending_scores().back()["submission_id"], changed ? "later-299" : "start-299");
+        client.queue_free();
+        step_frames(1);
+    }
+}
+
+TEST_F(LeaderboardTest, TheRefusedScoresFileKeepsItsNewestWithinItsLimit) {
+    FakeService service;
+    const auto ids = queue_offline(1);
+    json aside = json::array();
+    for (int n = 0; n < 400; ++n)
+        aside.push_back({{"reason", "HTTP 400: player_name: must be 1 to 96 bytes long"},
+                         {"record", sized_record("old-" + std::to_string(n), "location_1", 5, 900)}});
+    write_save("refused_scores.json", aside.dump());
+    configure(true, service.base_url());
+    service.answer_submissions({refusal(400, "stats: too many entries")});
+    Events events;
+    auto& client = make_client(events);
+    client.flush_pending_scores();
+    ASSERT_TRUE(step_until([&] { return events.count("flushed") > 0; }));
+    const std::string text = read_save("refused_scores.json");
+    EXPECT_LE(text.size(), LeaderboardClient::MAX_REFUSED_SCORES_BYTES);
+    const auto read = engine::parse_json(text);
+    ASSERT_TRUE(read && read->size() > 100u);
+    EXPECT_EQ(read->back()["record"]["submission_id"], ids[0]) << "the newest stays";
+    EXPECT_EQ((*read)[read->size() - 2]["record"]["submission_id"], "old-399");
+    EXPECT_NE((*read)[0]["record"]["submission_id"], "old-0") << "the oldest went";
+    EXPECT_EQ(log.count_containing("The refused leaderboard scores reached their limit"), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
