@@ -20,10 +20,13 @@ const GAME = process.argv[3] || "build/skyrend";
 const VERDICT_LIMIT_MS = 120000;
 const RECORD_LIMIT_MS = 180000;
 // Short battles with plenty of input: a novice loses the last locations within two minutes.
+// SKYREND_WEB_REPLAYS=N plays N of them (novices at locations 6-10, seeds from 100) for a figure.
 const BATTLES = [
   { skill: "novice", location: 10, seed: 3 },
   { skill: "novice", location: 9, seed: 11 },
 ];
+for (let i = BATTLES.length; i < Number(process.env.SKYREND_WEB_REPLAYS || 0); ++i)
+  BATTLES.push({ skill: "novice", location: 6 + (i % 5), seed: 100 + i });
 
 let failures = 0;
 function check(ok, what, detail = "") {
