@@ -5,7 +5,8 @@ PRESET ?= $(if $(CI),ci,default)
 JOBS   ?= $(shell nproc)
 ARGS   ?=
 
-.PHONY: run test bench bench-server build setup sanitize soak fuzz clean web web-test web-serve install deb
+.PHONY: run test bench bench-server build setup sanitize soak fuzz clean web web-test web-serve install deb \
+        windows windows-test windows-package
 
 setup:
 	@tools/setup.sh
@@ -67,6 +68,23 @@ PORT ?= 8080
 web-serve: web
 	node tools/web/serve.mjs build-web $(PORT)
 
+# The Windows build in build-windows/ (skyrend.exe, its DLLs, the pack, the cross-built tests),
+# with mingw-w64. The first run builds the libraries as DLLs from Debian's sources once into a
+# cache folder outside the repository; tools/setup_windows.sh prints that folder.
+WINDOWS_ENV = prefix="$$(tools/setup_windows.sh)" && export SKYREND_WINDOWS_PREFIX="$$prefix"
+windows:
+	@$(WINDOWS_ENV) && cmake --preset windows >/dev/null && cmake --build --preset windows -j $(JOBS)
+
+# The portable zip and the NSIS installer, in build-windows/.
+windows-package: windows
+	@$(WINDOWS_ENV) && cmake --build --preset windows --target windows_package
+
+# The cross-built suite under Wine, then the Windows game headless against the Linux one (same
+# screenshot and battle report), its saves in the Wine prefix's AppData, a kill -9 loop during
+# saves, and the installer and zip (tests/windows/windows_test.sh).
+windows-test: windows-package build
+	@$(WINDOWS_ENV) && tests/windows/windows_test.sh build-windows build
+
 # The game under random input (menus and battles, headless) for SOAK_SECONDS, built with the
 # sanitizers: any finding fails. SOAK_SEED repeats a run.
 SOAK_SECONDS ?= 150
@@ -86,4 +104,4 @@ fuzz: setup
 	tools/run_fuzzers.sh $(or $(FUZZ_SECONDS),$(shell [ $$(nproc) -le 2 ] && echo 20 || echo 30)) $(or $(FUZZ_JOBS),$(shell nproc))
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-web
+	rm -rf build build-sanitize build-fuzz build-web build-windows

@@ -10,7 +10,7 @@
 // timed around it by the page, over the same frames 300 to 900. Both draw on the CPU here: the
 // desktop through Mesa's llvmpipe OpenGL, Chromium through its SwiftShader WebGL. Prints both, their ratio, and the sizes of the build.
 import { spawn, spawnSync } from "node:child_process";
-import { readFileSync, mkdtempSync } from "node:fs";
+import { readdirSync, readFileSync, mkdtempSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import os from "node:os";
 import path from "node:path";
@@ -116,15 +116,25 @@ async function web_frame_ms(session) {
 
 // --- sizes ----------------------------------------------------------------------------------
 
+// What the first frame needs (the page, the game and the main menu's pack), and the pack files
+// the page fetches after it (pack/: music and sound effects).
+function files_below(dir, prefix = "") {
+  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>
+    entry.isDirectory() ? files_below(path.join(dir, entry.name), prefix + entry.name + "/") : [prefix + entry.name]);
+}
 function build_sizes() {
-  const files = ["index.html", "skyrend.js", "skyrend.wasm", "skyrend.data"];
-  let raw = 0, gzipped = 0;
-  for (const name of files) {
-    const bytes = readFileSync(path.join(WEB, name));
-    raw += bytes.length;
-    gzipped += gzipSync(bytes, { level: 9 }).length;
-  }
-  return { raw, gzipped };
+  const sum = (files) => {
+    let raw = 0, gzipped = 0;
+    for (const name of files) {
+      const bytes = readFileSync(path.join(WEB, name));
+      raw += bytes.length;
+      gzipped += gzipSync(bytes, { level: 9 }).length;
+    }
+    return { raw, gzipped };
+  };
+  const first = sum(["index.html", "page.js", "build.js", "skyrend.js", "skyrend.wasm", "skyrend.data"]);
+  const late = sum(files_below(path.join(WEB, "pack")).map((file) => "pack/" + file));
+  return { raw: first.raw + late.raw, gzipped: first.gzipped + late.gzipped, first, late };
 }
 
 const mb = (bytes) => (bytes / (1024 * 1024)).toFixed(2) + " MB";
@@ -139,7 +149,9 @@ try {
   console.log(`  browser (headless Chromium, ${renderer}): ${web.toFixed(3)} ms`);
   console.log(`  browser / desktop: ${(web / desktop).toFixed(2)}x (target at most 1.5x)`);
   console.log(`  (desktop headless, software renderer, nothing presented: ${headless.toFixed(3)} ms)`);
-  console.log(`build-web: ${mb(sizes.raw)} (page, .js, .wasm, .data), ${mb(sizes.gzipped)} gzipped (target at most 12 MB)`);
+  console.log(`build-web: ${mb(sizes.raw)} (page, .js, .wasm, .data, pack/), ${mb(sizes.gzipped)} gzipped (target at most 12 MB)`);
+  console.log(`  before the first frame: ${mb(sizes.first.raw)}, ${mb(sizes.first.gzipped)} gzipped; ` +
+              `after it (pack/): ${mb(sizes.late.raw)}, ${mb(sizes.late.gzipped)} gzipped`);
 } finally {
   await session.close();
 }

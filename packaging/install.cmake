@@ -11,12 +11,7 @@
 # `cpack --config build/CPackConfig.cmake` (or `make deb`) builds two .debs of the same:
 # skyrend (the game) and skyrend-server (the service, which reads the game's pack).
 
-# The version the game shows is game.ini's; the package carries the same.
-file(STRINGS ${CMAKE_SOURCE_DIR}/assets/game.ini _version_line REGEX "^game_version *= *\"[^\"]+\"")
-string(REGEX REPLACE "^game_version *= *\"([^\"]+)\".*" "\\1" SKYREND_GAME_VERSION "${_version_line}")
-if(NOT SKYREND_GAME_VERSION)
-  message(FATAL_ERROR "assets/game.ini names no game_version")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/game_version.cmake)
 
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME game)
 install(TARGETS skyrend RUNTIME DESTINATION bin)

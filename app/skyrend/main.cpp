@@ -14,6 +14,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/files/file_io.h"
 #include "engine/files/paths.h"
+#include "engine/files/utf8_path.h"
 #include "engine/platform/process_memory.h"
 #include "game/autopilot/autopilot.h"
 #include "game/autopilot/battle_report.h"
@@ -89,7 +90,7 @@ struct BattleWatch {
 
 int main(int argc, char** argv) {
     engine::prepare_process_heap();
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = engine::program_arguments(argc, argv);
     auto game = take_game_options(args);
     if (auto* err = std::get_if<GameOptionsError>(&game)) {
         std::fprintf(stderr, "skyrend: %s\n", err->message.c_str());
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        if (!options.pack_dir.empty()) engine::set_pack_dir(options.pack_dir);
+        if (!options.pack_dir.empty()) engine::set_pack_dir(engine::path_from_utf8(options.pack_dir));
         const std::string version = skyrend::GameConfig::text_value("game", "game_version", "");
         if (version.empty()) {
             std::fprintf(stderr, "skyrend: no game_version in %s/game.ini\n", engine::pack_dir().string().c_str());
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
 
     if (game_options.location) {
         // The campaign's size is in the pack's game.ini, read here before any scene is built.
-        if (!options.pack_dir.empty()) engine::set_pack_dir(options.pack_dir);
+        if (!options.pack_dir.empty()) engine::set_pack_dir(engine::path_from_utf8(options.pack_dir));
         const int count = skyrend::CampaignState::get_location_count();
         if (*game_options.location > count) {
             std::fprintf(stderr, "skyrend: there is no location %d (the campaign has %d)\n", *game_options.location,

@@ -17,6 +17,7 @@
 #include "engine/files/paths.h"
 #include "engine/files/save_queue.h"
 #include "engine/files/save_storage.h"
+#include "engine/files/utf8_path.h"
 #include "engine/platform/frame_loop.h"
 #include "engine/platform/platform.h"
 #include "engine/render/draw_tree.h"
@@ -114,8 +115,8 @@ bool Application::_init_display() {
 bool Application::start(const std::string& default_scene,
                         const std::function<void(SceneTree&)>& install_services) {
     if (options_.seed) Rng::set_global_seed(*options_.seed);
-    if (!options_.pack_dir.empty()) set_pack_dir(options_.pack_dir);
-    if (!options_.save_dir.empty()) set_save_dir(options_.save_dir);
+    if (!options_.pack_dir.empty()) set_pack_dir(path_from_utf8(options_.pack_dir));
+    if (!options_.save_dir.empty()) set_save_dir(path_from_utf8(options_.save_dir));
 
     if (!options_.input_script.empty()) {
         auto text = read_text_file(options_.input_script);
@@ -184,6 +185,7 @@ bool Application::start(const std::string& default_scene,
     Gui::install(*tree_).set_text_input_hook([](bool on) {
         if (on) SDL_StartTextInput();
         else SDL_StopTextInput();
+        show_screen_keyboard(on);
     });
     if (install_services) install_services(*tree_);
     // --windowed / --fullscreen win over the saved option for this run.
@@ -203,6 +205,8 @@ bool Application::start(const std::string& default_scene,
 }
 
 void Application::_poll_events() {
+    // The page's own controls (the full-screen button, F11) count as the gesture sound waits for.
+    if (take_page_gesture()) audio_->user_gesture();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) {
@@ -211,9 +215,12 @@ void Application::_poll_events() {
         }
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) display_changed_ = true;
         if (e.type == SDL_WINDOWEVENT &&
-            (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)) {
+            (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+             e.window.event == SDL_WINDOWEVENT_HIDDEN)) {
             // Keys held when the window went away would stay held; the game hears of it (a
-            // battle in play pauses).
+            // battle in play pauses). A browser tab that is no longer shown (another tab, a
+            // phone switching apps) comes as a hidden window. A replay being watched takes it
+            // for its controls, and the battle's recorded keys stay as they were.
             InputEvent hidden;
             hidden.type = InputEventType::window_hidden;
             if (event_filter_ && event_filter_(hidden)) continue;

@@ -36,6 +36,11 @@ struct CommandLineError {
     std::string message;
 };
 
+/// The program's arguments (without the program name) as UTF-8 texts, as every path and text in
+/// the engine is: argv itself on Linux; on Windows the wide command line, since main's argv
+/// there is in the ANSI code page and loses any name outside it.
+[[nodiscard]] std::vector<std::string> program_arguments(int argc, char** argv);
+
 /// Reads argv (without the program name); the first bad option is an error.
 [[nodiscard]] std::variant<AppOptions, CommandLineError> parse_command_line(
     const std::vector<std::string>& args);

@@ -13,6 +13,7 @@
 
 #include "engine/audio/sound_limits.h"
 #include "engine/audio/vorbis_stream.h"
+#include "engine/files/late_pack_files.h"
 #include "engine/files/paths.h"
 
 namespace engine {
@@ -139,6 +140,13 @@ std::shared_ptr<AudioStream> load_sound(std::string_view path, bool* first_failu
     if (roots_seen != path_roots_generation()) {
         roots_seen = path_roots_generation();
         cache.clear();
+    }
+    // Files added to the pack after the start (a browser fetches the sound after the first frame)
+    // may be the ones that failed: failures are looked at again once.
+    static std::uint64_t late_files_seen = late_pack_file_count();
+    if (late_files_seen != late_pack_file_count()) {
+        late_files_seen = late_pack_file_count();
+        std::erase_if(cache, [](const auto& entry) { return entry.second == nullptr; });
     }
     if (auto it = cache.find(path); it != cache.end()) return it->second;  // null: failed before
     const auto file = resolve_path(path);

@@ -10,17 +10,13 @@
 #include <random>
 #include <system_error>
 
+#include "engine/files/atomic_file_backend.h"
 #include "engine/files/paths.h"
+#include "engine/files/utf8_path.h"
 #include "engine/files/save_queue.h"
 #include "engine/files/save_storage.h"
 #include "engine/platform/platform.h"
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace engine {
 
@@ -95,66 +91,6 @@ bool write_fault_for(const std::filesystem::path& target, WriteStep step) {
     return h.hook && h.hook(normal_file_path(target), step);
 }
 
-#if defined(_WIN32)
-
-void close_file(int) {}
-
-// No exclusive creation or lock here: the random name alone keeps writers apart.
-bool write_temp(const std::filesystem::path& file, std::string_view text, int& fd) {
-    fd = -1;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        fd = -2;  // not a taken name: no retry
-        return false;
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    return static_cast<bool>(out);
-}
-
-#else
-
-// Creates the file, never reusing one that exists, and holds an exclusive lock on it until it
-// is closed: the start-up clean-up removes only temporary files nobody holds.
-// The descriptor; -1 when the name is taken (try another), -2 when the file cannot be made.
-int create_locked_temp(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return errno == EEXIST ? -1 : -2;
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) break;
-    }
-    // A clean-up that took the file between open and lock has unlinked it: start again.
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || info.st_nlink == 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool write_all(int fd, std::string_view text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return ::fsync(fd) == 0;
-}
-
-void close_file(int fd) {
-    if (fd >= 0) ::close(fd);
-}
-
-bool write_temp(const std::filesystem::path& file, std::string_view text, int& fd) {
-    fd = create_locked_temp(file);
-    if (fd < 0) return false;
-    return write_all(fd, text);
-}
-
-#endif
-
 }  // namespace
 
 void set_write_fault_hook(WriteFaultHook hook) {
@@ -163,17 +99,7 @@ void set_write_fault_hook(WriteFaultHook hook) {
     h.hook = std::move(hook);
 }
 
-void flush_folder(const std::filesystem::path& folder) {
-#if !defined(_WIN32)
-    // Makes renames and removals in the folder durable. Best effort: not every filesystem allows it.
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
-#else
-    (void)folder;
-#endif
-}
+void flush_folder(const std::filesystem::path& folder) { atomic_file::flush_folder(folder); }
 
 int remove_stale_temp_files(const std::filesystem::path& folder) {
     std::error_code error;
@@ -183,17 +109,8 @@ int remove_stale_temp_files(const std::filesystem::path& folder) {
     for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
         if (error) break;
         const std::filesystem::path& file = it->path();
-        if (!is_temp_file_name(file.filename().string()) || !it->is_regular_file(error)) continue;
-#if !defined(_WIN32)
-        // A writer holds its temporary file locked until the rename; a free one is an orphan.
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        const bool orphan = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if (orphan && ::unlink(file.c_str()) == 0) ++removed;
-        ::close(fd);
-#else
-        if (std::filesystem::remove(file, error)) ++removed;
-#endif
+        if (!is_temp_file_name(path_to_utf8(file.filename())) || !it->is_regular_file(error)) continue;
+        if (atomic_file::remove_if_orphan(file)) ++removed;
     }
     if (removed > 0) flush_folder(folder);
     return removed;
@@ -293,20 +210,15 @@ std::optional<StagedFile> StagedFile::stage(std::string_view path, std::string_v
     if (std::filesystem::is_directory(*target, error)) return std::nullopt;
     for (int attempt = 0; attempt < STAGE_ATTEMPTS; ++attempt) {
         std::filesystem::path temp = temp_name_for(*target);
-        int fd = -1;
-        const bool written = write_temp(temp, text, fd);
-        if (written && !write_fault_for(*target, WriteStep::write)) return StagedFile(std::move(temp), *target, fd);
-        if (written) {  // as a full disk: no second try
-            std::filesystem::remove(temp, error);
-            close_file(fd);
-            return std::nullopt;
-        }
-        const bool name_taken = fd == -1;
-        if (fd >= 0) {
-            std::filesystem::remove(temp, error);
-            close_file(fd);
-        }
-        if (!name_taken) return std::nullopt;
+        const atomic_file::Handle held = atomic_file::create_held(temp);
+        if (held == atomic_file::NAME_TAKEN) continue;
+        if (held < 0) return std::nullopt;
+        // A write that failed, or a fault a test injects (as a full disk): no second try.
+        if (atomic_file::write_and_flush(held, text) && !write_fault_for(*target, WriteStep::write))
+            return StagedFile(std::move(temp), *target, held);
+        atomic_file::close(held);
+        std::filesystem::remove(temp, error);
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -333,18 +245,14 @@ StagedFile::~StagedFile() { discard(); }
 
 bool StagedFile::commit() {
     if (temp_path_.empty()) return false;
-    std::error_code error;
-    // Renamed while still locked, so no clean-up can take the file between write and rename.
-    if (write_fault_for(target_path_, WriteStep::replace)) error = std::make_error_code(std::errc::io_error);
-    else std::filesystem::rename(temp_path_, target_path_, error);
-    if (error) {
+    // Replaced while still held, so no clean-up can take the file between write and rename.
+    if (write_fault_for(target_path_, WriteStep::replace) || !atomic_file::replace(fd_, temp_path_, target_path_)) {
         discard();
         return false;
     }
     temp_path_.clear();
-    close_file(fd_);
+    atomic_file::close(fd_);
     fd_ = -1;
-    flush_folder(target_path_.parent_path());
     persist_saved_files();
     return true;
 }
@@ -355,7 +263,7 @@ void StagedFile::discard() {
         std::filesystem::remove(temp_path_, error);
         temp_path_.clear();
     }
-    close_file(fd_);
+    atomic_file::close(fd_);
     fd_ = -1;
 }
 

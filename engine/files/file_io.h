@@ -86,13 +86,13 @@ public:
     const std::filesystem::path& target_path() const { return target_path_; }
 
 private:
-    StagedFile(std::filesystem::path temp, std::filesystem::path target, int fd)
+    StagedFile(std::filesystem::path temp, std::filesystem::path target, std::intptr_t fd)
         : temp_path_(std::move(temp)), target_path_(std::move(target)), fd_(fd) {}
     void discard();
 
     std::filesystem::path temp_path_;
     std::filesystem::path target_path_;
-    int fd_ = -1;  // held (and locked) until commit, so no clean-up takes the file meanwhile
+    std::intptr_t fd_ = -1;  // held (and locked) until commit, so no clean-up takes the file meanwhile
 };
 
 }  // namespace engine

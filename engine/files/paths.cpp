@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/files/save_queue.h"
+#include "engine/files/utf8_path.h"
 
 #ifndef SKYREND_SOURCE_PACK_DIR
 #define SKYREND_SOURCE_PACK_DIR "assets"
@@ -28,7 +29,7 @@ std::filesystem::path automatic_pack_dir() {
         std::unique_ptr<char, SdlFree> base(SDL_GetBasePath());
         if (base) {
             // Beside the executable (a build folder), or where an install puts it: bin/../share.
-            const std::filesystem::path exe_dir(base.get());
+            const std::filesystem::path exe_dir = path_from_utf8(base.get());
             for (const auto& candidate : {exe_dir / "assets", exe_dir / ".." / "share" / "skyrend"}) {
                 std::error_code error;
                 if (std::filesystem::is_regular_file(candidate / "game.ini", error)) return candidate.lexically_normal();
@@ -42,7 +43,7 @@ std::filesystem::path automatic_pack_dir() {
 std::filesystem::path automatic_save_dir() {
     static const std::filesystem::path dir = [] {
         std::unique_ptr<char, SdlFree> pref(SDL_GetPrefPath("Korvania", "Skyrend"));
-        if (pref) return std::filesystem::path(pref.get());
+        if (pref) return path_from_utf8(pref.get());
         log_warning("Could not find the per-user data folder; saving beside the game in save/.");
         return std::filesystem::path("save");
     }();
@@ -75,7 +76,11 @@ std::optional<std::filesystem::path> below_root(const std::filesystem::path& roo
         }
         start = end + 1;
     }
-    if (!rest.empty()) result /= std::filesystem::path(std::string(rest)).lexically_normal();
+    if (!rest.empty()) {
+        const std::filesystem::path below = path_from_utf8(rest);
+        if (below.empty()) return refuse();  // not UTF-8: no name on a system whose paths are UTF-16
+        result /= below.lexically_normal();
+    }
     return result;
 }
 
@@ -123,7 +128,9 @@ std::optional<std::filesystem::path> resolve_path(std::string_view path) {
         return below_root(pack_dir(), rest, path);
     }
     if (is_save_path(path)) return below_root(save_dir(), path.substr(SAVE_PREFIX.size()), path);
-    return std::filesystem::path(std::string(path));
+    std::filesystem::path plain = path_from_utf8(path);
+    if (plain.empty()) return std::nullopt;
+    return plain;
 }
 
 std::string join_resource_path(std::string_view directory, std::string_view name) {

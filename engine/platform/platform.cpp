@@ -49,6 +49,14 @@ bool is_mobile_platform() {
 
 bool sound_waits_for_user_gesture() { return platform_name() == "web"; }
 
+namespace {
+std::optional<bool> g_can_quit_override;
+}  // namespace
+
+bool can_quit() { return g_can_quit_override.value_or(platform_name() != "web"); }
+
+void set_can_quit_override(std::optional<bool> allowed) { g_can_quit_override = allowed; }
+
 double unix_time() {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     return std::chrono::duration<double>(since_epoch).count();

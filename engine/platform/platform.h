@@ -9,6 +9,7 @@
 //   engine::set_window_mode(engine::WindowMode::fullscreen);   // needs the app's window backend
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,27 @@ bool is_mobile_platform();
 
 /// True in a browser: a page may start sound only after the player's first click, touch or key.
 bool sound_waits_for_user_gesture();
+
+/// Whether the game may end itself (an EXIT button). False in a browser: a page cannot close its
+/// tab, and a stopped game would leave a dead picture, so there every way out leads to a menu.
+bool can_quit();
+/// True once after the page around the game took a click, touch or key that the game itself never
+/// saw (a browser's full-screen button, F11): it counts as the gesture that lets sound start.
+/// Always false outside a browser.
+bool take_page_gesture();
+
+/// Opens (true) or closes the system's on-screen keyboard for typed text. In a browser on a
+/// phone or tablet a hidden text box of the page takes the focus, so the soft keyboard opens and
+/// what is typed reaches the game; elsewhere SDL's text input does the job and this does nothing.
+void show_screen_keyboard(bool on);
+
+/// While true, leaving the page (closing the tab, Back, a reload) asks the player first with the
+/// browser's own question. Does nothing outside a browser.
+void set_leaving_needs_confirmation(bool ask);
+
+/// Tests play the browser's answer on the desktop: true or false fixes `can_quit()`, nullopt
+/// gives the platform's own answer back.
+void set_can_quit_override(std::optional<bool> allowed);
 
 /// Seconds since 1970-01-01 UTC, with fractions.
 double unix_time();

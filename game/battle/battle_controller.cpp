@@ -9,6 +9,7 @@
 #include "engine/core/scene_tree.h"
 #include "engine/files/paths.h"
 #include "engine/files/save_queue.h"
+#include "engine/platform/platform.h"
 #include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/ui/button.h"
@@ -67,7 +68,8 @@ BattleController::BattleController()
       feedback(*this),
       touch(*this) {}
 
-BattleController::~BattleController() = default;
+// A battle left by any way (a menu, a restart, the page closing) no longer holds the page.
+BattleController::~BattleController() { engine::set_leaving_needs_confirmation(false); }
 
 void BattleController::_find_scene_objects() {
     background = get_node_as<engine::Sprite>("Background");
@@ -138,6 +140,8 @@ void BattleController::_ready() {
     _connect_buttons();
 
     set_process_mode(engine::ProcessMode::always);
+    // In a browser, closing the tab or Back during the battle asks first (until its result).
+    engine::set_leaving_needs_confirmation(true);
     if (auto* options = OptionsManager::instance()) options->play_music_from_config("level_music");
     _set_gameplay_nodes_pausable();
 
@@ -341,6 +345,7 @@ engine::Routine BattleController::_show_result_announcement(std::string text, do
 engine::Routine BattleController::_trigger_victory() {
     game_over = true;
     victory = true;
+    engine::set_leaving_needs_confirmation(false);
     paused_by_menu = false;
     stats.location_score = summary._calculate_final_score();
     feedback._update_score_label();
@@ -383,6 +388,7 @@ engine::Routine BattleController::_trigger_victory() {
 
 engine::Routine BattleController::_trigger_game_over() {
     game_over = true;
+    engine::set_leaving_needs_confirmation(false);
     paused_by_menu = false;
     touch.set_visible(false);
     _set_world_paused(true);
@@ -455,7 +461,10 @@ void BattleController::_on_main_menu_pressed() {
 
 void BattleController::_on_exit_pressed() {
     _set_world_paused(false);
-    if (tree()) tree()->quit();
+    if (!tree()) return;
+    // Where the game cannot end itself (a browser tab), EXIT leaves the battle for the map.
+    if (engine::can_quit()) tree()->quit();
+    else tree()->change_scene("MapMenu");
 }
 
 void BattleController::_on_restart_pressed() {

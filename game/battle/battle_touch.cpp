@@ -36,9 +36,10 @@ struct TouchButtonSpec {
     int caption_size;
 };
 
-/// In the order regions are tested.
+/// In the order regions are tested. The smallest, PAUSE, is 88 px square: on a phone on its side
+/// (844 x 390 CSS px, the picture at 0.54) that is still 47 CSS px, over the 44 a finger needs.
 constexpr std::array<TouchButtonSpec, 4> TOUCH_BUTTONS{{
-    {TouchAction::pause, "PauseButton", "X", {44, 598, 72, 72}, 0.0, 30},
+    {TouchAction::pause, "PauseButton", "X", {36, 586, 88, 88}, 0.0, 30},
     {TouchAction::fire, "FireButton", "FIRE", {164, 544, 136, 136}, 68.0, 26},
     {TouchAction::left, "LeftButton", "<", {900, 544, 136, 136}, 68.0, 26},
     {TouchAction::right, "RightButton", ">", {1072, 544, 136, 136}, 68.0, 26},

@@ -12,7 +12,9 @@
 #include "engine/audio/sound_file.h"
 #include "engine/core/log.h"
 #include "engine/files/damaged_files.h"
+#include "engine/files/file_io.h"
 #include "engine/files/ini.h"
+#include "engine/files/late_pack_files.h"
 #include "engine/files/paths.h"
 #include "engine/files/save_queue.h"
 #include "engine/platform/platform.h"
@@ -259,6 +261,7 @@ void OptionsManager::play_announcer(std::shared_ptr<engine::AudioStream> stream,
 }
 
 void OptionsManager::_process(double dt) {
+    _start_music_that_arrived();
     // Down quickly as a call starts, back up gently once the last one ends.
     const double duck = std::clamp(mix_setting("announcer_duck_db", 8.0), 0.0, 60.0);
     const double target = calls_playing_ > 0 ? -duck : 0.0;
@@ -327,10 +330,39 @@ void OptionsManager::play_music_from_config(std::string_view key) {
     if (engine::AudioServer* server = engine::AudioServer::instance()) {
         server->set_bus_volume_db(MUSIC_BUS, std::clamp(mix_setting(current_music_key_ + "_mix_db", 0.0), -60.0, 12.0));
     }
-    _play_picked_track(_pick_track(current_music_pool_));
+    _play_from_current_pool();
 }
 
-std::string OptionsManager::_pick_track(const std::vector<std::string>& pool) {
+void OptionsManager::_play_from_current_pool() {
+    music_waits_since_.reset();
+    const std::string path = _pick_track(current_music_pool_);
+    if (!path.empty()) {
+        _play_picked_track(path);
+        return;
+    }
+    // None of the list's tracks has arrived yet: the screen starts in silence and its music
+    // begins once a track lands (_start_music_that_arrived, each frame).
+    const std::string key = current_music_key_;
+    std::vector<std::string> pool = current_music_pool_;
+    stop_music();
+    current_music_key_ = key;
+    current_music_pool_ = std::move(pool);
+    music_waits_since_ = engine::late_pack_file_count();
+}
+
+void OptionsManager::_start_music_that_arrived() {
+    if (music_waits_since_ && *music_waits_since_ != engine::late_pack_file_count()) _play_from_current_pool();
+}
+
+std::string OptionsManager::_pick_track(const std::vector<std::string>& all) {
+    // While the pack is still arriving, only the tracks already here can play (none: empty).
+    std::vector<std::string> here;
+    if (engine::late_pack_files_pending()) {
+        for (const std::string& path : all)
+            if (engine::file_exists(path)) here.push_back(path);
+        if (here.empty()) return {};
+    }
+    const std::vector<std::string>& pool = here.empty() ? all : here;
     if (pool.size() == 1) return pool.front();
     std::vector<std::string> choices = pool;
     if (const auto it = std::find(choices.begin(), choices.end(), current_music_path_); it != choices.end())
@@ -408,6 +440,7 @@ void OptionsManager::_stop_player() {
 }
 
 void OptionsManager::stop_music() {
+    music_waits_since_.reset();
     if (music_fade_) music_fade_->kill();
     music_fade_.reset();
     current_music_key_.clear();
@@ -426,7 +459,7 @@ void OptionsManager::_on_track_finished() {
     if (current_music_path_.empty() || !music_player_->stream()) return;
     if (!GameConfig::bool_value("audio", "music_loop", true)) return;
     if (current_music_pool_.size() > 1) {
-        _play_picked_track(_pick_track(current_music_pool_));
+        _play_from_current_pool();
         return;
     }
     music_player_->play();  // the same track from its start, at the gain it has, no fade

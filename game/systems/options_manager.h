@@ -160,7 +160,9 @@ public:
     void set_msec_clock(MsecClock clock);
 
     void _ready() override;
-    /// Moves the bed's duck toward where the calls playing want it.
+    /// Moves the bed's duck toward where the calls playing want it, and starts the music that
+    /// was asked for before its file had arrived (a browser fetches the music after the first
+    /// frame).
     void _process(double dt) override;
     /// Alt+Enter and F11 toggle full screen, on every screen, and store it like the option.
     void _input(engine::InputEvent& event) override;
@@ -179,6 +181,8 @@ private:
     double _fade_seconds() const;
     std::string _pick_track(const std::vector<std::string>& pool);
     void _play_picked_track(const std::string& path);
+    void _play_from_current_pool();
+    void _start_music_that_arrived();
     void _fade_music_to(double target_db, std::function<void()> then);
     void _switch_to_pending();
     void _stop_player();
@@ -191,6 +195,8 @@ private:
     std::shared_ptr<engine::AudioStream> pending_music_stream_;
     std::string current_music_key_;
     std::vector<std::string> current_music_pool_;
+    /// Set while the list asked for has no track here yet: the count of late pack files then.
+    std::optional<std::uint64_t> music_waits_since_;
     engine::Rng rng_;
     std::shared_ptr<engine::AudioStream> hover_sound_;
     std::optional<std::uint64_t> last_hover_msec_;  // none until the first hover sound

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/scene_tree.h"
+#include "engine/platform/platform.h"
 #include "engine/render/canvas.h"
 #include "engine/render/texture.h"
 #include "game/systems/number_format.h"
@@ -402,7 +403,11 @@ void CampaignCompleteMenu::_unhandled_input(engine::InputEvent& e) {
 }
 
 void CampaignCompleteMenu::_on_exit_pressed() {
-    if (engine::SceneTree* t = tree()) t->quit();
+    engine::SceneTree* t = tree();
+    if (t == nullptr) return;
+    // Where the game cannot end itself (a browser tab), EXIT goes back to the main menu.
+    if (engine::can_quit()) t->quit();
+    else t->change_scene("MainMenu");
 }
 
 }  // namespace skyrend

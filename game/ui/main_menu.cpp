@@ -177,6 +177,7 @@ void MainMenu::_unhandled_input(engine::InputEvent& e) {
 }
 
 void MainMenu::_on_exit_pressed() {
+    if (!engine::can_quit()) return;
     if (engine::SceneTree* t = tree()) t->quit();
 }
 
@@ -190,7 +191,9 @@ void MainMenu::_build_main_buttons() {
     map_button = &menu->add_child(_make_menu_button("MAP", [this] { _on_map_pressed(); }));
     options_button = &menu->add_child(_make_menu_button("OPTIONS", [this] { _on_options_pressed(); }));
     credits_button = &menu->add_child(_make_menu_button("CREDITS", [this] { _on_credits_pressed(); }));
-    menu->add_child(_make_menu_button("EXIT", [this] { _on_exit_pressed(); }));
+    auto& exit_button = menu->add_child(_make_menu_button("EXIT", [this] { _on_exit_pressed(); }));
+    // A browser tab cannot be closed by its page: there the menu has no way out to offer.
+    if (!engine::can_quit()) exit_button.hide();
 }
 
 void MainMenu::_on_new_game_pressed() {

@@ -126,7 +126,10 @@ void MainMenu::_build_version_overlays() {
     version_blocking_message_label = blocking.message;
     version_blocking_download_button = &blocking.buttons->add_child(
         _make_menu_button("DOWNLOAD", [this] { _on_version_download_pressed(); }, OVERLAY_BUTTON_SIZE));
-    blocking.buttons->add_child(_make_menu_button("EXIT", [this] { _on_exit_pressed(); }, OVERLAY_BUTTON_SIZE));
+    auto& exit_button =
+        blocking.buttons->add_child(_make_menu_button("EXIT", [this] { _on_exit_pressed(); }, OVERLAY_BUTTON_SIZE));
+    // A browser tab cannot close itself: there DOWNLOAD (or a reload of the page) is the way on.
+    if (!engine::can_quit()) exit_button.hide();
 
     const OverlayParts notice =
         build_overlay(*this, "VersionNoticeOverlay", NOTICE_OVERLAY_Z, NOTICE_DIM_ALPHA, "UPDATE AVAILABLE");

@@ -26,6 +26,7 @@
 #include "game/systems/game_config.h"
 #include "game/systems/score_store.h"
 #include "tests/engine/files/temp_dir.h"
+#include "tests/support/short_battle_pack.h"
 #include "tests/support/ini_sweep_cases.h"
 
 namespace {
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
     skyrend_test::TempDir pack, save;
     for (const auto& entry : std::filesystem::directory_iterator(SKYREND_SOURCE_PACK_DIR))
         if (entry.is_directory())
-            std::filesystem::create_directory_symlink(entry.path(), pack.path() / entry.path().filename());
+            skyrend_test::link_or_copy_folder(entry.path(), pack.path() / entry.path().filename());
     skyrend::register_game_scenes();
 
     std::thread watchdog([] {

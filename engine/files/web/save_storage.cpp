@@ -3,6 +3,8 @@
 // copies so that at most one runs and one more follows it.
 #include "engine/files/save_storage.h"
 
+#include "engine/files/late_pack_files.h"
+
 #include <emscripten.h>
 
 namespace engine {
@@ -23,3 +25,8 @@ SaveFolderLock lock_save_folder(const std::filesystem::path&) {
 void unlock_save_folder() {}
 
 }  // namespace engine
+
+// Called by the page as the files it fetches after the first frame land in pack://.
+extern "C" EMSCRIPTEN_KEEPALIVE void skyrend_late_pack_files(int added, int still_pending) {
+    engine::note_late_pack_files(added != 0, still_pending != 0);
+}

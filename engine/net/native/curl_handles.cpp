@@ -1,19 +1,19 @@
 #include "engine/net/native/curl_handles.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <future>
 #include <mutex>
 
 #include "engine/core/log.h"
+#include "engine/platform/shared_library.h"
 
 namespace engine::curl {
 
 namespace {
 
-// The run-time name of libcurl 4 (Debian's libcurl4 package), the ABI the headers describe.
-constexpr const char* LIBRARY = "libcurl.so.4";
+// libcurl 4, the ABI the headers describe: Debian's libcurl4 package, or the DLL shipped with the
+// Windows build.
+constexpr SharedLibraryName LIBRARY{"libcurl.so.4", "libcurl.dll"};
 
 Api g_api{};
 std::atomic<std::thread::id> g_loaded_on{};
@@ -23,13 +23,13 @@ std::shared_future<const Api*> g_loader;  // valid once a background load was st
 
 template <typename F>
 bool find(void* library, const char* name, F& slot) {
-    slot = reinterpret_cast<F>(dlsym(library, name));
+    slot = reinterpret_cast<F>(find_symbol(library, name));
     return slot != nullptr;
 }
 
 bool load(Api& a) {
     // Never closed: the handles it hands out live until the process ends.
-    void* library = dlopen(LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* library = open_shared_library(LIBRARY);
     if (library == nullptr) return false;
     return find(library, "curl_global_init", a.global_init) && find(library, "curl_free", a.free) &&
            find(library, "curl_easy_init", a.easy_init) && find(library, "curl_easy_cleanup", a.easy_cleanup) &&

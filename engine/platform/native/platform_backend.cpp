@@ -1,5 +1,6 @@
 // The desktop: the game runs its own frame loop; touch devices are told apart by system name.
 #include "engine/platform/frame_loop.h"
+#include "engine/platform/platform.h"
 #include "engine/platform/platform_backend.h"
 
 #include <algorithm>
@@ -13,6 +14,12 @@
 namespace engine {
 
 bool primary_pointer_is_touch() { return false; }
+
+bool take_page_gesture() { return false; }
+
+void show_screen_keyboard(bool) {}
+
+void set_leaving_needs_confirmation(bool) {}
 
 int usable_cpu_count() {
 #if defined(__linux__)

@@ -15,6 +15,7 @@
 #include "engine/audio/audio_server.h"
 #include "engine/audio/vorbis_stream.h"
 #include "engine/core/log.h"
+#include "engine/files/late_pack_files.h"
 #include "engine/files/paths.h"
 #include "tests/engine/files/temp_dir.h"
 
@@ -273,6 +274,32 @@ TEST(SoundFile, MusicOnTheNullClockFinishesOnTheFrameThePulledMixFinishes) {
     EXPECT_EQ(frames_until_finished(false), frames_until_finished(true));
     // 11025 frames are exactly 15 game frames; the end shows when the 16th asks for more.
     EXPECT_EQ(frames_until_finished(false), 16);
+}
+
+// In a browser the sound arrives after the first frame: a sound asked for before its file came
+// loads once the page has added files to the pack, and a sound that loaded stays as it was.
+TEST(SoundFile, ASoundMissingUntilLateFilesArriveLoadsThen) {
+    skyrend_test::TempDir pack;
+    const auto write = [&](const char* name) {
+        const std::vector<std::uint8_t> bytes = wav_bytes(44100, 2, 4410 * 4);
+        std::ofstream out(pack.path() / name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    set_pack_dir(pack.path().string());
+    clear_sound_cache();
+    write("here.wav");
+    const auto here = load_sound("pack://here.wav");
+    ASSERT_NE(here, nullptr);
+    EXPECT_EQ(load_sound("pack://late.wav"), nullptr);
+
+    write("late.wav");
+    EXPECT_EQ(load_sound("pack://late.wav"), nullptr) << "still the remembered failure";
+    note_late_pack_files(true, false);
+    EXPECT_NE(load_sound("pack://late.wav"), nullptr) << "looked at again once files arrived";
+    EXPECT_EQ(load_sound("pack://here.wav"), here) << "what loaded is kept";
+
+    set_pack_dir({});
+    clear_sound_cache();
 }
 
 }  // namespace

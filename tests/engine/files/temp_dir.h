@@ -1,20 +1,28 @@
 #pragma once
 // A fresh temporary folder for one test, removed with everything in it when the test ends.
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
-
-#include <unistd.h>
 
 namespace skyrend_test {
 
 class TempDir {
 public:
+    // A random name, made only if nobody has it yet (create_directory is false for one that exists).
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "skyrend-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        std::random_device device;
+        const auto base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, "skyrend-test-%08x%08x", device(), device());
+            if (std::filesystem::create_directory(base / name)) {
+                path_ = base / name;
+                return;
+            }
+        }
+        throw std::runtime_error("could not make a temporary folder");
     }
     ~TempDir() {
         std::error_code error;

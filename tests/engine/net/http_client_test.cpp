@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -35,6 +40,23 @@ struct Completion {
 
 // Holds a TCP port on 127.0.0.1 that is bound but not listening: connecting to it is refused.
 class RefusingPort {
+#if defined(_WIN32)
+    using Socket = SOCKET;
+    static constexpr Socket NO_SOCKET = INVALID_SOCKET;
+    static void close_socket(Socket s) { ::closesocket(s); }
+    struct Winsock {
+        Winsock() {
+            WSADATA data;
+            ::WSAStartup(MAKEWORD(2, 2), &data);
+        }
+        ~Winsock() { ::WSACleanup(); }
+    } winsock_;
+#else
+    using Socket = int;
+    static constexpr Socket NO_SOCKET = -1;
+    static void close_socket(Socket s) { ::close(s); }
+#endif
+
 public:
     RefusingPort() {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -43,18 +65,18 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         address.sin_port = 0;
         socklen_t length = sizeof(address);
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        if (fd_ != NO_SOCKET && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
             ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
             port_ = ntohs(address.sin_port);
         }
     }
     ~RefusingPort() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ != NO_SOCKET) close_socket(fd_);
     }
     int port() const { return port_; }
 
 private:
-    int fd_ = -1;
+    Socket fd_ = NO_SOCKET;
     int port_ = 0;
 };
 

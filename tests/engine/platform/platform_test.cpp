@@ -20,6 +20,12 @@ TEST(Platform, NamesTheSystemItWasBuiltFor) {
 #endif
 }
 
+#if defined(_WIN32)
+// The C run time's own ways of setting and clearing a variable.
+int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+int unsetenv(const char* name) { return _putenv_s(name, ""); }
+#endif
+
 // Runs the body with TZ set to UTC, then puts the old zone back.
 class UtcZone {
 public:

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
 #include <sched.h>
+#endif
 
 #include <thread>
 
@@ -217,6 +219,7 @@ TEST(SoftwareBlit, EveryRowOfASharedDrawIsDrawnOnceEvenWhenDrawsFollowEachOtherC
     }
 }
 
+#if defined(__linux__)  // affinity masks as Linux sets them (taskset, a container's CPU set)
 // The helpers follow the CPUs the process may use (taskset, a container), not the machine's count.
 TEST(SoftwareBlit, HelpersFollowTheAffinityMask) {
     cpu_set_t all;
@@ -256,6 +259,7 @@ TEST(SoftwareBlit, HelpersFollowTheAffinityMask) {
     set_draw_helpers(-1);
     EXPECT_EQ(draw_helpers(), std::min(usable_cpu_count() - 1, 5));
 }
+#endif
 
 TEST(SoftwareBlit, FillStaysInsideTheTargetAndScaledCopiesMatchTheScaledDraw) {
     Picture out(8, 4, argb(255, 1, 2, 3));

@@ -5,6 +5,8 @@
 
 #include <SDL_image.h>
 
+#include "engine/files/utf8_path.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -28,9 +30,12 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
 std::vector<std::uint8_t> png_bytes(int width) {
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, 1, 32, SDL_PIXELFORMAT_RGBA32));
     const auto file = std::filesystem::temp_directory_path() / ("skyrend-texture-test-" + std::to_string(width) + ".png");
-    EXPECT_EQ(IMG_SavePNG(surface.get(), file.c_str()), 0);
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(IMG_SavePNG(surface.get(), engine::path_to_utf8(file).c_str()), 0);
+    std::vector<std::uint8_t> bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }  // closed before the removal: Windows removes no file that is open
     std::filesystem::remove(file);
     return bytes;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/core/scene_tree.h"
+#include "engine/platform/platform.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/button.h"
 #include "engine/ui/gui.h"
@@ -400,6 +401,35 @@ TEST_F(BattleLoopTest, MenuButtonsLeadWhereTheySay) {
     step();
     EXPECT_EQ(tree_->current_scene_name(), "MainMenu");
     EXPECT_FALSE(tree_->paused());
+}
+
+// EXIT ends the game where it can end itself; in a browser tab (which cannot) it leads to the
+// map, from the pause menu and from the result alike, and never stops the frames.
+TEST_F(BattleLoopTest, ExitQuitsOnlyWhereTheGameCanEndItself) {
+    struct Case {
+        bool can_quit;
+        bool from_result;
+    };
+    for (const Case c : {Case{true, false}, Case{true, true}, Case{false, false}, Case{false, true}}) {
+        SCOPED_TRACE(::testing::Message() << "can quit " << c.can_quit << ", from the result " << c.from_result);
+        engine::set_can_quit_override(c.can_quit);
+        start_battle();
+        skip_countdown();
+        if (c.from_result) {
+            battle().on_turret_destroyed();
+            frames_until([&] { return battle().overlay->visible() && battle().exit_button->visible(); }, 600);
+            step(60);  // past the moments in which the result ignores its buttons
+            battle().exit_button->pressed.emit();
+        } else {
+            tap(engine::Key::escape);
+            battle().pause_exit_button->pressed.emit();
+        }
+        step();
+        EXPECT_EQ(tree_->quit_requested(), c.can_quit);
+        EXPECT_EQ(tree_->current_scene_name(), c.can_quit ? "Main" : "MapMenu");
+        EXPECT_FALSE(tree_->paused());
+    }
+    engine::set_can_quit_override(std::nullopt);
 }
 
 // The shake moves the battlefield by up to its strength on either axis: the background reaches

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "engine/core/scene_tree.h"
@@ -91,8 +92,9 @@ TEST_F(BattleTouchTest, RegionsAreTestedHalfOpenOnTheFourButtons) {
         std::optional<TouchAction> action;
     };
     const Case cases[] = {
-        {{44, 598}, TouchAction::pause},       {{115.9, 669.9}, TouchAction::pause},
-        {{116, 600}, std::nullopt},            {{80, 670}, std::nullopt},
+        {{36, 586}, TouchAction::pause},       {{123.9, 673.9}, TouchAction::pause},
+        {{124, 600}, std::nullopt},            {{80, 674}, std::nullopt},
+        {{35.9, 600}, std::nullopt},
         {{164, 544}, TouchAction::fire},       {{900, 680}, std::nullopt},
         {{1035.9, 600}, TouchAction::left},    {{1036, 600}, std::nullopt},
         {{1072, 544}, TouchAction::right},     {{1208, 600}, std::nullopt},
@@ -241,6 +243,18 @@ TEST_F(BattleTouchTest, WithTheOptionOffTheLayerNeverShowsAndTakesNothing) {
     EXPECT_DOUBLE_EQ(turret().touch_aim_input, 0.0);
     EXPECT_FALSE(turret().touch_fire_pressed);
     EXPECT_EQ(probe_->seen, 2);
+}
+
+// A finger needs 44 CSS px; a phone on its side (844 x 390) shows the picture at 390 / 720.
+TEST_F(BattleTouchTest, EveryTouchButtonIsAFingerWideOnAPhoneOnItsSide) {
+    start_battle();
+    const double scale = 390.0 / 720.0;
+    for (const char* name : {"PauseButton", "FireButton", "LeftButton", "RightButton"}) {
+        auto* button = touch().touch_controls_layer->get_node_as<engine::Button>(name);
+        ASSERT_NE(button, nullptr) << name;
+        const engine::Rect2 r = button->rect();
+        EXPECT_GE(std::min(r.size.x, r.size.y) * scale, 44.0) << name;
+    }
 }
 
 TEST_F(BattleTouchTest, TouchButtonsAreDrawingsWithTheirOwnLook) {

@@ -35,6 +35,7 @@
 #include "engine/files/save_journal.h"
 #include "engine/files/save_queue.h"
 #include "tests/engine/files/temp_dir.h"
+#include "tests/game/crash/save_findings.h"
 #include "tests/support/short_battle_pack.h"
 
 extern char** environ;
@@ -43,6 +44,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using skyrend_test::Findings;
+using skyrend_test::inspect;
+using skyrend_test::joined;
+using skyrend_test::leftovers;
+using skyrend_test::Leftovers;
+using skyrend_test::load_ini;
 
 // A process whose standard output the test reads.
 struct Child {
@@ -98,89 +105,6 @@ int last_landed(const std::string& output) {
     for (std::size_t at = output.find("landed "); at != std::string::npos; at = output.find("landed ", at + 1))
         landed = std::max(landed, std::atoi(output.c_str() + at + 7));
     return landed;
-}
-
-struct Leftovers {
-    bool journal = false;
-    int temporaries = 0;
-};
-
-Leftovers leftovers(const fs::path& folder) {
-    Leftovers left;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (name == engine::JOURNAL_FILE_NAME) left.journal = true;
-        if (name.find(engine::TEMP_FILE_MARKER) != std::string::npos) ++left.temporaries;
-    }
-    return left;
-}
-
-std::optional<engine::IniFile> load_ini(const fs::path& file) {
-    auto loaded = engine::load_ini_file(file.string());
-    if (!loaded) return std::nullopt;
-    return std::move(*loaded.file);
-}
-
-// What a start finds: the folder prepared as the game prepares it, then every file read.
-struct Findings {
-    std::vector<std::string> problems;
-    nlohmann::json queue = nlohmann::json::array();
-    std::optional<engine::IniFile> scores, campaign, options;
-};
-
-Findings inspect(const fs::path& folder) {
-    Findings found;
-    {
-        engine::LogCapture quiet;
-        engine::prepare_save_folder(folder);
-    }
-    const Leftovers left = leftovers(folder);
-    if (left.journal || left.temporaries > 0) found.problems.push_back("temporary files left after the start-up clean-up");
-    const auto read = [&](const char* name, std::optional<engine::IniFile>& into) {
-        if (!fs::exists(folder / name)) return;
-        into = load_ini(folder / name);
-        if (!into) found.problems.push_back(std::string(name) + " does not read");
-    };
-    read("scores.cfg", found.scores);
-    read("campaign.cfg", found.campaign);
-    read("options.cfg", found.options);
-    if (fs::exists(folder / "pending_scores.json")) {
-        const auto queue = engine::read_json_file((folder / "pending_scores.json").string());
-        if (!queue || !queue->is_array()) found.problems.push_back("pending_scores.json does not read");
-        else found.queue = *queue;
-    }
-    // No best score without its queued record; no freed location without one.
-    if (found.scores) {
-        if (const auto* locations = found.scores->section("locations")) {
-            for (const auto& [id, value] : locations->entries()) {
-                const std::int64_t best = engine::ini_to_int(value, -1);
-                const bool recorded = std::any_of(found.queue.begin(), found.queue.end(), [&](const nlohmann::json& r) {
-                    return r.value("level_id", "") == id && r.value("score", std::int64_t{-2}) == best;
-                });
-                if (!recorded) found.problems.push_back("best score " + std::to_string(best) + " at " + id + " has no queued record");
-            }
-        }
-    }
-    if (found.campaign) {
-        if (const auto* freed = found.campaign->section("freed")) {
-            for (const auto& [id, value] : freed->entries()) {
-                if (!engine::ini_to_bool(value, false)) continue;
-                const bool recorded = std::any_of(found.queue.begin(), found.queue.end(),
-                                                  [&](const nlohmann::json& r) { return r.value("level_id", "") == id; });
-                if (!recorded) found.problems.push_back(id + " is freed but no battle there is queued");
-            }
-        }
-    }
-    std::set<std::string> ids;
-    for (const nlohmann::json& record : found.queue)
-        if (!ids.insert(record.value("submission_id", "")).second) found.problems.push_back("a record is queued twice");
-    return found;
-}
-
-std::string joined(const std::vector<std::string>& problems) {
-    std::string text;
-    for (const std::string& p : problems) text += "\n  " + p;
-    return text;
 }
 
 class SaveKillTest : public ::testing::Test {

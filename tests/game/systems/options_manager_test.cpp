@@ -17,6 +17,7 @@
 #include "engine/audio/sound_file.h"
 #include "tests/support/wav_writer.h"
 #include "engine/files/ini.h"
+#include "engine/files/late_pack_files.h"
 #include "engine/platform/platform.h"
 #include "tests/game/systems/store_fixture.h"
 
@@ -638,6 +639,38 @@ TEST_F(OptionsManagerTest, AnEmptyOrBrokenPlaylistStopsTheMusic) {
     EXPECT_FALSE(options.music_player().is_playing());
     EXPECT_TRUE(options.current_music_path().empty());
     EXPECT_EQ(log.count_containing("Could not load music"), 0u);
+}
+
+// In a browser the music lands after the first frame: a screen whose tracks are not there yet
+// starts in silence, without a warning, plays the first of its tracks to arrive, and takes only
+// tracks that are there until the rest has come.
+TEST_F(OptionsManagerTest, MusicStillOnItsWayStartsWhenItArrives) {
+    write_config("main_menu_music = \"a.wav,b.wav\"\nlevel_music = \"battle.wav\"\nmusic_fade_seconds = 0.0\n");
+    add_track("battle.wav");
+    engine::note_late_pack_files(false, true);
+    OptionsManager& options = start();
+    options.play_music_from_config("main_menu_music");
+    run(0.2);
+    EXPECT_FALSE(options.music_player().is_playing());
+    EXPECT_EQ(options.current_music_key(), "main_menu_music") << "still wanted";
+    EXPECT_EQ(log.count_containing("Could not load music"), 0u);
+
+    add_track("b.wav");
+    run(0.2);
+    EXPECT_FALSE(options.music_player().is_playing()) << "looks again only when the page says files came";
+    engine::note_late_pack_files(true, true);
+    run(0.1);
+    EXPECT_TRUE(options.music_player().is_playing());
+    EXPECT_EQ(options.current_music_path(), "pack://music/b.wav") << "the one that is here, of the two";
+
+    // The battle's track is here already: it plays at once, and the menu's wait is over.
+    options.play_music_from_config("level_music");
+    EXPECT_EQ(options.current_music_path(), "pack://music/battle.wav");
+    add_track("a.wav");
+    engine::note_late_pack_files(true, false);
+    run(0.1);
+    EXPECT_EQ(options.current_music_path(), "pack://music/battle.wav") << "a late menu track does not interrupt";
+    engine::note_late_pack_files(false, false);
 }
 
 TEST_F(OptionsManagerTest, MusicVolumeIsThePlayersOwnGain) {

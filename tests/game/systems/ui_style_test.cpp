@@ -269,7 +269,7 @@ TEST_F(UiStyleTest, BackgroundsCoverTheScreenOrFallBackToTheBackdrop) {
 
 TEST_F(UiStyleTest, ABareBackgroundNameWithNoDirectoryLoadsUnchanged) {
     write_png("bare.png", 32, 32);
-    const std::string bare = (pack_.path() / "bare.png").string();  // a plain file path
+    const std::string bare = (pack_.path() / "bare.png").generic_string();  // a plain file path (no INI escapes)
     write_game_ini("[ui]\nmain_menu_background_image = \"" + bare + "\"\nmain_menu_background_directory = \"\"\n"
                    "map_menu_background_image = \"\"\n");
     EXPECT_EQ(skyrend::_get_configured_background_path(UiScreen::main_menu), bare);

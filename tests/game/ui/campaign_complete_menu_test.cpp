@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/scene_tree.h"
+#include "engine/platform/platform.h"
 #include "engine/ui/gui.h"
 #include "game/scenes/menu_scenes_map.h"
 #include "game/systems/campaign_state.h"
@@ -297,6 +298,16 @@ TEST_F(CampaignCompleteMenuTest, MainMenuAndExitLeaveTheScreen) {
 
     CampaignCompleteMenu& screen = open_screen();
     click(*screen.main_menu_button);
+    EXPECT_EQ(tree_->current_scene_name(), "MainMenu");
+}
+
+// In a browser tab, which cannot close itself, EXIT goes back to the main menu instead.
+TEST_F(CampaignCompleteMenuTest, ExitLeadsToTheMainMenuWhereTheGameCannotEndItself) {
+    engine::set_can_quit_override(false);
+    CampaignCompleteMenu& screen = open_screen();
+    click(*screen.exit_button);
+    engine::set_can_quit_override(std::nullopt);
+    EXPECT_FALSE(tree_->quit_requested());
     EXPECT_EQ(tree_->current_scene_name(), "MainMenu");
 }
 

@@ -182,6 +182,27 @@ TEST_F(MainMenuTest, ExitQuitsTheGame) {
     EXPECT_TRUE(tree().quit_requested());
 }
 
+// A browser tab cannot be closed by its page: there the menu shows no EXIT, and the other
+// buttons close up as if it had never been there.
+TEST_F(MainMenuTest, ExitIsHiddenWhereTheGameCannotEndItself) {
+    engine::set_can_quit_override(false);
+    MainMenu& menu = open_menu();
+    step();
+    auto* exit_button = menu.menu->get_node_as<engine::Button>("ExitButton");
+    ASSERT_NE(exit_button, nullptr);
+    EXPECT_FALSE(exit_button->is_visible_in_tree());
+    exit_button->pressed.emit();  // even if something presses it
+    step();
+    EXPECT_FALSE(tree().quit_requested());
+    const engine::Vec2 without_exit = menu.menu->combined_minimum_size();
+    engine::set_can_quit_override(std::nullopt);
+
+    MainMenu& desktop = open_menu();
+    step();
+    EXPECT_TRUE(desktop.menu->get_node_as<engine::Button>("ExitButton")->is_visible_in_tree());
+    EXPECT_LT(without_exit.y, desktop.menu->combined_minimum_size().y) << "the column is shorter without EXIT";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Options
 // ---------------------------------------------------------------------------------------------

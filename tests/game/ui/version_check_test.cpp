@@ -324,6 +324,23 @@ TEST_F(VersionCheckMenuTest, AnOutdatedBuildIsBlockedUntilExit) {
     EXPECT_TRUE(tree().quit_requested());
 }
 
+// In a browser tab, which cannot close itself, the block offers no EXIT: DOWNLOAD stays.
+TEST_F(VersionCheckMenuTest, AnOutdatedBuildInABrowserOffersNoExit) {
+    engine::set_can_quit_override(false);
+    configure("0.2.0", 2);
+    write_device_version(2);
+    service.answer(R"({"ok":true,"latest_version":"0.4.0","min_supported_version":"0.3.0",)"
+                   R"("download_url":"https://get.example/skyrend#downloads","campaign_data_version":2})");
+    MainMenu& menu = open_and_check();
+    engine::set_can_quit_override(std::nullopt);
+    ASSERT_TRUE(menu.version_blocking_active);
+    auto* exit_button = menu.version_blocking_overlay->get_node_as<engine::Button>("Content/Buttons/ExitButton");
+    ASSERT_NE(exit_button, nullptr);
+    EXPECT_FALSE(exit_button->is_visible_in_tree());
+    EXPECT_TRUE(menu.version_blocking_download_button->is_visible_in_tree());
+    EXPECT_TRUE(menu.version_blocking_download_button->has_focus());
+}
+
 // DOWNLOAD is disabled for any address the game refuses to open, as for an empty one.
 TEST_F(VersionCheckMenuTest, WithoutAnAddressTheGameWouldOpenOnlyExitIsLeft) {
     for (const char* address : {"   ", "javascript:alert(1)", "file:///etc/passwd", "https://bad host/x"}) {

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# The Windows build under Wine (`make windows-test`, run by CI):
+#   1. the cross-built test suite (CTest runs each program under wine64);
+#   2. the game headless: a battle's screenshot at frame 600 against the Linux build's, within
+#      the renderer's rounding; an autopilot battle's --battle-report and its saved scores byte
+#      for byte against the Linux ones, with the saves in the Wine prefix's AppData under a user
+#      folder whose name is not ASCII;
+#   3. a kill -9 loop on a process saving as the victory does, every file whole after each kill;
+#   4. the packages: the portable zip unpacked and played, the installer installed and
+#      uninstalled silently (saves kept, then removed when asked).
+#
+#   windows_test.sh BUILD_WINDOWS BUILD_LINUX
+#   WINDOWS_KILL_ROUNDS (default 40), WINDOWS_TEST_JOBS (default 6)
+set -euo pipefail
+
+WIN="$(cd "$1" && pwd)"
+LINUX="$(cd "$2" && pwd)"
+SOURCE="$(cd "$(dirname "$0")/../.." && pwd)"
+ROUNDS="${WINDOWS_KILL_ROUNDS:-40}"
+JOBS="${WINDOWS_TEST_JOBS:-6}"
+
+WINE="$(command -v wine64 || echo /usr/lib/wine/wine64)"
+[ -x "$WINE" ] || { echo "windows_test: no wine64 (tools/setup_windows.sh installs it)" >&2; exit 1; }
+WINESERVER="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
+# A prefix of the build's own; no Mono or Gecko (never downloaded), no display: everything here
+# is headless.
+export WINEPREFIX="$WIN/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+unset DISPLAY WAYLAND_DISPLAY
+
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/skyrend-windows-test.XXXXXX")"
+cleanup() {
+  "$WINESERVER" -k 2>/dev/null || true  # this prefix's server only
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() { echo "windows_test: FAILED: $*" >&2; exit 1; }
+started=$SECONDS
+step() { echo "== $* ($((SECONDS - started)) s)"; }
+# A Unix path as the Windows programs see it (Wine's drive Z: is /).
+winpath() { local p; p="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; p="Z:$p"; echo "${p//\//\\}"; }
+
+# The user's folder for roaming data, with a name outside ASCII (and outside most code pages),
+# as on the machine of a player called Jürgen Łukasz.
+PLAYER="Jürgen Łukasz"
+APPDATA_UNIX="$WINEPREFIX/drive_c/users/$PLAYER/AppData/Roaming"
+step "Wine prefix"
+if [ ! -f "$WINEPREFIX/.skyrend-ready" ]; then
+  rm -rf "$WINEPREFIX"
+  "$WINE" wineboot -i >/dev/null 2>&1 || fail "wineboot could not make the prefix"
+  "$WINE" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' /v AppData \
+    /t REG_EXPAND_SZ /d "C:\\users\\$PLAYER\\AppData\\Roaming" /f >/dev/null 2>&1 || fail "reg add"
+  "$WINE" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v AppData \
+    /t REG_SZ /d "C:\\users\\$PLAYER\\AppData\\Roaming" /f >/dev/null 2>&1 || fail "reg add"
+  "$WINESERVER" -w
+  touch "$WINEPREFIX/.skyrend-ready"
+fi
+mkdir -p "$APPDATA_UNIX"
+
+step "The executable's icon, version and manifest"
+VERSION="$(sed -nE 's/^game_version *= *"([^"]+)".*/\1/p' "$SOURCE/assets/game.ini")"
+python3 - "$WIN/skyrend.exe" "$VERSION" "$WIN/generated/skyrend.ico" <<'PY' || fail "skyrend.exe lacks its resources"
+import struct, sys
+exe = open(sys.argv[1], "rb").read()
+version, ico = sys.argv[2], open(sys.argv[3], "rb").read()
+# The section table: a .rsrc section must be there.
+pe = struct.unpack_from("<I", exe, 0x3C)[0]
+sections, optional = struct.unpack_from("<H", exe, pe + 6)[0], struct.unpack_from("<H", exe, pe + 20)[0]
+table = pe + 24 + optional
+names = [exe[table + 40 * i:table + 40 * i + 8].rstrip(b"\0") for i in range(sections)]
+assert b".rsrc" in names, names
+wide = lambda text: text.encode("utf-16-le")
+for text in ("Korvania: Skyrend", "ProductVersion", version):
+    assert wide(text) in exe, text
+# Every picture of the icon file, byte for byte, and the manifest.
+count = struct.unpack_from("<H", ico, 4)[0]
+for i in range(count):
+    size, offset = struct.unpack_from("<II", ico, 6 + 16 * i + 8)
+    assert ico[offset:offset + size] in exe, f"icon picture {i}"
+assert b"<activeCodePage" in exe
+print(f"   .rsrc with version {version}, {count} icon pictures and the manifest")
+PY
+
+step "The cross-built suite under Wine"
+ctest --test-dir "$WIN" -j "$JOBS" --output-on-failure || fail "the cross-built suite"
+
+step "A battle's screenshot at frame 600, Linux and Windows"
+mkdir -p "$WORK/linux-save" "$WORK/windows-save"
+SHOT_ARGS=(--headless --scene Main --seed 7 --frames 600)
+"$LINUX/skyrend" "${SHOT_ARGS[@]}" --save-dir "$WORK/linux-save" --screenshot "$WORK/linux.png" \
+  >"$WORK/linux-shot.log" 2>&1 || fail "the Linux game's screenshot run ($(tail -n 3 "$WORK/linux-shot.log"))"
+"$WINE" "$WIN/skyrend.exe" "${SHOT_ARGS[@]}" --save-dir "$(winpath "$WORK/windows-save")" \
+  --screenshot "$(winpath "$WORK/windows.png")" >"$WORK/windows-shot.log" 2>&1 ||
+  fail "the Windows game's screenshot run ($(tail -n 3 "$WORK/windows-shot.log"))"
+python3 "$SOURCE/tests/windows/compare_pictures.py" "$WORK/linux.png" "$WORK/windows.png" ||
+  fail "the screenshots differ beyond rounding"
+
+step "An autopilot battle's report, Linux and Windows (saves in the prefix's AppData)"
+BATTLE_ARGS=(--headless --no-draw --autoplay expert --location 1 --seed 11)
+mkdir -p "$WORK/linux-battle"
+"$LINUX/skyrend" "${BATTLE_ARGS[@]}" --save-dir "$WORK/linux-battle" --battle-report "$WORK/linux-report.ini" \
+  >"$WORK/linux-battle.log" 2>&1 || fail "the Linux autopilot battle ($(tail -n 3 "$WORK/linux-battle.log"))"
+SAVES="$APPDATA_UNIX/Korvania/Skyrend"
+rm -rf "$SAVES"
+"$WINE" "$WIN/skyrend.exe" "${BATTLE_ARGS[@]}" --battle-report "$(winpath "$WORK/windows-report.ini")" \
+  >"$WORK/windows-battle.log" 2>&1 || fail "the Windows autopilot battle ($(tail -n 3 "$WORK/windows-battle.log"))"
+[ -s "$WORK/linux-report.ini" ] || fail "the Linux battle wrote no report"
+cmp "$WORK/linux-report.ini" "$WORK/windows-report.ini" ||
+  { diff "$WORK/linux-report.ini" "$WORK/windows-report.ini" | head -n 20 >&2; fail "the battle reports differ"; }
+[ -f "$SAVES/scores.cfg" ] || fail "no scores.cfg in $SAVES (found: $(find "$WINEPREFIX/drive_c/users" -name scores.cfg | head -n 3))"
+# The same scores and records; only the dates they were set on may differ.
+undated() { sed -E 's/"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"/"DATE"/g' "$1"; }
+cmp <(undated "$WORK/linux-battle/scores.cfg") <(undated "$SAVES/scores.cfg") ||
+  { diff <(undated "$WORK/linux-battle/scores.cfg") <(undated "$SAVES/scores.cfg") | head -n 20 >&2; fail "the saved scores differ"; }
+leftover="$(find "$SAVES" -name '*.tmp-*' | head -n 1)"
+[ -z "$leftover" ] || fail "a temporary file was left: $leftover"
+
+step "kill -9 during saves, $ROUNDS rounds"
+PACK="$WORK/kill-pack" KILL_SAVE="$WORK/kill-save"
+mkdir -p "$PACK" "$KILL_SAVE"
+printf '[campaign]\nlocation_count = 3\ninitial_unlocked_count = 1\n[location_1]\nunlocks = "2"\n[location_2]\nunlocks = "3"\n' \
+  >"$PACK/game.ini"
+seen=0 kills=0
+for round in $(seq 1 "$ROUNDS"); do
+  out="$WORK/kill-$round.out"
+  "$WINE" "$WIN/tests/save_kill_child.exe" "$(winpath "$PACK")" "$(winpath "$KILL_SAVE")" 0 >"$out" 2>&1 &
+  child=$!
+  for _ in $(seq 1 600); do
+    grep -q '^ready' "$out" 2>/dev/null && break
+    kill -0 "$child" 2>/dev/null || break
+    sleep 0.05
+  done
+  grep -q '^ready' "$out" || { cat "$out" >&2; fail "the saving process did not start (round $round)"; }
+  # Somewhere in the next second of saving: several groups land in that time.
+  sleep "0.$(printf '%03d' $((RANDOM % 1000)))"
+  if kill -9 "$child" 2>/dev/null; then kills=$((kills + 1)); fi
+  wait "$child" 2>/dev/null || true
+  "$WINESERVER" -w  # the killed process's handles closed before the folder is looked at
+  landed="$({ grep -o '^landed [0-9]*' "$out" || true; } | tail -n 1 | cut -d' ' -f2)"  # none yet: 0
+  found="$("$WINE" "$WIN/tests/save_kill_check.exe" "$(winpath "$KILL_SAVE")" "${landed:-0}" "$seen" 2>"$WORK/check.err")" ||
+    { cat "$WORK/check.err" >&2; fail "round $round: the save folder is not whole after the kill"; }
+  seen="${found//[^0-9]/}"
+done
+[ "$kills" -gt 0 ] && [ "$seen" -gt 0 ] || fail "the kill loop killed nothing or saved nothing ($kills kills, $seen battles)"
+echo "   $kills kills, $seen battles saved, every file whole after each"
+
+step "The portable zip"
+ZIP="$(ls "$WIN"/skyrend-*-windows-x64.zip | head -n 1)"
+SETUP="$(ls "$WIN"/skyrend-*-windows-x64-setup.exe | head -n 1)"
+[ -f "$ZIP" ] && [ -f "$SETUP" ] || fail "no packages in $WIN (make windows-package)"
+unzip -q "$ZIP" -d "$WORK/zip"
+for f in skyrend.exe SDL2.dll SDL2_image.dll SDL2_ttf.dll libcurl.dll assets/game.ini licences/SDL2/LICENSE.txt \
+         licences/font-jersey-10/OFL.txt README.txt; do
+  [ -f "$WORK/zip/Skyrend/$f" ] || fail "the zip has no Skyrend/$f"
+done
+mkdir -p "$WORK/zip-save"
+"$WINE" "$WORK/zip/Skyrend/skyrend.exe" "${BATTLE_ARGS[@]}" --save-dir "$(winpath "$WORK/zip-save")" \
+  --battle-report "$(winpath "$WORK/zip-report.ini")" >"$WORK/zip.log" 2>&1 || fail "the game from the zip"
+cmp "$WORK/linux-report.ini" "$WORK/zip-report.ini" || fail "the game from the zip played another battle"
+
+step "The installer, silently: install, play, uninstall (saves kept), again with the saves removed"
+INSTALLED="$WINEPREFIX/drive_c/Games/Skyrend"
+START_MENU="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Korvania"
+DESKTOP_LINK="$WINEPREFIX/drive_c/users/Public/Desktop/Korvania Skyrend.lnk"
+install_game() {
+  "$WINE" "$SETUP" /S "$@" '/D=C:\Games\Skyrend' >/dev/null 2>&1 || fail "the installer"
+  "$WINESERVER" -w
+  [ -f "$INSTALLED/skyrend.exe" ] && [ -f "$INSTALLED/assets/game.ini" ] || fail "the installer put no game in place"
+  [ -f "$START_MENU/Skyrend.lnk" ] || fail "no Start-menu entry"
+}
+uninstall_game() {
+  # _?= runs the uninstaller where it is (and waits); it cannot delete itself then. (NSIS takes
+  # /D= and _?= unquoted, so the test folder has no space in its name.)
+  "$WINE" "$INSTALLED/uninstall.exe" /S "$@" '_?=C:\Games\Skyrend' >/dev/null 2>&1 || fail "the uninstaller"
+  "$WINESERVER" -w
+  rm -f "$INSTALLED/uninstall.exe" && rmdir "$INSTALLED" 2>/dev/null ||
+    fail "the uninstaller left files: $(find "$INSTALLED" -type f | head -n 5)"
+  [ ! -e "$START_MENU/Skyrend.lnk" ] && [ ! -e "$DESKTOP_LINK" ] || fail "the uninstaller left a shortcut"
+}
+rm -rf "$SAVES"
+install_game /DESKTOP
+[ -f "$DESKTOP_LINK" ] || fail "no desktop shortcut although asked for"
+"$WINE" "$INSTALLED/skyrend.exe" "${BATTLE_ARGS[@]}" --battle-report "$(winpath "$WORK/installed-report.ini")" \
+  >"$WORK/installed.log" 2>&1 || fail "the installed game"
+cmp "$WORK/linux-report.ini" "$WORK/installed-report.ini" || fail "the installed game played another battle"
+[ -f "$SAVES/scores.cfg" ] || fail "the installed game saved nothing in AppData"
+uninstall_game
+[ -f "$SAVES/scores.cfg" ] || fail "the uninstaller removed the saves without being asked"
+install_game
+[ ! -e "$DESKTOP_LINK" ] || fail "a desktop shortcut although not asked for"
+uninstall_game /DELETESAVES
+[ ! -e "$SAVES" ] || fail "the uninstaller kept the saves although asked to remove them"
+
+step "All Windows tests passed"
