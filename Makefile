@@ -57,9 +57,11 @@ web:
 	@$(WEB_ENV) && cmake --preset web >/dev/null && cmake --build --preset web -j $(JOBS)
 
 # The browser build played by headless Chromium (tests/web/web_test.mjs), online against the
-# desktop build's skyrend-server.
+# desktop build's skyrend-server; then battles the desktop build recorded, played back in the
+# browser to the same verdict (tests/web/web_replay_test.mjs).
 web-test: web build
 	@$(WEB_ENV) && node tests/web/web_test.mjs build-web build/skyrend-server
+	@$(WEB_ENV) && node tests/web/web_replay_test.mjs build-web build/skyrend
 
 # Serves build-web/ on http://127.0.0.1:$(PORT)/ for trying the browser build.
 PORT ?= 8080

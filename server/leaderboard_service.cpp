@@ -136,6 +136,16 @@ LeaderboardService::LeaderboardService(ServerConfig config, ScoreDatabase& datab
                 .refused = [this](HttpRefusal kind) { metrics_.refused(static_cast<Refusal>(kind)); },
             }) {
     config_.rules.max_body_bytes = MAX_BODY_BYTES;
+    if (config_.verify_replays) {
+        replays_ = std::make_unique<ReplayVerifier>(ReplayVerifierOptions{
+            .game_binary = config_.game_binary,
+            .pack_dir = config_.pack_dir,
+            .workers = config_.replay_workers,
+            .queue_limit = config_.replay_queue,
+            .cpu_seconds = config_.replay_cpu_seconds,
+            .wall_seconds = config_.replay_cpu_seconds * 3,
+        });
+    }
 }
 
 LeaderboardService::~LeaderboardService() {
@@ -366,8 +376,31 @@ void LeaderboardService::_submit(HttpRequest& req, HttpResponder respond, HttpRe
                                  client_limiter_.seconds_until_token(verdict.submission->client_id),
                                  "too many submissions; try again later"));
     }
+    Submission& record = *verdict.submission;
+    if (config_.require_replays && record.replay.empty())
+        return respond(refusal(std::move(base), 422, "replay: this service needs the battle's replay"));
+    if (replays_ && !record.replay.empty()) {
+        // Played by the verifier's own workers; the answer continues from there.
+        std::string replay = std::move(record.replay);
+        const ReplayClaim claim{static_cast<int>(record.level_number), record.score};
+        auto pending = std::make_shared<std::tuple<Submission, HttpResponder, HttpResponse>>(
+            std::move(record), std::move(respond), std::move(base));
+        replays_->submit(std::move(replay), claim, [this, address, pending](ReplayCheckResult check) {
+            auto& [held, answer, reply] = *pending;
+            if (check.result == ReplayCheck::busy) return answer(refusal(std::move(reply), 503, check.reason));
+            if (check.result == ReplayCheck::refused)
+                return answer(refusal(std::move(reply), 422, "replay: " + check.reason));
+            _store_submission(address, std::move(held), std::move(answer), std::move(reply));
+        });
+        return;
+    }
+    _store_submission(address, std::move(record), std::move(respond), std::move(base));
+}
+
+void LeaderboardService::_store_submission(const std::string& address, Submission record, HttpResponder respond,
+                                           HttpResponse base) {
     // The ban list comes with the table in memory (so a ban shows within a second on every server).
-    _with_snapshot([this, address, record = std::move(*verdict.submission), respond = std::move(respond),
+    _with_snapshot([this, address, record = std::move(record), respond = std::move(respond),
                     base = std::move(base)](std::shared_ptr<const Snapshot> snapshot) mutable {
         if (!snapshot) {
             return respond(refusal(std::move(base), 503, "the scores database is unavailable; send it again later"));

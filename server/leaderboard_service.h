@@ -32,6 +32,7 @@
 #include "server/batch_writer.h"
 #include "server/http_server.h"
 #include "server/rate_limiter.h"
+#include "server/replay_verifier.h"
 #include "server/score_database.h"
 #include "server/server_config.h"
 #include "server/service_metrics.h"
@@ -95,6 +96,8 @@ private:
 
     void _handle(HttpRequest& req, HttpResponder respond);
     void _submit(HttpRequest& req, HttpResponder respond, HttpResponse base);
+    /// A valid record (its replay, if any, checked): stored unless its client is banned.
+    void _store_submission(const std::string& address, Submission record, HttpResponder respond, HttpResponse base);
     void _leaderboard(HttpRequest& req, HttpResponder respond, HttpResponse base);
     void _version(HttpRequest& req, HttpResponder respond, HttpResponse base);
     void _healthz(HttpResponder respond, HttpResponse base);
@@ -114,6 +117,7 @@ private:
     ScoreDatabase& database_;
     ServiceMetrics metrics_;
     ErrorLog errors_;
+    std::unique_ptr<ReplayVerifier> replays_;  ///< with --verify-replays
     std::unique_ptr<AccessLog> log_;
     WorkPool pool_;
     SubmissionWriter writer_;

@@ -1,4 +1,5 @@
 #include "server/record_validation.h"
+#include "server/replay_verifier.h"
 
 // Contents: byte scans (depth, UTF-8, control characters, date) · field checks · the verdict
 
@@ -332,6 +333,13 @@ SubmissionVerdict validate_submission(std::string_view body, const SubmissionRul
     check.text(CREATED_AT, s.created_at);
     if (!check.failed() && !is_record_date_time(s.created_at)) {
         check.fail("created_at", "must be a local date and time as YYYY-MM-DD HH:MM:SS");
+    }
+    if (!check.failed() && record.contains("replay")) {
+        // Optional: older games send none, and older services ignore it.
+        const Json& replay = record["replay"];
+        if (!replay.is_string()) check.fail("replay", "must be a base64 text");
+        else if (auto bytes = decode_base64(replay.get_ref<const std::string&>())) s.replay = std::move(*bytes);
+        else check.fail("replay", "must be a base64 text");
     }
     if (check.failed()) return refused(VerdictKind::invalid, check.error());
     if (!settings_error.empty()) return refused(VerdictKind::not_accepted_here, settings_error);

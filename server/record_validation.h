@@ -55,6 +55,7 @@ struct Submission {
     std::string device_platform;
     std::string stats_json;  ///< `stats` as compact JSON text
     std::string created_at;  ///< "YYYY-MM-DD HH:MM:SS", the player's local time
+    std::string replay;      ///< the battle's replay file (optional `replay`, base64); empty when none
 };
 
 enum class VerdictKind {

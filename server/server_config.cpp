@@ -38,6 +38,12 @@ constexpr std::array SETTINGS = {
     Setting{"server", "access_log", "--access-log", true},
     Setting{"server", "threads", "--threads", false},
     Setting{"server", "trust_forwarded_for", "--trust-forwarded-for", false},
+    Setting{"replays", "verify", "--verify-replays", false},
+    Setting{"replays", "require", "--require-replays", false},
+    Setting{"replays", "game_binary", "--game-binary", true},
+    Setting{"replays", "workers", "--replay-workers", false},
+    Setting{"replays", "queue", "--replay-queue", false},
+    Setting{"replays", "cpu_seconds", "--replay-cpu-seconds", false},
     Setting{"campaign", "level_ids", "--level-ids", false},
     Setting{"campaign", "max_score", "--max-score", false},
     Setting{"campaign", "max_campaign_total", "--max-campaign-total", false},
@@ -241,7 +247,11 @@ std::string server_usage() {
            "  --idle-timeout S               seconds a kept-alive connection may wait for its next request (default 15)\n"
            "  --write-timeout S              seconds a client may take to read an answer (default 10)\n"
            "Every option also takes the form --option=VALUE.\n"
-           "  --trust-forwarded-for          take the sender's address from X-Forwarded-For (behind a proxy)\n";
+           "  --trust-forwarded-for          take the sender's address from X-Forwarded-For (behind a proxy)\n"
+           "  --verify-replays               store a record that carries a replay only when the game, playing it\n"
+           "                                 (--game-binary PATH, with --pack), finds its outcome and score\n"
+           "  --require-replays              refuse records without a replay (implies --verify-replays)\n"
+           "  --replay-workers N --replay-queue N --replay-cpu-seconds S   the checks' limits (2, 16, 30)\n";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -296,6 +306,10 @@ void read_command_line(const std::vector<std::string>& args, CommandLine& line, 
             load.yes = true;
         } else if (a == "--trust-forwarded-for" && !inline_value) {
             line.flags.set("server", "trust_forwarded_for", std::string("true"));
+        } else if (a == "--verify-replays" && !inline_value) {
+            line.flags.set("replays", "verify", std::string("true"));
+        } else if (a == "--require-replays" && !inline_value) {
+            line.flags.set("replays", "require", std::string("true"));
         } else if (a == "--api-key" || a == "--key" || a == "--keys") {
             load.errors.push_back(a + ": keys never go on the command line (they would show in the process list); "
                                       "use --keys-file PATH or SKYREND_SERVER_KEYS");
@@ -443,6 +457,19 @@ ConfigLoad load_server_config(const std::vector<std::string>& args, const char* 
     if (auto v = text("server", "trust_forwarded_for"); v && !parse_bool(*v, c.trust_forwarded_for)) {
         errors.push_back("[server] trust_forwarded_for must be true or false, not '" + *v + "'");
     }
+
+    for (const auto& [key, out] : {std::pair<const char*, bool*>{"verify", &c.verify_replays},
+                                   std::pair<const char*, bool*>{"require", &c.require_replays}}) {
+        if (auto v = text("replays", key); v && !parse_bool(*v, *out))
+            errors.push_back(std::string("[replays] ") + key + " must be true or false, not '" + *v + "'");
+    }
+    c.game_binary = text("replays", "game_binary").value_or("");
+    integer("replays", "workers", 1, 256, c.replay_workers);
+    integer("replays", "queue", 0, 100000, c.replay_queue);
+    integer("replays", "cpu_seconds", 1, 3600, c.replay_cpu_seconds);
+    if (c.require_replays) c.verify_replays = true;
+    if (c.verify_replays && (c.game_binary.empty() || c.pack_dir.empty()))
+        errors.push_back("--verify-replays needs the game (--game-binary PATH) and its pack (--pack DIR)");
 
     // The campaign: listed ids win over the pack's, and set versions over the pack's.
     std::optional<PackCampaign> pack;

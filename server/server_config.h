@@ -48,6 +48,12 @@ struct ServerConfig {
     bool sqlite_full_sync = true;  ///< SQLite: sync at every commit; false: at checkpoints
     HttpLimits http;
     bool trust_forwarded_for = false;    ///< take the address from X-Forwarded-For (behind a proxy)
+    bool verify_replays = false;         ///< play each submitted replay before storing its record
+    bool require_replays = false;        ///< refuse records without a replay
+    std::string game_binary;             ///< the game that plays them (with the pack of --pack)
+    int replay_workers = 2;              ///< replays played at once
+    int replay_queue = 16;               ///< replays waiting before the service answers 503
+    int replay_cpu_seconds = 30;         ///< CPU time one replay may take
     ApiKeys keys;
 };
 

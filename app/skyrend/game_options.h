@@ -10,6 +10,7 @@ struct GameOptions {
     std::string autoplay;          ///< a plan name ("novice", "average", "expert", "idle", "sweep")
     std::optional<int> location;   ///< fight this location (from 1)
     std::string battle_report;     ///< write the battle's report here when it ends
+    std::string replay;            ///< watch this recorded battle
 };
 
 struct GameOptionsError {

@@ -19,6 +19,8 @@
 #include "game/autopilot/autopilot.h"
 #include "game/autopilot/battle_report.h"
 #include "game/game_setup.h"
+#include "game/replay/replay_controls.h"
+#include "game/replay/replay_session.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
 
@@ -36,11 +38,41 @@ struct BattleWatch {
     bool headless = false;
     bool report_written = false;
     bool quit_at_end = false;
+    bool replay = false;             ///< a recorded battle is being watched
+    bool quit_after_replay = false;  ///< headless: quit once it has played through
+    bool verdict_told = false;
+
+    static void tell_verdict() {
+        const auto& v = skyrend::ReplaySession::verdict();
+        if (v.ended && v.matched)
+            std::printf("replay: played as recorded: %s, score %lld, %u frames, location %d\n",
+                        skyrend::outcome_name(v.outcome), static_cast<long long>(v.score), v.frames_played,
+                        skyrend::ReplaySession::watched_location());
+        else if (v.ended)
+            std::printf("replay: did not play as recorded: %s\n", v.reason.c_str());
+        else
+            std::printf("replay: stopped after %u frames\n", v.frames_played);
+        std::fflush(stdout);
+    }
     int exit_code = 0;
 
     void frame(engine::SceneTree& tree, double dt) {
         monitor.observe(tree, dt);
         if (pilot) pilot->drive(tree, dt);
+        if (replay && !verdict_told && skyrend::ReplaySession::verdict().ended) {
+            // Said as soon as it is known: the browser's frame loop never returns to main.
+            verdict_told = true;
+            tell_verdict();
+        }
+        if (quit_after_replay && skyrend::ReplaySession::verdict().ended) {
+            // The monitor saw the end a frame ago (it looks before each frame runs).
+            if (!report_written && !report_path.empty() && monitor.finished()) {
+                report_written = true;
+                if (!engine::write_text_file(report_path, monitor.report().to_text())) exit_code = 1;
+            }
+            tree.quit();
+            return;
+        }
         if (!monitor.finished()) return;
         if (!report_written && !report_path.empty()) {
             report_written = true;
@@ -103,13 +135,51 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A replay: read and checked before anything starts; it is watched on the battle's scene.
+    std::optional<skyrend::Replay> replay;
+    if (!game_options.replay.empty()) {
+        const auto bytes = engine::read_text_file(game_options.replay);
+        if (!bytes) {
+            std::fprintf(stderr, "skyrend: cannot read the replay %s\n", game_options.replay.c_str());
+            return 2;
+        }
+        auto decoded = skyrend::decode_replay(*bytes);
+        if (auto* err = std::get_if<skyrend::ReplayError>(&decoded)) {
+            std::fprintf(stderr, "skyrend: %s: %s\n", game_options.replay.c_str(), err->reason.c_str());
+            return 2;
+        }
+        replay = std::move(std::get<skyrend::Replay>(decoded));
+        if (!options.scene.empty() && options.scene != "Main") {
+            std::fprintf(stderr, "skyrend: --replay plays on the battle's scene, not %s\n", options.scene.c_str());
+            return 2;
+        }
+        options.scene = "Main";
+        options.fixed_dt = replay->header.step_seconds;  // played at the step it was fought at
+    }
+
     skyrend::register_game_scenes();
     engine::SceneTree::register_scene("Demo", [] { return make_demo_scene(); });
     engine::Application app(options);
-    if (!app.start("MainMenu", skyrend::install_game_services)) return app.exit_code();
+    std::optional<std::string> refused;
+    const auto install = [&](engine::SceneTree& tree) {
+        skyrend::install_game_services(tree);
+        if (replay) {
+            refused = skyrend::ReplaySession::watch(std::move(*replay));
+            skyrend::ReplayControls::set_exit_scene("");  // EXIT quits: there is no menu behind it
+        } else {
+            skyrend::ReplaySession::set_recording_enabled(true);  // every battle fought is kept
+        }
+    };
+    if (!app.start("MainMenu", install)) return app.exit_code();
+    if (refused) {
+        std::fprintf(stderr, "skyrend: %s: %s\n", game_options.replay.c_str(), refused->c_str());
+        return 2;
+    }
 
     BattleWatch watch;
-    const bool watching = !game_options.autoplay.empty() || !game_options.battle_report.empty();
+    watch.replay = !game_options.replay.empty();
+    watch.quit_after_replay = watch.replay && options.headless;
+    const bool watching = !game_options.autoplay.empty() || !game_options.battle_report.empty() || watch.replay;
     if (watching) {
         const std::uint64_t seed = options.seed.value_or(engine::Rng::next_seed());
         if (const auto* plan = skyrend::find_autopilot_plan(game_options.autoplay)) {
@@ -117,12 +187,18 @@ int main(int argc, char** argv) {
             watch.monitor.report().strategy = std::string(plan->name);
             watch.quit_at_end = true;
         }
-        watch.monitor.report().seed = seed;
+        const skyrend::Replay* watched = skyrend::ReplaySession::watched();
+        watch.monitor.report().seed = watched ? watched->header.seed : seed;
         watch.report_path = game_options.battle_report;
         watch.headless = options.headless;
         app.set_input_source([&watch](engine::SceneTree& tree, double dt) { watch.frame(tree, dt); });
     }
     const int code = app.run();
+    if (watch.replay) {
+        if (!watch.verdict_told) BattleWatch::tell_verdict();
+        const auto& v = skyrend::ReplaySession::verdict();
+        if (code == 0 && options.headless && !(v.ended && v.matched)) return 1;
+    }
     if (code != 0) return code;
     // Stopped from outside (SIGTERM, SIGINT, the window closed) before the battle ended: there is
     // no result to report, and the run must not pass for a finished one.

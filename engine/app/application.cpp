@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <variant>
@@ -28,6 +29,7 @@ namespace engine {
 namespace {
 Application* g_current = nullptr;
 constexpr double MAX_FRAME_DT = 0.1;  // a long stall (a dragged window) must not jump the game
+constexpr double STEP_SNAP = 0.002;   // s: a frame time this close to the step is the step
 
 std::unique_ptr<WindowModeBackend> g_window_mode;
 }  // namespace
@@ -202,7 +204,7 @@ bool Application::start(const std::string& default_scene,
     return true;
 }
 
-void Application::_poll_events(double dt) {
+void Application::_poll_events() {
     // The page's own controls (the full-screen button, F11) count as the gesture sound waits for.
     if (take_page_gesture()) audio_->user_gesture();
     SDL_Event e;
@@ -217,29 +219,54 @@ void Application::_poll_events(double dt) {
              e.window.event == SDL_WINDOWEVENT_HIDDEN)) {
             // Keys held when the window went away would stay held; the game hears of it (a
             // battle in play pauses). A browser tab that is no longer shown (another tab, a
-            // phone switching apps) comes as a hidden window.
-            tree_->input().release_all();
+            // phone switching apps) comes as a hidden window. A replay being watched takes it
+            // for its controls, and the battle's recorded keys stay as they were.
             InputEvent hidden;
             hidden.type = InputEventType::window_hidden;
+            if (event_filter_ && event_filter_(hidden)) continue;
+            tree_->input().release_all();
             tree_->push_input(hidden);
             continue;
         }
         if (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN ||
             e.type == SDL_CONTROLLERBUTTONDOWN) audio_->user_gesture();
-        if (gamepads_.handle(e, tree_->input(), [this](InputEvent ev) { tree_->push_input(ev); })) continue;
-        if (auto ev = translator_.translate(e)) tree_->push_input(*ev);
+        auto deliver = [this](InputEvent& ev) {
+            if (event_filter_ && event_filter_(ev)) return;
+            tree_->push_input(ev);
+        };
+        if (gamepads_.handle(e, tree_->input(), [&deliver](InputEvent ev) { deliver(ev); })) continue;
+        if (auto ev = translator_.translate(e)) deliver(*ev);
     }
+}
+
+void Application::_step(double dt) {
     if (script_)
         for (auto& ev : script_->take(frames_run_ + 1)) tree_->push_input(ev);
     if (input_source_) input_source_(*tree_, dt);
-}
-
-void Application::run_frame(double dt) {
-    _poll_events(dt);
     tree_->step(dt);
     deliver_save_results();
     audio_->update(dt);
     ++frames_run_;
+}
+
+void Application::run_frame(double dt) {
+    _poll_events();
+    _step(dt);
+}
+
+int Application::due_fixed_steps(double& clock, double elapsed) {
+    // The game moves in fixed steps of FIXED_STEP whatever the display's rate, so a battle runs
+    // the same on every screen and replays exactly; a frame time within a hair of the step
+    // (a 60 Hz display's vsync jitter) counts as one step, so it never stutters 0, 2, 0, 2.
+    if (std::abs(elapsed - FIXED_STEP) < STEP_SNAP) elapsed = FIXED_STEP;
+    clock += std::clamp(elapsed, 0.0, MAX_FRAME_DT);
+    int steps = 0;
+    while (clock >= FIXED_STEP - 1e-9) {
+        clock -= FIXED_STEP;
+        ++steps;
+    }
+    if (clock < 0.0) clock = 0.0;
+    return steps;
 }
 
 void Application::_draw() {
@@ -278,15 +305,18 @@ int Application::run() {
     run_frame_loop([this, fixed, last, freq, pacer]() mutable {
         if (tree_->quit_requested() || window_closed_) return false;
         const std::uint64_t started = SDL_GetPerformanceCounter();
-        double dt;
-        if (fixed) {
-            dt = *fixed;
-        } else {
-            dt = std::min(MAX_FRAME_DT, static_cast<double>(started - last) / freq);
-            last = started;
+        const double elapsed = static_cast<double>(started - last) / freq;
+        last = started;
+        const double dt = fixed ? *fixed : FIXED_STEP;
+        // A replay at 2x or 4x runs more steps per display frame, and none while it is paused.
+        const int steps = (fixed ? 1 : due_fixed_steps(step_clock_, elapsed)) * steps_per_frame_;
+        _poll_events();
+        bool last_frame = false;
+        for (int i = 0; i < steps && !last_frame; ++i) {
+            if (tree_->quit_requested() || window_closed_) break;
+            _step(dt);
+            last_frame = options_.frames && frames_run_ >= *options_.frames;
         }
-        run_frame(dt);
-        const bool last_frame = options_.frames && frames_run_ >= *options_.frames;
         // The last frame of a run (--frames, or the game quitting) is the screenshot.
         const bool final_frame = last_frame || tree_->quit_requested() || window_closed_;
         if (pacer) {

@@ -6,7 +6,9 @@
 //   if (!app.start("MainMenu", install_services)) return app.exit_code();  // services before the scene
 //   return app.run();
 //
-// Each frame: SDL, scripted and source input → tree.step(dt) (HTTP requests are polled by the tree
+// Each display frame: SDL events (through the event filter), then for every step due (in a window
+// the game moves in fixed 1/60 s steps, however fast the display): scripted and source input →
+// tree.step(dt) (HTTP requests are polled by the tree
 // itself) → audio update → draw → present (and the screenshot on the last frame). With
 // --no-draw only a last frame that --screenshot asks for is drawn. A window's frames keep the
 // display's pace when vsync does not (FramePacer), and are not drawn while it is minimised or
@@ -54,6 +56,21 @@ public:
     /// window's and the script's events, before the frame runs; it pushes its events into the
     /// tree (an autopilot).
     void set_input_source(std::function<void(SceneTree&, double)> source) { input_source_ = std::move(source); }
+    /// Sees every event from the window (keys, pointer, touch, gamepads, the window going away)
+    /// before the tree does; returning true keeps it from the tree. A replay being watched takes
+    /// the player's keys for its own controls this way, so only the recorded input reaches the
+    /// battle.
+    void set_event_filter(std::function<bool(InputEvent&)> filter) { event_filter_ = std::move(filter); }
+    /// Game steps per display frame (1; 2 or 4 for a replay played fast; 0 holds the game still
+    /// while the window keeps drawing and hearing events).
+    void set_steps_per_frame(int steps) { steps_per_frame_ = steps < 0 ? 0 : steps; }
+    int steps_per_frame() const { return steps_per_frame_; }
+    /// The game's step in a window, s: the game always advances by this, whatever the display.
+    static constexpr double FIXED_STEP = 1.0 / 60.0;
+    /// The steps due after a display frame of `elapsed` real seconds; `clock` carries the time
+    /// not yet stepped from one frame to the next. A frame within 2 ms of the step is one step; a
+    /// stall counts for at most 0.1 s.
+    static int due_fixed_steps(double& clock, double elapsed);
 
     const AppOptions& options() const { return options_; }
     SceneTree& tree() { return *tree_; }
@@ -69,7 +86,8 @@ public:
 
 private:
     bool _init_display();
-    void _poll_events(double dt);
+    void _poll_events();
+    void _step(double dt);
     void _draw();
     void _save_screenshot();
     int _display_refresh_hz() const;  ///< as SDL reports the window's display; 0 when unknown
@@ -87,6 +105,9 @@ private:
     GamepadInput gamepads_;
     std::optional<InputScriptPlayer> script_;
     std::function<void(SceneTree&, double)> input_source_;
+    std::function<bool(InputEvent&)> event_filter_;
+    int steps_per_frame_ = 1;
+    double step_clock_ = 0.0;  ///< real time not yet turned into steps, s
     std::uint64_t frames_run_ = 0;
     std::uint64_t frames_drawn_ = 0;
     bool window_closed_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 // Node2D: a node with a place on the canvas — transform, visibility, draw order and tint.
 // Drawing itself belongs to the render module, which calls `_draw` with its Canvas.
+#include "engine/math/steady_math.h"
 #include <string>
 
 #include "engine/core/node.h"
@@ -31,8 +32,8 @@ public:
         // The rotation's cosine and sine are kept until it changes: this is asked for every
         // moving thing several times a frame.
         if (rotation_ != turned_for_) {
-            cosine_ = std::cos(rotation_);
-            sine_ = std::sin(rotation_);
+            cosine_ = engine::steady::cos(rotation_);
+            sine_ = engine::steady::sin(rotation_);
             turned_for_ = rotation_;
         }
         return Transform2D::make_turned(position_, cosine_, sine_, scale_);

@@ -18,10 +18,26 @@ public:
     static std::uint64_t next_seed();
 
     void seed(std::uint64_t s) { engine_.seed(s); }
-    /// Uniform in [lo, hi], both ends included.
+    /// Uniform in [lo, hi], both ends included. Our own draw, not std::uniform_int_distribution,
+    /// whose algorithm is the standard library's to choose (the browser build's differs from the
+    /// desktop's); this is the multiply-and-reject draw the desktop's library uses, so seeded
+    /// battles come out as they always have.
     std::int64_t randi_range(std::int64_t lo, std::int64_t hi) {
         if (hi < lo) std::swap(lo, hi);
-        return std::uniform_int_distribution<std::int64_t>(lo, hi)(engine_);
+        const std::uint64_t span = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);
+        if (span == ~std::uint64_t{0}) return static_cast<std::int64_t>(engine_());
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(lo) + draw_below(span + 1));
+    }
+    /// Uniform in [0, count), count > 0: the high half of a 64 × 64-bit product, drawn again
+    /// while the low half falls in the few values that would bias it.
+    std::uint64_t draw_below(std::uint64_t count) {
+        std::uint64_t high = 0;
+        std::uint64_t low = multiply_wide(engine_(), count, high);
+        if (low < count) {
+            const std::uint64_t threshold = (0 - count) % count;
+            while (low < threshold) low = multiply_wide(engine_(), count, high);
+        }
+        return high;
     }
     /// Uniform in [lo, hi].
     double randf_range(double lo, double hi) {
@@ -33,6 +49,15 @@ public:
     std::uint64_t next_u64() { return engine_(); }
 
 private:
+    /// a × b: the low 64 bits returned, the high 64 in `high` (portable; no 128-bit type needed).
+    static std::uint64_t multiply_wide(std::uint64_t a, std::uint64_t b, std::uint64_t& high) {
+        const std::uint64_t a_lo = a & 0xFFFFFFFFu, a_hi = a >> 32, b_lo = b & 0xFFFFFFFFu, b_hi = b >> 32;
+        const std::uint64_t ll = a_lo * b_lo, lh = a_lo * b_hi, hl = a_hi * b_lo, hh = a_hi * b_hi;
+        const std::uint64_t middle = (ll >> 32) + (lh & 0xFFFFFFFFu) + (hl & 0xFFFFFFFFu);
+        high = hh + (lh >> 32) + (hl >> 32) + (middle >> 32);
+        return (middle << 32) | (ll & 0xFFFFFFFFu);
+    }
+
     std::mt19937_64 engine_;
 };
 

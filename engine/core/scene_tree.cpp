@@ -80,6 +80,7 @@ void SceneTree::swap_scene(std::unique_ptr<Node> scene, std::string name) {
 
 // [SECTION] frame
 void SceneTree::step(double dt) {
+    run_hooks(FramePhase::before_step, dt);
     ++frame_;
     time_ += dt;
     process_node(*root_, true, dt);
@@ -230,6 +231,7 @@ void SceneTree::end_of_frame() {
 
 // [SECTION] input
 void SceneTree::push_input(InputEvent& event) {
+    if (input_tap_) input_tap_(event);
     input_.apply(event);
     input_node(*root_, event, false);
     if (!event.handled && gui_input_) gui_input_(event);

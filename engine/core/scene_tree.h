@@ -7,6 +7,8 @@
 //   while (!tree.quit_requested()) tree.step(1.0 / 60.0);
 //
 // One frame (`step`), in this order:
+//   0. frame hooks of the `before_step` phase, as if run just before `step` (a replay hands the
+//      battle its recorded input here, or, being recorded, notes the gamepad's aim);
 //   1. `_process(dt)` on every node the world pause does not freeze, in tree order;
 //   2. timers, then tweens, then routines woken by them;
 //   3. frame hooks of the `after_clocks` phase (collision areas report new overlaps);
@@ -29,7 +31,7 @@ namespace engine {
 
 using SceneFactory = std::function<std::unique_ptr<Node>()>;
 
-enum class FramePhase { after_process, after_clocks, end };
+enum class FramePhase { before_step, after_process, after_clocks, end };
 
 class SceneTree {
 public:
@@ -88,6 +90,9 @@ public:
     /// then `_unhandled_input`; stops once the event is handled.
     void push_input(InputEvent& event);
     /// The UI controls' event handler (set by the UI module).
+    /// Sees (and may adjust) every event first, before the tree applies it: a replay being
+    /// recorded keeps each event as the file will hold it. One tap; empty removes it.
+    void set_input_tap(std::function<void(InputEvent&)> tap) { input_tap_ = std::move(tap); }
     void set_gui_input_handler(std::function<void(InputEvent&)> handler) { gui_input_ = std::move(handler); }
 
     // --- clocks (used through Node) -----------------------------------------------------
@@ -138,6 +143,7 @@ private:
 
     InputState input_;
     std::function<void(InputEvent&)> gui_input_;
+    std::function<void(InputEvent&)> input_tap_;
     std::vector<Timer> timers_;
     std::vector<std::shared_ptr<Tween>> tweens_;
     struct RoutineEntry {

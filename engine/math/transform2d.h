@@ -1,5 +1,6 @@
 #pragma once
 // A 2D affine transform: columns x, y (basis) and origin. Composes as parent * child.
+#include "engine/math/steady_math.h"
 #include <cmath>
 
 #include "engine/math/vec2.h"
@@ -16,7 +17,7 @@ struct Transform2D {
 
     /// Translation, then rotation (radians), then scale (negative to mirror): T * R * S.
     static Transform2D make(Vec2 position, double rotation, Vec2 scale) {
-        return make_turned(position, std::cos(rotation), std::sin(rotation), scale);
+        return make_turned(position, engine::steady::cos(rotation), engine::steady::sin(rotation), scale);
     }
     /// The same from the rotation's cosine and sine, worked out beforehand.
     static constexpr Transform2D make_turned(Vec2 position, double cosine, double sine, Vec2 scale) {
@@ -41,7 +42,7 @@ struct Transform2D {
         const double sign = determinant() < 0.0 ? -1.0 : 1.0;
         return {x.length(), y.length() * sign};
     }
-    double get_rotation() const { return std::atan2(x.y, x.x); }
+    double get_rotation() const { return engine::steady::atan2(x.y, x.x); }
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 // 2D vectors in screen pixels (y grows downward).
+#include "engine/math/steady_math.h"
 #include <cmath>
 
 namespace engine {
@@ -24,20 +25,20 @@ struct Vec2 {
 
     constexpr double dot(Vec2 o) const { return x * o.x + y * o.y; }
     constexpr double cross(Vec2 o) const { return x * o.y - y * o.x; }
-    double length() const { return std::hypot(x, y); }
+    double length() const { return engine::steady::hypot(x, y); }
     constexpr double length_squared() const { return x * x + y * y; }
-    double angle() const { return std::atan2(y, x); }  ///< radians
+    double angle() const { return engine::steady::atan2(y, x); }  ///< radians
     Vec2 normalized() const {
         const double l = length();
         return l > 0.0 ? Vec2{x / l, y / l} : Vec2{};
     }
     Vec2 rotated(double radians) const {
-        const double c = std::cos(radians), s = std::sin(radians);
+        const double c = engine::steady::cos(radians), s = engine::steady::sin(radians);
         return {x * c - y * s, x * s + y * c};
     }
     double distance_to(Vec2 o) const { return (*this - o).length(); }
 
-    static Vec2 from_angle(double radians) { return {std::cos(radians), std::sin(radians)}; }
+    static Vec2 from_angle(double radians) { return {engine::steady::cos(radians), engine::steady::sin(radians)}; }
 };
 
 constexpr Vec2 operator*(double s, Vec2 v) { return v * s; }

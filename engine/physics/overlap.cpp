@@ -1,3 +1,4 @@
+#include "engine/math/steady_math.h"
 #include "engine/physics/overlap.h"
 
 #include <algorithm>
@@ -81,7 +82,7 @@ bool rectangle_circle_overlap(const RectangleShape& rect, const Transform2D& xr,
 
 /// Distance from the point (y0, y1), y0, y1 >= 0, to the filled ellipse with semi-axes e0 >= e1 >= 0 along x and y.
 double distance_to_ellipse(double e0, double e1, double y0, double y1) {
-    if (e1 <= 0.0) return std::hypot(std::max(y0 - e0, 0.0), y1);  // flattened to a segment
+    if (e1 <= 0.0) return engine::steady::hypot(std::max(y0 - e0, 0.0), y1);  // flattened to a segment
     const double r0 = y0 / e0, r1 = y1 / e1;
     if (r0 * r0 + r1 * r1 <= 1.0) return 0.0;
     // The nearest boundary point is x_i = e_i^2 y_i / (t + e_i^2) for the one root t > 0 of
@@ -91,14 +92,14 @@ double distance_to_ellipse(double e0, double e1, double y0, double y1) {
         const double a = e0 * y0 / (t + e0sq), b = e1 * y1 / (t + e1sq);
         return a * a + b * b > 1.0;
     };
-    double lo = 0.0, hi = std::hypot(e0 * y0, e1 * y1);
+    double lo = 0.0, hi = engine::steady::hypot(e0 * y0, e1 * y1);
     for (int i = 0; i < 200; ++i) {
         const double mid = 0.5 * (lo + hi);
         if (mid <= lo || mid >= hi) break;
         (falls_short(mid) ? lo : hi) = mid;
     }
     const double t = 0.5 * (lo + hi);
-    return std::hypot(y0 - e0sq * y0 / (t + e0sq), y1 - e1sq * y1 / (t + e1sq));
+    return engine::steady::hypot(y0 - e0sq * y0 / (t + e0sq), y1 - e1sq * y1 / (t + e1sq));
 }
 
 bool circles_overlap(const CircleShape& a, const Transform2D& xa, const CircleShape& b, const Transform2D& xb) {
@@ -118,11 +119,11 @@ bool circles_overlap(const CircleShape& a, const Transform2D& xa, const CircleSh
     const double sxy = mx.x * mx.y + my.x * my.y;
     const double syy = mx.y * mx.y + my.y * my.y;
     const double mean = 0.5 * (sxx + syy);
-    const double spread = std::hypot(0.5 * (sxx - syy), sxy);
+    const double spread = engine::steady::hypot(0.5 * (sxx - syy), sxy);
     const double e0 = std::sqrt(mean + spread);
     const double e1 = std::sqrt(std::max(mean - spread, 0.0));
-    const double theta = 0.5 * std::atan2(2.0 * sxy, sxx - syy);
-    const Vec2 major{std::cos(theta), std::sin(theta)};
+    const double theta = 0.5 * engine::steady::atan2(2.0 * sxy, sxx - syy);
+    const Vec2 major{engine::steady::cos(theta), engine::steady::sin(theta)};
     const Vec2 q = -o;
     const double d = distance_to_ellipse(e0, e1, std::abs(q.dot(major)), std::abs(q.dot(perpendicular(major))));
     return d <= ra + OVERLAP_TOLERANCE;

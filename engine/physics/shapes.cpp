@@ -1,3 +1,4 @@
+#include "engine/math/steady_math.h"
 #include "engine/physics/shapes.h"
 
 #include <cmath>
@@ -15,7 +16,7 @@ Rect2 shape_bounds(const Shape& shape, const Transform2D& xform) {
     } else {
         // The image of a disc is an ellipse; its extent along a world axis is r times that row's length.
         const double r = std::abs(std::get<CircleShape>(shape).radius);
-        half = {r * std::hypot(xform.x.x, xform.y.x), r * std::hypot(xform.x.y, xform.y.y)};
+        half = {r * engine::steady::hypot(xform.x.x, xform.y.x), r * engine::steady::hypot(xform.x.y, xform.y.y)};
     }
     return {xform.origin - half, half * 2.0};
 }

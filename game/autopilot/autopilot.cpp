@@ -1,3 +1,4 @@
+#include "engine/math/steady_math.h"
 #include "game/autopilot/autopilot.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ bool on_screen(engine::Vec2 p) { return p.x >= 0.0 && p.x <= SCREEN.x && p.y >= 
 // 0 straight up, positive clockwise: the turret's own convention.
 double angle_toward(engine::Vec2 from, engine::Vec2 to) {
     const engine::Vec2 d = to - from;
-    return std::atan2(d.x, -d.y);
+    return engine::steady::atan2(d.x, -d.y);
 }
 
 engine::Vec2 barrel_origin(const Turret& turret) {
@@ -279,7 +280,7 @@ double Autopilot::_gaussian() {
     // Box-Muller from two uniform draws; the first kept away from 0.
     const double u1 = std::max(1e-12, rng_.randf());
     const double u2 = rng_.randf();
-    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * engine::PI * u2);
+    return std::sqrt(-2.0 * engine::steady::log(u1)) * engine::steady::cos(2.0 * engine::PI * u2);
 }
 
 }  // namespace skyrend

@@ -487,17 +487,18 @@ engine::Routine BattleController::_show_result_announcement(std::string text, do
 
 engine::Routine BattleController::_trigger_victory() {
     game_over = true;
+    victory = true;
     engine::set_leaving_needs_confirmation(false);
     paused_by_menu = false;
     stats.location_score = summary._calculate_final_score();
     feedback._update_score_label();
-    {
+    if (!watching_replay) {
         // The best score, the queued record and the freed location land together or not at all.
         engine::SaveGroup victory_saves;
         summary._submit_location_score();
         CampaignState::complete_location(current_location);
     }
-    campaign_complete_after_victory = CampaignState::are_all_locations_freed();
+    campaign_complete_after_victory = !watching_replay && CampaignState::are_all_locations_freed();
 
     std::string banner;
     int font_size = 96;

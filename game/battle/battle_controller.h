@@ -96,6 +96,9 @@ public:
     bool quit_confirm_open = false;       ///< "QUIT TO DESKTOP?" is asked
     bool pause_options_open = false;      ///< the pause menu's OPTIONS show
     bool game_over = false;               ///< won or lost; never cleared
+    bool victory = false;                 ///< the battle was won (set with game_over)
+    /// A recorded battle played back: it stores no score, queues no record and frees nothing.
+    bool watching_replay = false;
     bool spawning_enabled = true;         ///< the spawn clock runs
     bool victory_pending_clear = false;   ///< time is up; waiting for a clear field
     bool campaign_complete_after_victory = false;

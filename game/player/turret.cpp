@@ -1,3 +1,4 @@
+#include "engine/math/steady_math.h"
 #include "game/player/turret.h"
 
 #include <algorithm>
@@ -280,7 +281,7 @@ void Turret::_spawn_bullet() {
     const engine::Vec2 spawn = from != nullptr ? from->global_position() : global_position();
     const double angle = barrel_pivot_ != nullptr ? barrel_pivot_->global_transform().get_rotation()
                                                   : global_transform().get_rotation();
-    bullet->setup(spawn, {std::sin(angle), -std::cos(angle)});
+    bullet->setup(spawn, {engine::steady::sin(angle), -engine::steady::cos(angle)});
 }
 
 void Turret::_eject_shell_casing() {

@@ -11,6 +11,7 @@
 #include "engine/ui/panel.h"
 #include "engine/ui/slider.h"
 #include "game/battle/battle_controller.h"
+#include "game/replay/replay_session.h"
 
 namespace skyrend {
 
@@ -82,6 +83,9 @@ void build_overlay(engine::Node& battle) {
     add_button(overlay, "MainMenuButton", "MAIN MENU", {x + (w - BUTTON_SIZE.x) / 2, row_y});
     add_button(overlay, "ContinueButton", "CONTINUE", {x + 40, row_y});
     add_button(overlay, "ExitButton", "EXIT", {x + w - 40 - BUTTON_SIZE.x, row_y});
+    // Above the row: the battle just fought, played back (shown once its replay is kept).
+    add_button(overlay, "WatchReplayButton", "WATCH REPLAY", {x + (w - BUTTON_SIZE.x) / 2, row_y - BUTTON_SIZE.y - 14})
+        .set_visible(false);
 }
 
 void build_pause_overlay(engine::Node& battle) {
@@ -141,6 +145,9 @@ void build_quit_confirm(engine::Node& battle) {
 }  // namespace
 
 std::unique_ptr<engine::Node> make_battle_scene() {
+    // Seeded first: the battle and everything it makes draw from the battle's own seed, which
+    // its replay keeps (or, watching one, the replay's).
+    ReplaySession::prepare_battle();
     auto battle = std::make_unique<BattleController>();
     auto& background = battle->create_child<engine::Sprite>("Background");
     background.set_centered(false);
@@ -159,6 +166,7 @@ std::unique_ptr<engine::Node> make_battle_scene() {
     build_pause_overlay(*battle);
     build_quit_confirm(*battle);
     build_pause_options(*battle);
+    ReplaySession::attach(*battle);
     return battle;
 }
 

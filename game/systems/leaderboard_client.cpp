@@ -32,6 +32,32 @@ namespace skyrend {
 // ---------------------------------------------------------------------------------------------
 
 namespace {
+LeaderboardClient::ReplayProvider& replay_provider() {
+    static LeaderboardClient::ReplayProvider provider;
+    return provider;
+}
+
+std::string base64_text(const std::string& bytes) {
+    static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const unsigned b0 = static_cast<unsigned char>(bytes[i]);
+        const unsigned b1 = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        const unsigned b2 = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
+        const unsigned n = (b0 << 16) | (b1 << 8) | b2;
+        out.push_back(ALPHABET[(n >> 18) & 63]);
+        out.push_back(ALPHABET[(n >> 12) & 63]);
+        out.push_back(i + 1 < bytes.size() ? ALPHABET[(n >> 6) & 63] : '=');
+        out.push_back(i + 2 < bytes.size() ? ALPHABET[n & 63] : '=');
+    }
+    return out;
+}
+}  // namespace
+
+void LeaderboardClient::set_replay_provider(ReplayProvider provider) { replay_provider() = std::move(provider); }
+
+namespace {
 
 constexpr std::string_view LEADERBOARD_FILE = "leaderboard.php";
 constexpr std::string_view SUBMIT_FILE = "submit-score.php";
@@ -384,6 +410,10 @@ nlohmann::json LeaderboardClient::_build_submission_record(int location_id, std:
     record["device_platform"] = get_device_platform();
     record["stats"] = stats.is_object() ? stats : nlohmann::json::object();
     record["created_at"] = engine::format_date_time(engine::local_date_time());
+    if (const auto& provider = replay_provider()) {
+        const std::string replay = provider(location_id, location_score);
+        if (!replay.empty()) record["replay"] = base64_text(replay);
+    }
     return record;
 }
 

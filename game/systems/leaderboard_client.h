@@ -26,6 +26,7 @@
 //
 // Contents: identity and platform (class-level) · service settings · the client node.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -121,6 +122,11 @@ public:
     // --- service settings (read from game.ini at each call) ------------------------------
     /// `[leaderboard] api_base_url` with one trailing "/" removed; "" when none is configured.
     static std::string api_base_url();
+    /// Where a record finds its battle's replay: the file's bytes for the battle just won at the
+    /// location with the score, or empty for none. A record with one carries it as `replay`
+    /// (base64), which a service that checks replays plays back; others ignore it.
+    using ReplayProvider = std::function<std::string(int location_id, std::int64_t location_score)>;
+    static void set_replay_provider(ReplayProvider provider);
     /// The base address, "/" and `file_name` ("leaderboard.php"); "" when there is no base address.
     static std::string endpoint_url(std::string_view file_name);
     /// True when `[leaderboard] enabled` is true and the trimmed `[leaderboard] api_key` is neither

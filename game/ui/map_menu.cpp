@@ -9,10 +9,14 @@
 #include <cstdio>
 #include <utility>
 
+#include "engine/ui/containers.h"
 #include "engine/core/log.h"
 #include "engine/files/paths.h"
 #include "engine/ui/panel.h"
 #include "engine/render/text_fit.h"
+#include "game/replay/replay_controls.h"
+#include "game/replay/replay_session.h"
+#include "game/replay/replay_store.h"
 #include "game/systems/leaderboard_client.h"
 #include "game/systems/number_format.h"
 #include "game/systems/campaign_state.h"
@@ -61,6 +65,10 @@ constexpr engine::Rect2 POPUP_PREVIEW_BOX{{46.0, 106.0}, {408.0, 230.0}};
 constexpr engine::Rect2 POPUP_BUTTONS_BOX{{46.0, 354.0}, {408.0, 50.0}};
 constexpr double POPUP_BUTTON_GAP = 24.0;
 constexpr Vec2 POPUP_BUTTON_SIZE{192.0, 50.0};
+// With WATCH BEST beside START and CANCEL, the three share the row.
+constexpr double POPUP_THREE_BUTTON_GAP = 12.0;
+constexpr Vec2 POPUP_THREE_BUTTON_SIZE{128.0, 50.0};
+constexpr int POPUP_WATCH_FONT_SIZE = 24;
 
 constexpr engine::Rect2 BACK_BUTTON_BOX{{500.0, 640.0}, {280.0, 50.0}};
 
@@ -492,6 +500,11 @@ void MapMenu::_add_location_popup() {
     _apply_menu_button_theme(cancel, POPUP_BUTTON_SIZE, BUTTON_FONT_SIZE);
     cancel.pressed.connect(*this, [this] { _hide_location_popup(); });
     popup_cancel_button = &cancel;
+    auto& watch = buttons.create_child<engine::Button>("WatchBestButton", "WATCH BEST");
+    _apply_menu_button_theme(watch, POPUP_BUTTON_SIZE, POPUP_WATCH_FONT_SIZE);
+    watch.pressed.connect(*this, [this] { _on_watch_best_pressed(); });
+    watch.set_visible(false);
+    popup_watch_best_button = &watch;
 
     popup.hide();
 }
@@ -502,6 +515,34 @@ engine::TextureRef MapMenu::_load_location_preview(int location_id) {
     engine::TextureRef picture = engine::load_texture(path);
     if (!picture) engine::log_warning("Could not load location preview background: " + path);
     return picture;
+}
+
+void MapMenu::_update_watch_best_button() {
+    if (popup_watch_best_button == nullptr || popup_start_button == nullptr || popup_cancel_button == nullptr) return;
+    const std::optional<Replay> best = ReplayStore::best_for(popup_location_id);
+    const bool shown = best.has_value();
+    popup_watch_best_button->set_visible(shown);
+    // One from another version of the game or its game.ini says so and cannot be pressed.
+    const bool watchable = shown && !ReplaySession::why_not_watchable(best->header);
+    popup_watch_best_button->set_text(!shown || watchable ? "WATCH BEST" : "OTHER VERSION");
+    popup_watch_best_button->set_disabled(shown && !watchable);
+    const engine::Vec2 size = shown ? POPUP_THREE_BUTTON_SIZE : POPUP_BUTTON_SIZE;
+    for (engine::Button* b : {popup_start_button, popup_cancel_button, popup_watch_best_button})
+        b->set_custom_minimum_size(size);
+    if (auto* row = dynamic_cast<engine::Row*>(popup_start_button->parent()))
+        row->set_separation(shown ? POPUP_THREE_BUTTON_GAP : POPUP_BUTTON_GAP);
+}
+
+void MapMenu::_on_watch_best_pressed() {
+    std::optional<Replay> best = ReplayStore::best_for(popup_location_id);
+    if (!best) return;
+    if (auto refused = ReplaySession::watch(std::move(*best))) {
+        engine::log_warning(*refused);
+        _update_watch_best_button();
+        return;
+    }
+    ReplayControls::set_exit_scene("MapMenu");
+    if (engine::SceneTree* t = tree()) t->change_scene("Main");
 }
 
 }  // namespace skyrend

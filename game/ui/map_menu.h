@@ -162,6 +162,8 @@ public:
     engine::Label* location_popup_empty_preview = nullptr;    ///< "BACKGROUND NOT FOUND"
     engine::Button* popup_start_button = nullptr;
     engine::Button* popup_cancel_button = nullptr;
+    /// "WATCH BEST": the location's best won battle played back; shown when one is kept.
+    engine::Button* popup_watch_best_button = nullptr;
     /// The location the pop-up shows and "START" starts (1-based).
     int popup_location_id = 1;
 
@@ -171,6 +173,10 @@ public:
     void _show_location_popup(int location_id);
     /// "CANCEL": hides the pop-up; the focus goes back to its marker.
     void _hide_location_popup();
+    /// "WATCH BEST": plays the location's best won battle back, coming back to the map.
+    void _on_watch_best_pressed();
+    /// Shows WATCH BEST when the pop-up's location has a best won battle kept.
+    void _update_watch_best_button();
     /// "START": hands the pop-up's location to the battle and changes to `Main`.
     void _on_start_pressed();
     /// "BACK": changes to `MainMenu`.

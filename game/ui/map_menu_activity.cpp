@@ -250,6 +250,7 @@ void MapMenu::_show_location_popup(int location_id) {
     location_popup_preview->set_texture(std::move(preview));
     location_popup_preview->set_visible(has_preview);
     location_popup_empty_preview->set_visible(!has_preview);
+    _update_watch_best_button();
     location_popup->show();
     if (popup_start_button != nullptr) popup_start_button->grab_focus();
 }

@@ -114,6 +114,14 @@ std::optional<std::string> game_rule(const std::string& from, const std::string&
     if (own == "game/systems" && to_top == "game" && second_floor(to) != "game/systems")
         return "game/systems includes no other game/ folder";
     if (std::find(COMBATANTS.begin(), COMBATANTS.end(), own) != COMBATANTS.end()) return combatant_rule(own, to);
+    // Above the combatants: the battle, then its replays, then the menus, the autopilot and the
+    // scene builders, which may use both.
+    const std::string floor = to_top == "game" ? second_floor(to) : std::string{};
+    const bool above_replays = floor == "game/ui" || floor == "game/autopilot" || floor == "game/scenes";
+    if (own == "game/battle" && (floor == "game/replay" || above_replays))
+        return "game/battle includes nothing from game/replay, game/ui, game/autopilot or game/scenes: they use it";
+    if (own == "game/replay" && above_replays)
+        return "game/replay includes nothing from game/ui, game/autopilot or game/scenes: they use it";
     return std::nullopt;
 }
 

@@ -124,6 +124,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The floors above the combatants use them freely, and nothing of app/ or server/.
         IncludeCase{"game/battle/battle_summary.cpp", "game/player/turret.h", ""},
         IncludeCase{"game/scenes/battle_scene.cpp", "game/battle/battle_controller.h", ""},
+        IncludeCase{"game/replay/replay_session.cpp", "game/battle/battle_controller.h", ""},
+        IncludeCase{"game/replay/battle_checksum.cpp", "game/player/turret.h", ""},
+        IncludeCase{"game/scenes/battle_scene.cpp", "game/replay/replay_session.h", ""},
+        IncludeCase{"game/ui/map_menu.cpp", "game/replay/replay_store.h", ""},
+        IncludeCase{"game/battle/battle_controller.cpp", "game/replay/replay_session.h",
+                    "game/battle includes nothing from game/replay"},
+        IncludeCase{"game/battle/battle_summary.cpp", "game/ui/map_menu.h", "game/battle includes nothing from"},
+        IncludeCase{"game/replay/replay_controls.cpp", "game/ui/main_menu.h",
+                    "game/replay includes nothing from game/ui"},
+        IncludeCase{"game/replay/replay_session.cpp", "game/autopilot/autopilot.h",
+                    "game/replay includes nothing from"},
         IncludeCase{"game/ui/main_menu.cpp", "app/skyrend/options.h", "game/ includes nothing from app/ or server/"},
         IncludeCase{"game/enemies/aircraft.cpp", "server/store.h", "game/ includes nothing from app/ or server/"},
         // The server: only what it links.

@@ -143,6 +143,35 @@ protected:
     int games = 0;
 };
 
+// A service that plays replays: the game's won battle carries its replay, the service plays it
+// with the game against the same pack and stores the record; a service whose game.ini is
+// another refuses it (422, the reason), and the game keeps the refused record aside.
+TEST_F(GameEndToEnd, AServiceCheckingReplaysStoresAWonBattleItPlayedAndRefusesOneFromAnotherGameIni) {
+    const int port = free_port();
+    const std::string pack = make_pack(port);
+    {
+        auto server = start_server(port, {"--pack", pack, "--verify-replays", "--game-binary", SKYREND_GAME_BIN});
+        play(pack, "Main", 750, "", /*fire=*/true);
+        EXPECT_EQ(pending_queue(), Json::array());  // sent and accepted
+        const Json data = table();
+        ASSERT_EQ(data["levels"].size(), 1u) << data.dump() << read_file(dir.file("access.log"));
+        EXPECT_EQ(data["levels"][0]["player_name"], PLAYER);
+        server->signal(SIGTERM);
+        ASSERT_EQ(server->wait(), 0);
+    }
+    fs::remove(dir.file("scores.db"));
+    // The same battle again, to a service that runs the shipped game.ini.
+    auto other = start_server(port, {"--verify-replays", "--game-binary", SKYREND_GAME_BIN});
+    play(pack, "Main", 750, "", /*fire=*/true);
+    EXPECT_EQ(table()["levels"].size(), 0u);
+    const Json refused = refused_scores();
+    ASSERT_TRUE(refused.is_array()) << read_file(dir.file("save/refused_scores.json"));
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused.dump().find("another game.ini"), std::string::npos) << refused.dump();
+    const std::string log = read_file(dir.file("access.log"));
+    EXPECT_NE(log.find("POST /submit-score.php 422"), std::string::npos) << log;
+}
+
 TEST_F(GameEndToEnd, AWonBattleReachesTheServerAndTheMapShowsItOnline) {
     auto server = start_server(0);
     const std::string pack = make_pack(server_port);

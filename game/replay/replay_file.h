@@ -1,0 +1,81 @@
+#pragma once
+// A recorded battle: who fought where with which game, the input that reached the battle frame
+// by frame, a checksum of the battle every few seconds, and how it ended. A replay played back
+// through the same input path with the same seed fights the same battle.
+//
+//   std::string bytes = encode_replay(replay);            // compact binary, checked on reading
+//   auto read = decode_replay(bytes);
+//   if (auto* r = std::get_if<Replay>(&read)) watch(*r); else log_warning(std::get<ReplayError>(read).reason);
+//
+// The file: "SKYRPLY" and a format byte, then LEB128 varints throughout (signed ones zig-zagged),
+// positions in eighths of a pixel, the gamepad's aim in 1/32767ths, and a 64-bit FNV-1a of
+// everything before it at the end, so a cut or damaged file is refused rather than misplayed.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "engine/core/input.h"
+#include "engine/input/recorded_input.h"
+
+namespace skyrend {
+
+inline constexpr std::uint32_t REPLAY_FORMAT_VERSION = 1;
+/// Frames between two checksums of the battle (2 s at 60 steps a second).
+inline constexpr std::uint32_t REPLAY_CHECK_INTERVAL = 120;
+
+enum class ReplayOutcome : std::uint8_t { left = 0, won = 1, lost = 2 };
+
+struct ReplayHeader {
+    std::uint32_t format_version = REPLAY_FORMAT_VERSION;
+    std::string game_version;
+    std::uint64_t config_digest = 0;  ///< of the game.ini the battle was fought with
+    std::uint64_t seed = 0;
+    int location = 1;
+    std::string player_name;
+    std::int64_t start_time = 0;  ///< Unix seconds
+    bool touch_controls = false;  ///< the on-screen controls were on (they take the touches)
+    double step_seconds = 1.0 / 60.0;  ///< the game's step while it was fought (every frame the same)
+};
+
+/// One event that reached the battle before frame `frame` (1 = the battle's first) ran, or the
+/// gamepad stick's deflection from that frame on.
+using ReplayInput = engine::RecordedInput;
+
+struct ReplayCheck {
+    std::uint32_t frame = 0;
+    std::uint64_t checksum = 0;
+};
+
+struct ReplayEnd {
+    ReplayOutcome outcome = ReplayOutcome::left;
+    std::int64_t score = 0;
+    std::uint32_t frames = 0;  ///< frames run up to the outcome (or to leaving)
+    std::uint64_t checksum = 0;  ///< of the battle at that frame
+};
+
+struct Replay {
+    ReplayHeader header;
+    std::vector<ReplayInput> inputs;  ///< in frame order
+    std::vector<ReplayCheck> checks;  ///< in frame order
+    ReplayEnd end;
+};
+
+struct ReplayError {
+    std::string reason;
+};
+
+/// Positions and aim as the file keeps them; the recorder hands the battle these same values.
+engine::Vec2 quantize_replay_position(engine::Vec2 p);
+double quantize_replay_aim(double axis);
+
+[[nodiscard]] std::string encode_replay(const Replay& replay);
+[[nodiscard]] std::variant<Replay, ReplayError> decode_replay(std::string_view bytes);
+
+/// 64-bit FNV-1a, the file's own check and the game.ini digest.
+std::uint64_t fnv1a64(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325ULL);
+
+const char* outcome_name(ReplayOutcome outcome);
+
+}  // namespace skyrend

@@ -1,0 +1,131 @@
+#include "engine/math/steady_math.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Fn = double (*)(double);
+
+/// Within `ulps` units in the last place of the C library's value (which glibc keeps within one).
+::testing::AssertionResult close_to_libm(double ours, double libm, double ulps) {
+    if (std::isnan(libm)) {
+        if (std::isnan(ours)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "expected NaN, got " << ours;
+    }
+    if (ours == libm) return ::testing::AssertionSuccess();
+    const double spacing = std::nextafter(std::fabs(libm), std::numeric_limits<double>::infinity()) - std::fabs(libm);
+    const double allowed = ulps * std::max(spacing, std::numeric_limits<double>::denorm_min());
+    if (std::fabs(ours - libm) <= allowed) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hexfloat << ours << " vs " << libm << " (off by "
+                                         << std::fabs(ours - libm) / spacing << " ulp)";
+}
+
+/// A spread of values over [lo, hi] from a fixed sequence (a splitmix walk).
+template <class F>
+void sweep(double lo, double hi, int count, F&& check) {
+    std::uint64_t state = 0x243F6A8885A308D3ULL;
+    for (int i = 0; i < count; ++i) {
+        state += 0x9E3779B97F4A7C15ULL;
+        std::uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        z ^= z >> 31;
+        const double u = static_cast<double>(z >> 11) * (1.0 / 9007199254740992.0);
+        check(lo + (hi - lo) * u);
+    }
+}
+
+struct OneArgCase {
+    const char* name;
+    Fn ours;
+    Fn libm;
+    double lo, hi;
+    double ulps;
+};
+
+class SteadyOneArg : public ::testing::TestWithParam<OneArgCase> {};
+
+TEST_P(SteadyOneArg, AgreesWithTheCLibraryAcrossItsRange) {
+    const auto& c = GetParam();
+    int failures = 0;
+    sweep(c.lo, c.hi, 20000, [&](double x) {
+        const auto result = close_to_libm(c.ours(x), c.libm(x), c.ulps);
+        if (!result && failures++ < 5) ADD_FAILURE() << c.name << "(" << std::hexfloat << x << "): " << result.message();
+    });
+    EXPECT_EQ(failures, 0);
+}
+
+double libm_sin(double x) { return std::sin(x); }
+double libm_cos(double x) { return std::cos(x); }
+double libm_atan(double x) { return std::atan(x); }
+double libm_exp(double x) { return std::exp(x); }
+double libm_log(double x) { return std::log(x); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Functions, SteadyOneArg,
+    ::testing::Values(OneArgCase{"sin", engine::steady::sin, libm_sin, -0.8, 0.8, 1.0},
+                      OneArgCase{"sin", engine::steady::sin, libm_sin, -50.0, 50.0, 2.0},
+                      OneArgCase{"sin", engine::steady::sin, libm_sin, -1e5, 1e5, 4.0},
+                      OneArgCase{"cos", engine::steady::cos, libm_cos, -0.8, 0.8, 1.0},
+                      OneArgCase{"cos", engine::steady::cos, libm_cos, -50.0, 50.0, 2.0},
+                      OneArgCase{"atan", engine::steady::atan, libm_atan, -3.0, 3.0, 1.0},
+                      OneArgCase{"atan", engine::steady::atan, libm_atan, -1e6, 1e6, 1.0},
+                      OneArgCase{"exp", engine::steady::exp, libm_exp, -30.0, 30.0, 1.0},
+                      OneArgCase{"exp", engine::steady::exp, libm_exp, -700.0, 700.0, 1.0},
+                      OneArgCase{"log", engine::steady::log, libm_log, 1e-6, 4.0, 1.0},
+                      OneArgCase{"log", engine::steady::log, libm_log, 1.0, 1e12, 1.0}),
+    [](const auto& info) { return std::string(info.param.name) + "_" + std::to_string(info.index); });
+
+TEST(SteadyMath, Atan2CoversEveryQuadrantAndTheAxes) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { double y, x; };
+    const Case cases[] = {{1, 1},    {1, -1},   {-1, -1}, {-1, 1},  {0.0, 1},  {-0.0, 1}, {0.0, -1},
+                          {-0.0, -1}, {1, 0.0},  {-1, 0.0}, {1, -0.0}, {3, 1e-9}, {1e-9, -3}, {inf, 1},
+                          {1, inf},  {1, -inf}, {-1, -inf}, {inf, inf}, {-inf, -inf}, {2.5, -7.25}};
+    for (const auto& c : cases) {
+        const double ours = engine::steady::atan2(c.y, c.x), libm = std::atan2(c.y, c.x);
+        EXPECT_TRUE(close_to_libm(ours, libm, 1.0)) << "atan2(" << c.y << ", " << c.x << ")";
+        EXPECT_EQ(std::signbit(ours), std::signbit(libm)) << "atan2(" << c.y << ", " << c.x << ")";
+    }
+    int failures = 0;
+    sweep(-3.2, 3.2, 20000, [&](double angle) {
+        const double r = 40.0 + angle * angle;
+        const double y = r * std::sin(angle), x = r * std::cos(angle);
+        const auto result = close_to_libm(engine::steady::atan2(y, x), std::atan2(y, x), 2.0);
+        if (!result && failures++ < 5) ADD_FAILURE() << "atan2 at " << angle << ": " << result.message();
+    });
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(SteadyMath, SinAndCosKeepTheirIdentities) {
+    sweep(-1000.0, 1000.0, 5000, [](double x) {
+        double s = 0.0, c = 0.0;
+        engine::steady::sincos(x, s, c);
+        EXPECT_EQ(s, engine::steady::sin(x));
+        EXPECT_EQ(c, engine::steady::cos(x));
+        EXPECT_NEAR(s * s + c * c, 1.0, 4e-16);
+        EXPECT_EQ(engine::steady::sin(-x), -s);  // odd
+        EXPECT_EQ(engine::steady::cos(-x), c);   // even
+    });
+    EXPECT_TRUE(std::isnan(engine::steady::sin(std::numeric_limits<double>::infinity())));
+}
+
+TEST(SteadyMath, PowAndHypotAgreeWithTheCLibrary) {
+    struct Case { double x, y; };
+    const Case cases[] = {{2.0, -10.0 * 0.37}, {2.0, 0.5}, {10.0, 3.0}, {0.5, 12.25}, {-2.0, 3.0},
+                          {-2.0, 4.0},         {0.0, 2.0}, {0.0, -1.0}, {7.0, 0.0},   {1.0, 1e300}};
+    for (const auto& c : cases)
+        EXPECT_TRUE(close_to_libm(engine::steady::pow(c.x, c.y), std::pow(c.x, c.y), 8.0))
+            << "pow(" << c.x << ", " << c.y << ")";
+    EXPECT_TRUE(std::isnan(engine::steady::pow(-2.0, 0.5)));
+    const Case lengths[] = {{3.0, 4.0}, {-3.0, 4.0}, {1e200, 1e200}, {1e-200, 3e-200}, {0.0, 0.0}, {5.0, 0.0}};
+    for (const auto& c : lengths)
+        EXPECT_TRUE(close_to_libm(engine::steady::hypot(c.x, c.y), std::hypot(c.x, c.y), 1.0))
+            << "hypot(" << c.x << ", " << c.y << ")";
+}
+
+}  // namespace

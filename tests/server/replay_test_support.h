@@ -1,0 +1,54 @@
+#pragma once
+// Battles the real game fought with the autopilot, for the service's replay checks: the replay
+// file it kept and what its battle report claims.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "server/replay_verifier.h"
+#include "tests/engine/files/temp_dir.h"
+
+namespace skyrend_test {
+
+namespace fs = std::filesystem;
+using skyrend::server::ReplayClaim;
+
+inline std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Recorded {
+    std::string bytes;
+    ReplayClaim claim;
+    bool won = false;
+};
+
+/// A battle the real game played with the autopilot, its replay and what its report claims.
+inline Recorded record(const skyrend_test::TempDir& dir, const std::string& name, const std::string& skill, int location,
+                int seed) {
+    const fs::path save = dir.path() / name;
+    fs::create_directories(save);
+    const fs::path report = dir.path() / (name + ".ini");
+    const std::string command = std::string("'") + SKYREND_GAME_BIN + "' --headless --no-draw --autoplay " + skill +
+                                " --location " + std::to_string(location) + " --seed " + std::to_string(seed) +
+                                " --save-dir '" + save.string() + "' --battle-report '" + report.string() +
+                                "' > /dev/null 2>&1";
+    Recorded r;
+    if (std::system(command.c_str()) != 0) return r;
+    r.bytes = read_file(save / "replays" / "recent-0.skyreplay");
+    std::istringstream text(read_file(report));
+    std::string line;
+    while (std::getline(text, line)) {
+        if (line.rfind("final_score=", 0) == 0) r.claim.score = std::stoll(line.substr(12));
+        if (line.rfind("location=", 0) == 0) r.claim.location = std::stoi(line.substr(9));
+        if (line == "won=true") r.won = true;
+    }
+    return r;
+}
+
+
+}  // namespace skyrend_test
