@@ -14,7 +14,10 @@ set(SKYREND_WINDOWS_SKIPPED_SUITES game/crash game/autopilot game/tools engine/n
 # tests/support/x_display.h: those start their own X server for real windows):
 #   engine/files/save_storage_test.cpp   holds the save folder's lock with flock itself (the
 #                                        Windows side of that lock, LockFileEx, wants a test of its own)
-set(SKYREND_WINDOWS_SKIPPED_FILES engine/files/save_storage_test.cpp)
+#   game/replay/replay_command_line_test.cpp  runs the game through the POSIX shell and reads its
+#                                        wait status (sys/wait.h); the Windows test script plays
+#                                        the game itself
+set(SKYREND_WINDOWS_SKIPPED_FILES engine/files/save_storage_test.cpp game/replay/replay_command_line_test.cpp)
 
 # Single cases that run in a process of their own, one a line in alone_cases.txt:
 # "SUITE_DIR PATTERN  reason".
