@@ -77,8 +77,12 @@ ProcessResult run_game(const ReplayVerifierOptions& o, const fs::path& replay, c
         // The child: only async-signal-safe calls until exec.
         const rlimit cpu{static_cast<rlim_t>(o.cpu_seconds), static_cast<rlim_t>(o.cpu_seconds + 1)};
         setrlimit(RLIMIT_CPU, &cpu);
+#if !defined(__SANITIZE_ADDRESS__)
+        // (Not under AddressSanitizer: it reserves terabytes of address space for its shadow, so
+        // a sanitized game would die before its first frame; the CPU and wall limits still hold.)
         const rlimit memory{static_cast<rlim_t>(o.memory_bytes), static_cast<rlim_t>(o.memory_bytes)};
         setrlimit(RLIMIT_AS, &memory);
+#endif
         const rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
         dup2(pipe_fds[1], STDOUT_FILENO);
