@@ -13,34 +13,17 @@
 #include "game/player/turret.h"
 #include "game/battle/battle_controller.h"
 #include "game/systems/options_manager.h"
-#include "tests/support/game_app.h"
+#include "tests/support/headless_battle.h"
 
 namespace {
 
-constexpr double DT = 1.0 / 60.0;
 
 // Centres of the touch buttons in the 1280 × 720 picture.
 constexpr engine::Vec2 FIRE{232, 612};
 constexpr engine::Vec2 LEFT{968, 612};
 
-class MousePlayTest : public ::testing::Test {
+class MousePlayTest : public skyrend_test::HeadlessBattleTest {
 protected:
-    void SetUp() override {
-        engine::AppOptions options;
-        options.headless = true;
-        options.seed = 5;
-        ASSERT_TRUE(game_.start(options, "Main"));
-        app_ = game_.app.get();
-        for (int i = 0; i < 1000 && battle().countdown_active; ++i) frames(1);
-        ASSERT_FALSE(battle().countdown_active);
-        frames(30);  // past any cool-down left from the start
-    }
-
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) app_->run_frame(DT);
-    }
-    skyrend::BattleController& battle() { return *app_->tree().current_scene_as<skyrend::BattleController>(); }
-    skyrend::Turret& turret() { return *dynamic_cast<skyrend::Turret*>(battle().turret); }
     engine::Vec2 pivot() { return turret().barrel_pivot()->global_position(); }
 
     void show_touch_controls() {
@@ -94,9 +77,6 @@ protected:
         const engine::Vec2 p = pivot() + engine::Vec2{std::sin(a), -std::cos(a)} * distance;
         return {std::round(p.x), std::round(p.y)};  // SDL reports whole pixels
     }
-
-    skyrend_test::GameApp game_;
-    engine::Application* app_ = nullptr;
 };
 
 TEST_F(MousePlayTest, TheBarrelTurnsTowardThePointerAtTheTurretsOwnSpeedAndStopsOnIt) {

@@ -11,34 +11,17 @@
 #include "game/player/turret.h"
 #include "game/battle/battle_controller.h"
 #include "game/systems/options_manager.h"
-#include "tests/support/game_app.h"
+#include "tests/support/headless_battle.h"
 
 namespace {
 
-constexpr double DT = 1.0 / 60.0;
 
 // Centres of the touch buttons in the 1280 × 720 picture.
 constexpr engine::Vec2 FIRE{232, 612};
 constexpr engine::Vec2 LEFT{968, 612};
 
-class QuickTapTest : public ::testing::Test {
+class QuickTapTest : public skyrend_test::HeadlessBattleTest {
 protected:
-    void SetUp() override {
-        engine::AppOptions options;
-        options.headless = true;
-        options.seed = 5;
-        ASSERT_TRUE(game_.start(options, "Main"));
-        app_ = game_.app.get();
-        for (int i = 0; i < 1000 && battle().countdown_active; ++i) frames(1);
-        ASSERT_FALSE(battle().countdown_active);
-        frames(30);  // past any cool-down left from the start
-    }
-
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) app_->run_frame(DT);
-    }
-    skyrend::BattleController& battle() { return *app_->tree().current_scene_as<skyrend::BattleController>(); }
-    skyrend::Turret& turret() { return *dynamic_cast<skyrend::Turret*>(battle().turret); }
 
     void show_touch_controls() {
         skyrend::OptionsManager::instance()->set_touch_controls_enabled(true);
@@ -64,9 +47,6 @@ protected:
         e.tfinger.pressure = 1.0f;
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     }
-
-    skyrend_test::GameApp game_;
-    engine::Application* app_ = nullptr;
 };
 
 TEST_F(QuickTapTest, AKeyPressedAndReleasedInOneFrameFiresOneShell) {
