@@ -47,7 +47,16 @@ APPDATA_UNIX="$WINEPREFIX/drive_c/users/$PLAYER/AppData/Roaming"
 step "Wine prefix"
 if [ ! -f "$WINEPREFIX/.skyrend-ready" ]; then
   rm -rf "$WINEPREFIX"
-  "$WINE" wineboot -i >/dev/null 2>&1 || fail "wineboot could not make the prefix"
+  # A prefix takes about 700 MB; say so plainly rather than let wineboot fail in silence.
+  free_kb="$(df -Pk "$WIN" | awk 'NR == 2 { print $4 }')"
+  [ "${free_kb:-0}" -ge 1048576 ] || fail "under 1 GB free beside $WIN ($((${free_kb:-0} / 1024)) MB): the Wine prefix needs about 700 MB"
+  # wineboot now and then fails on a loaded machine; one more try from scratch before giving up,
+  # with what it printed kept for the log.
+  if ! "$WINE" wineboot -i >"$WORK/wineboot.log" 2>&1; then
+    "$WINESERVER" -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+    "$WINE" wineboot -i >>"$WORK/wineboot.log" 2>&1 || { tail -n 40 "$WORK/wineboot.log" >&2; fail "wineboot could not make the prefix"; }
+  fi
   "$WINE" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' /v AppData \
     /t REG_EXPAND_SZ /d "C:\\users\\$PLAYER\\AppData\\Roaming" /f >/dev/null 2>&1 || fail "reg add"
   "$WINE" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v AppData \
