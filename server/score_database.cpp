@@ -263,11 +263,19 @@ private:
 ScoreDatabase::ScoreDatabase(DatabaseUrl url, std::size_t max_connections, std::chrono::seconds idle_close)
     : url_(std::move(url)), max_connections_(max_connections == 0 ? 1 : max_connections), idle_close_(idle_close) {
     if (url_.dialect == SqlDialect::sqlite && url_.sqlite_background_checkpoints) {
-        checkpointer_ = std::make_unique<SqliteCheckpointer>(url_.target);
+        checkpointer_ = std::make_unique<SqliteCheckpointer>(url_.target, &write_gate_);
     }
 }
 
-ScoreDatabase::~ScoreDatabase() = default;
+ScoreDatabase::~ScoreDatabase() {
+    // The checkpointer's connection closes last, so its close checkpoints the whole log (with
+    // real syncs) and removes it.
+    {
+        std::lock_guard lock(mutex_);
+        idle_.clear();
+    }
+    checkpointer_.reset();
+}
 
 std::unique_ptr<ScoreDatabase::Lease> ScoreDatabase::_lease(bool fresh) {
     std::unique_lock lock(mutex_);
@@ -387,6 +395,9 @@ std::vector<bool> ScoreDatabase::insert_submissions(const std::vector<StoredSubm
         return submissions[a].record.submission_id < submissions[b].record.submission_id;
     });
     return _with_connection([&](SqlConnection* db) {
+        // The checkpointer may hold the writer a moment between two batches (never during one).
+        std::unique_lock<std::mutex> gate;
+        if (checkpointer_) gate = std::unique_lock(write_gate_);
         std::vector<bool> stored(submissions.size(), false);
         std::vector<std::int64_t> row_ids(submissions.size(), 0);
         std::vector<SqlValue> params;

@@ -165,6 +165,7 @@ private:
     std::condition_variable free_;
     std::size_t open_ = 0;
     std::vector<Idle> idle_;  ///< oldest first
+    std::mutex write_gate_;  ///< held by insert_submissions' transactions (the checkpointer waits on it)
     std::unique_ptr<SqliteCheckpointer> checkpointer_;
 };
 

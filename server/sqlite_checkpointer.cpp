@@ -8,13 +8,15 @@ namespace skyrend::server {
 
 namespace {
 
-// A TRUNCATE checkpoint waits this long for the writer's transaction in progress to end.
+// How long a checkpoint waits for another process's transaction (an operator's command).
 constexpr int BUSY_TIMEOUT_MS = 2'000;
 
 }  // namespace
 
-SqliteCheckpointer::SqliteCheckpointer(std::string path, std::chrono::milliseconds interval, int log_limit_pages)
-    : path_(std::move(path)), interval_(interval), log_limit_pages_(log_limit_pages), thread_([this] { _run(); }) {}
+SqliteCheckpointer::SqliteCheckpointer(std::string path, std::mutex* write_gate, std::chrono::milliseconds interval,
+                                       int log_limit_pages)
+    : path_(std::move(path)), write_gate_(write_gate), interval_(interval), log_limit_pages_(log_limit_pages),
+      thread_([this] { _run(); }) {}
 
 SqliteCheckpointer::~SqliteCheckpointer() { stop(); }
 
@@ -32,9 +34,9 @@ std::uint64_t SqliteCheckpointer::checkpoints() const {
     return checkpoints_;
 }
 
-std::uint64_t SqliteCheckpointer::truncations() const {
+std::uint64_t SqliteCheckpointer::writer_holds() const {
     std::lock_guard lock(mutex_);
-    return truncations_;
+    return writer_holds_;
 }
 
 void SqliteCheckpointer::_run() {
@@ -79,17 +81,18 @@ bool SqliteCheckpointer::_checkpoint(sqlite3*& db) {
     int copied_pages = 0;
     const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log_pages, &copied_pages);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY) return failed("passive checkpoint");
-    bool truncated = false;
-    if (log_pages > log_limit_pages_) {
-        // Everything but the last commits is copied already, so the writer waits only briefly.
-        const int full = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-        if (full != SQLITE_OK && full != SQLITE_BUSY) return failed("truncating checkpoint");
-        truncated = full == SQLITE_OK;
+    bool held = false;
+    if (log_pages > log_limit_pages_ && write_gate_ != nullptr) {
+        // With the writer held between transactions this round copies everything committed.
+        std::lock_guard gate(*write_gate_);
+        const int again = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log_pages, &copied_pages);
+        if (again != SQLITE_OK && again != SQLITE_BUSY) return failed("checkpoint holding the writer");
+        held = true;
     }
     std::lock_guard lock(mutex_);
-    if (copied_pages != last_copied_pages_ || truncated) ++checkpoints_;
-    last_copied_pages_ = truncated ? 0 : copied_pages;
-    if (truncated) ++truncations_;
+    if (copied_pages != last_copied_pages_ || held) ++checkpoints_;
+    if (held) ++writer_holds_;
+    last_copied_pages_ = copied_pages;
     if (!last_error_.empty()) {
         std::fprintf(stderr, "skyrend-server: checkpoints of %s: working again\n", path_.c_str());
         last_error_.clear();

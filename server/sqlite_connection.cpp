@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "server/sql_connection.h"
+#include "server/sqlite_wal_buffer.h"
 
 namespace skyrend::server {
 
@@ -44,7 +45,9 @@ public:
     SqliteConnection(const std::string& path, const SqliteOptions& options) {
         sqlite3* raw = nullptr;
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-        const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+        const char* vfs = options.gather_log_writes ? wal_buffer_vfs_name() : nullptr;
+        const bool gathering = vfs != nullptr;
+        const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, vfs);
         db_.reset(raw);
         if (rc != SQLITE_OK) {
             throw SqlError("cannot open SQLite database " + path + ": " +
@@ -57,11 +60,17 @@ public:
         // at checkpoints only: a commit is in the operating system's hands when it returns, so
         // a crash or kill -9 of the process still loses nothing; a power cut may lose the
         // commits since the last checkpoint.
-        execute(options.full_sync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+        // Gathering, FULL's sync at commit is the one write of the gathered log (no disk sync):
+        // the promise is NORMAL's. A checkpoint's syncs are marked full (checkpoint_fullfsync)
+        // and stay real ones.
+        execute(options.full_sync || gathering ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+        if (gathering) execute("PRAGMA checkpoint_fullfsync = ON");
         execute("PRAGMA foreign_keys = ON");
         execute(CACHE_SIZE);
         // With a checkpointer thread, a commit never waits for a checkpoint (and its syncs).
         if (!options.auto_checkpoint) execute("PRAGMA wal_autocheckpoint = 0");
+        // A log that grew under a burst is cut back to this when it starts over.
+        execute("PRAGMA journal_size_limit = 67108864");
     }
 
     SqlDialect dialect() const override { return SqlDialect::sqlite; }
