@@ -442,18 +442,18 @@ int main(int argc, char** argv) {
     rows.push_back({"SQLite submissions, 256 connections: p99", millis(s256.latency.percentile(99)) + " at " + per_second(static_cast<double>(s256.ok) / o.seconds), "<= 20 ms",
                     s256.latency.percentile(99) <= 20'000 && s256.failed == 0});
     server.reset();
-    // The same with --sqlite-sync normal (the log synced at checkpoints: a crash loses nothing,
-    // a power cut may lose the last commits).
+    // For comparison, --sqlite-sync full: the log synced to the disk at every commit (nothing
+    // lost even to a power cut; the default syncs it at checkpoints, which no crash can undo).
     Load n64;
     {
-        std::unique_ptr<ChildProcess> relaxed;
-        const int relaxed_port =
-            start_bench_server(relaxed, *sqlite, {"--max-connections-per-address", "4096", "--sqlite-sync", "normal"});
-        n64 = run_load(relaxed_port, threads, 64, o.seconds, submissions(), true);
-        std::fprintf(stderr, "sync normal, 64 connections: %s\n", writer_figures(relaxed_port).c_str());
+        std::unique_ptr<ChildProcess> synced;
+        const int synced_port =
+            start_bench_server(synced, *sqlite, {"--max-connections-per-address", "4096", "--sqlite-sync", "full"});
+        n64 = run_load(synced_port, threads, 64, o.seconds, submissions(), true);
+        std::fprintf(stderr, "sync full, 64 connections: %s\n", writer_figures(synced_port).c_str());
         const double rate = static_cast<double>(n64.ok) / o.seconds;
-        rows.push_back({"SQLite submissions, --sqlite-sync normal, 64 connections",
-                        per_second(rate) + ", p99 " + millis(n64.latency.percentile(99)), ">= 50,000/s", rate >= 50'000 && n64.failed == 0});
+        rows.push_back({"SQLite submissions, --sqlite-sync full, 64 connections",
+                        per_second(rate) + ", p99 " + millis(n64.latency.percentile(99)), "(reference)", n64.failed == 0});
     }
     {
         std::vector<std::string> ids = s64.accepted;
