@@ -71,8 +71,8 @@ std::unique_ptr<SqlConnection> open_sql_connection(const DatabaseUrl& url);
 struct SqliteOptions {
     bool full_sync = false;        ///< synchronous = FULL rather than NORMAL
     bool auto_checkpoint = true;   ///< checkpoint after a commit that grew the log past 1000 pages
-    /// With full_sync false and a checkpointer thread: a commit's log writes go to the kernel
-    /// in one write (sqlite_wal_buffer.h); what survives a crash or a power cut is as NORMAL's.
+    /// With full_sync false: a commit's log writes go to the kernel in one write
+    /// (sqlite_wal_buffer.h); what survives a crash or a power cut is as NORMAL's.
     bool gather_log_writes = false;
 };
 /// Opens an SQLite file in WAL mode with a busy time-out.
