@@ -253,6 +253,7 @@ void AttractDemo::stop(engine::SceneTree& tree) {
     g_demo.battle.reset();
     g_demo.pilot.reset();
     tree.input().release_all();  // the autopilot's keys stay behind with the battle
+    tree.set_paused(false);      // a countdown or a result holds the world still; the menu runs
     give_back();
     if (g_demo.ending.kind == EndingInput::Kind::none) g_demo.filter_done = true;
     tree.change_scene("MainMenu");
