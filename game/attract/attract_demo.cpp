@@ -48,6 +48,7 @@ struct EndingInput {
 struct Demo {
     engine::SceneTree* tree = nullptr;
     bool armed = false;  ///< started: the next battle built is the demo
+    std::uint64_t armed_at_frame = 0;
     engine::WeakRef<BattleController> battle;
     std::optional<Autopilot> pilot;
     double ended_for = 0.0;  ///< seconds since the battle ended
@@ -101,9 +102,9 @@ std::optional<EndingInput> ending_input_of(const InputEvent& e) {
 /// After the demo: true for what is left of the ending input (taken from the menu); a fresh
 /// press of the same key or button means its release was missed, and it goes to the menu.
 bool rest_of_ending_input(const InputEvent& e) {
-    EndingInput& ending = g_demo.ending;
-    const auto done = [&ending] {
-        ending = {};
+    const EndingInput ending = g_demo.ending;
+    const auto done = [] {
+        g_demo.ending = {};
         g_demo.filter_done = true;
     };
     switch (ending.kind) {
@@ -166,7 +167,14 @@ void remove_finished_filter() {
 
 void before_step(engine::SceneTree& tree, double dt) {
     remove_finished_filter();
-    if (g_demo.armed) return;  // the battle is built at the end of this frame
+    if (g_demo.armed) {
+        // The battle is built at the end of the frame that started the demo. A "Main" that
+        // never attached (a stand-in) leaves no demo running, and the input free.
+        if (tree.frame() <= g_demo.armed_at_frame + 1) return;
+        g_demo.armed = false;
+        g_demo.pilot.reset();
+        g_demo.filter_done = true;
+    }
     BattleController* battle = g_demo.battle.get();
     if (!battle) {
         give_back();  // the demo's scene was left some other way
@@ -232,6 +240,7 @@ bool AttractDemo::start(engine::SceneTree& tree) {
     }
     g_demo.pilot.emplace(demo_plan(), engine::Rng::next_seed() ^ PILOT_SEED_SALT);
     g_demo.armed = true;
+    g_demo.armed_at_frame = tree.frame();
     g_demo.ended_for = 0.0;
     g_demo.last_location = location;
     g_demo.ending = {};
