@@ -1,6 +1,6 @@
 #include "game/attract/attract_demo.h"
 
-// Contents: the demo's state · the input that ends it · the frame hook · starting and stopping
+// Contents: the demo's state · the input that ends it · the frame hooks · starting and stopping
 
 #include <optional>
 
@@ -8,6 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/weak_ref.h"
+#include "engine/ui/button.h"
 #include "game/attract/demo_tag.h"
 #include "game/autopilot/autopilot.h"
 #include "game/autopilot/battle_report.h"
@@ -29,7 +30,7 @@ using engine::InputEventType;
 
 constexpr double DEFAULT_IDLE_SECONDS = 30.0;
 constexpr double MAX_IDLE_SECONDS = 24.0 * 3600.0;
-constexpr double DEFAULT_RESULT_SECONDS = 4.0;
+constexpr double DEFAULT_RESULT_SECONDS = 6.0;
 constexpr double MAX_RESULT_SECONDS = 60.0;
 /// Should a result never show, the menu comes back this long after the battle's end.
 constexpr double END_LIMIT_SECONDS = 30.0;
@@ -162,7 +163,7 @@ void remove_finished_filter() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// the frame hook
+// the frame hooks
 // ---------------------------------------------------------------------------------------------
 
 void before_step(engine::SceneTree& tree, double dt) {
@@ -188,6 +189,15 @@ void before_step(engine::SceneTree& tree, double dt) {
     if (BattleMonitor::result_shown_seconds(tree) >= AttractDemo::result_seconds() ||
         g_demo.ended_for >= END_LIMIT_SECONDS)
         AttractDemo::stop(tree);
+}
+
+/// After each frame: a demo's result is shown, not offered (any press goes back to the menu).
+void after_frame() {
+    BattleController* battle = g_demo.battle.get();
+    if (!battle || battle->result_overlay_shown_at < 0.0) return;
+    for (engine::Button* b :
+         {battle->continue_button, battle->restart_button, battle->main_menu_button, battle->exit_button})
+        if (b && b->visible()) b->set_visible(false);
 }
 
 int next_location(int count) {
@@ -216,6 +226,7 @@ void AttractDemo::install(engine::SceneTree& tree) {
     g_demo = {};
     g_demo.tree = &tree;
     tree.add_frame_hook(engine::FramePhase::before_step, [&tree](double dt) { before_step(tree, dt); });
+    tree.add_frame_hook(engine::FramePhase::end, [](double) { after_frame(); });
 }
 
 bool AttractDemo::start(engine::SceneTree& tree) {

@@ -286,6 +286,9 @@ TEST_F(AttractDemoTest, ADemoThatEndsShowsItsResultThenTheMenuWhoseTimerRunsAgai
     const int first_location = skyrend::AttractDemo::last_location();
     ASSERT_TRUE(frames_until([this] { return demo() && demo()->result_overlay_shown_at >= 0.0; }, 120 * SECOND));
     const double shown_at = game_.app->tree().time();
+    frames(1);
+    for (const engine::Button* b : {demo()->continue_button, demo()->restart_button, demo()->exit_button})
+        EXPECT_FALSE(b->is_visible_in_tree()) << b->name() << ": a demo's result offers nothing to press";
     ASSERT_TRUE(frames_until([this] { return menu() != nullptr; }, 40 * SECOND));
     EXPECT_NEAR(game_.app->tree().time() - shown_at, skyrend::AttractDemo::result_seconds(), 0.1)
         << "the result table stays a while";
