@@ -2,6 +2,7 @@
 
 // Contents: the demo's state · the input that ends it · the frame hooks · starting and stopping
 
+#include <cstdint>
 #include <optional>
 
 #include "engine/app/application.h"

@@ -13,8 +13,6 @@
 // While a demo runs it borrows the selected location, the replay recorder's switch and the touch
 // controls (on the field, not through the setter, so nothing is saved) and gives them back when
 // it ends, however it ends.
-#include <cstdint>
-
 namespace engine {
 class SceneTree;
 }
