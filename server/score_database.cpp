@@ -7,7 +7,6 @@
 #include <array>
 #include <bit>
 #include <map>
-#include <numeric>
 #include <tuple>
 #include <set>
 #include <string_view>
@@ -400,14 +399,10 @@ void ScoreDatabase::migrate(int target) {
 // ---------------------------------------------------------------------------------------------
 
 std::vector<bool> ScoreDatabase::insert_submissions(const std::vector<StoredSubmission>& submissions) {
-    // Rows, bests and totals are each written in one order (submission id; campaign, client,
-    // location) by every server: transactions of several servers that touch the same rows wait
-    // for each other and never deadlock.
-    std::vector<std::size_t> order(submissions.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return submissions[a].record.submission_id < submissions[b].record.submission_id;
-    });
+    // Rows go in as they arrived (the lower id wins a tie on the table); the bests and totals
+    // they raise are written in one order (campaign, client, location) by every server, so
+    // transactions of several servers that touch the same client wait for each other and never
+    // deadlock.
     return _with_connection([&](SqlConnection* db) {
         // The checkpointer may hold the writer a moment between two batches (never during one).
         std::unique_lock<std::mutex> gate;
@@ -417,15 +412,15 @@ std::vector<bool> ScoreDatabase::insert_submissions(const std::vector<StoredSubm
         std::vector<SqlValue> params;
         db->begin_write();
         try {
-            for (std::size_t at = 0; at < order.size();) {
-                const std::size_t rows = rows_for_statement(order.size() - at);
+            for (std::size_t at = 0; at < submissions.size();) {
+                const std::size_t rows = rows_for_statement(submissions.size() - at);
                 params.clear();
                 params.reserve(rows * SUBMISSION_COLUMN_COUNT);
                 // Which of this statement's submissions has an id (the first, should one come twice).
                 std::unordered_map<std::string_view, std::size_t> by_id;
                 for (std::size_t i = at; i < at + rows; ++i) {
-                    add_submission_values(params, submissions[order[i]]);
-                    by_id.emplace(submissions[order[i]].record.submission_id, order[i]);
+                    add_submission_values(params, submissions[i]);
+                    by_id.emplace(submissions[i].record.submission_id, i);
                 }
                 for (const SqlRow& row : db->query(insert_submissions_sql(rows), params)) {
                     const auto found = by_id.find(cell_text(row[1]));
