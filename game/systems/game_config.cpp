@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/files/file_io.h"
 #include "engine/files/paths.h"
+#include "game/systems/config_overrides.h"
 
 namespace skyrend {
 
@@ -26,6 +27,11 @@ struct ConfigState {
     std::unordered_map<std::string, NameSet, engine::IniNameHash, std::equal_to<>> warned;
     // Keys whose value was refused in this load (warned once each): section -> keys.
     std::unordered_map<std::string, NameSet, engine::IniNameHash, std::equal_to<>> refused;
+    // The override sections in force, the table made from them at the last load, and the token
+    // of the set that put them in force.
+    std::vector<std::string> override_sections;
+    engine::IniFile overrides;
+    std::uint64_t override_token = 0;
 };
 
 ConfigState& state() {
@@ -67,7 +73,40 @@ void GameConfig::_load(std::int64_t modification_time) {
     }
     s.last_modification_time = modification_time;
     s.loaded = true;
+    _rebuild_overrides();
 }
+
+void GameConfig::_rebuild_overrides() {
+    ConfigState& s = state();
+    std::vector<std::string> skipped;
+    s.overrides = collect_config_overrides(s.table, s.override_sections, &skipped);
+    for (const std::string& entry : skipped)
+        engine::log_warning("Ignored game.ini override " + entry + " (it names no section.key).");
+}
+
+const engine::IniValue* GameConfig::_find(std::string_view section, std::string_view key) {
+    _ensure_loaded();
+    const ConfigState& s = state();
+    if (!s.overrides.empty())
+        if (const engine::IniValue* over = s.overrides.find(section, key)) return over;
+    return s.table.find(section, key);
+}
+
+std::uint64_t GameConfig::set_override_sections(std::vector<std::string> section_names) {
+    ConfigState& s = state();
+    s.override_sections = std::move(section_names);
+    if (s.loaded) _rebuild_overrides();  // otherwise the first load builds them
+    return ++s.override_token;
+}
+
+void GameConfig::clear_override_sections(std::uint64_t token) {
+    ConfigState& s = state();
+    if (token != s.override_token || s.override_sections.empty()) return;
+    s.override_sections.clear();
+    s.overrides.clear();
+}
+
+const std::vector<std::string>& GameConfig::override_sections() { return state().override_sections; }
 
 void GameConfig::_ensure_loaded() {
     if (!state().loaded) _load(current_modification_time());
@@ -84,15 +123,13 @@ void GameConfig::_warn_missing(std::string_view section, std::string_view key, c
 }
 
 engine::IniValue GameConfig::value(std::string_view section, std::string_view key, const engine::IniValue& default_value) {
-    _ensure_loaded();
-    if (const engine::IniValue* stored = state().table.find(section, key)) return *stored;
+    if (const engine::IniValue* stored = _find(section, key)) return *stored;
     _warn_missing(section, key, default_value);
     return default_value;
 }
 
 double GameConfig::float_value(std::string_view section, std::string_view key, double default_value) {
-    _ensure_loaded();
-    if (const engine::IniValue* stored = state().table.find(section, key))
+    if (const engine::IniValue* stored = _find(section, key))
         return engine::ini_to_real(*stored, default_value);
     _warn_missing(section, key, engine::IniValue(default_value));
     return default_value;
@@ -105,8 +142,7 @@ double GameConfig::bounded_float_value(std::string_view section, std::string_vie
 
 std::int64_t GameConfig::bounded_int_value(std::string_view section, std::string_view key, std::int64_t default_value,
                                            std::int64_t min_value, std::int64_t max_value) {
-    _ensure_loaded();
-    const engine::IniValue* stored = state().table.find(section, key);
+    const engine::IniValue* stored = _find(section, key);
     if (!stored) return int_value(section, key, default_value);  // warns that it is missing
     // Read as a real first, so that a value past the 64-bit range is refused rather than
     // turned into the default without a word.
@@ -137,24 +173,21 @@ double GameConfig::refuse_outside(std::string_view section, std::string_view key
 }
 
 std::int64_t GameConfig::int_value(std::string_view section, std::string_view key, std::int64_t default_value) {
-    _ensure_loaded();
-    if (const engine::IniValue* stored = state().table.find(section, key))
+    if (const engine::IniValue* stored = _find(section, key))
         return engine::ini_to_int(*stored, default_value);
     _warn_missing(section, key, engine::IniValue(default_value));
     return default_value;
 }
 
 std::string GameConfig::text_value(std::string_view section, std::string_view key, std::string_view default_value) {
-    _ensure_loaded();
-    if (const engine::IniValue* stored = state().table.find(section, key)) return engine::ini_to_text(*stored);
+    if (const engine::IniValue* stored = _find(section, key)) return engine::ini_to_text(*stored);
     const std::string fallback(default_value);
     _warn_missing(section, key, engine::IniValue(fallback));
     return fallback;
 }
 
 bool GameConfig::bool_value(std::string_view section, std::string_view key, bool default_value) {
-    _ensure_loaded();
-    if (const engine::IniValue* stored = state().table.find(section, key))
+    if (const engine::IniValue* stored = _find(section, key))
         return engine::ini_to_bool(*stored, default_value);
     _warn_missing(section, key, engine::IniValue(default_value));
     return default_value;
@@ -166,8 +199,7 @@ engine::Color GameConfig::color_value(std::string_view section, std::string_view
 }
 
 bool GameConfig::has_value(std::string_view section, std::string_view key) {
-    _ensure_loaded();
-    return state().table.has(section, key);
+    return _find(section, key) != nullptr;
 }
 
 bool GameConfig::reload_if_changed() {
@@ -177,6 +209,11 @@ bool GameConfig::reload_if_changed() {
     return true;
 }
 
-void GameConfig::reset() { state() = ConfigState{}; }
+void GameConfig::reset() {
+    // The token keeps counting: a set from before the reset never ends one made after it.
+    const std::uint64_t token = state().override_token;
+    state() = ConfigState{};
+    state().override_token = token;
+}
 
 }  // namespace skyrend

@@ -13,6 +13,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/files/ini.h"
 #include "engine/math/color.h"
@@ -89,9 +90,20 @@ public:
     /// Forgets everything, as at process start (tests, a changed pack folder).
     static void reset();
 
+    // --- per-battle overrides (config_overrides.h) ----------------------------------------
+    /// Puts the named override sections in force (later ones win), replacing any set before;
+    /// the token ends them. Prefer ScopedConfigOverrides.
+    static std::uint64_t set_override_sections(std::vector<std::string> section_names);
+    /// Ends the set `token` started; nothing when a newer set has replaced it.
+    static void clear_override_sections(std::uint64_t token);
+    /// The override sections in force, in order (empty: the file as it stands).
+    static const std::vector<std::string>& override_sections();
+
 private:
     static void _ensure_loaded();
     static void _load(std::int64_t modification_time);
+    static const engine::IniValue* _find(std::string_view section, std::string_view key);
+    static void _rebuild_overrides();
     static void _warn_missing(std::string_view section, std::string_view key, const engine::IniValue& default_value);
 };
 
