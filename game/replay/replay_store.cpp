@@ -34,8 +34,10 @@ int next_recent_slot(int slots) {
 }  // namespace
 
 std::string ReplayStore::recent_path(int slot) { return std::string(FOLDER) + "/recent-" + std::to_string(slot) + ".skyreplay"; }
-std::string ReplayStore::best_path(int location) {
-    return std::string(FOLDER) + "/best-" + std::to_string(location) + ".skyreplay";
+std::string ReplayStore::best_path(int location, Difficulty difficulty) {
+    // A RELAXED win is kept beside the normal one, never over it.
+    const std::string kind = difficulty == Difficulty::normal ? "best-" : std::string("best-") + difficulty_name(difficulty) + "-";
+    return std::string(FOLDER) + "/" + kind + std::to_string(location) + ".skyreplay";
 }
 
 std::variant<Replay, ReplayError> ReplayStore::load(const std::string& path) {
@@ -67,7 +69,7 @@ std::string ReplayStore::keep(const Replay& replay) {
         g_last_kept = kept;
     }
     if (keep_best() > 0 && replay.end.outcome == ReplayOutcome::won) {
-        const std::string best = best_path(replay.header.location);
+        const std::string best = best_path(replay.header.location, replay.header.difficulty);
         bool better = true;
         if (engine::file_exists(best)) {
             auto old = load(best);  // a damaged one is replaced (and kept aside by the save)

@@ -2,7 +2,7 @@
 // Where replays are kept: save://replays/. The last `[replay] keep_recent` battles (20) go round
 // in slots recent-0 … recent-19 (save://replays/recent.cfg says which slot is next), and the best
 // won battle of each location stays as best-<location> while no better win replaces it
-// (`[replay] keep_best_per_location`, 1; 0 keeps none). Every file goes through the save thread;
+// (`[replay] keep_best_per_location`, 1; 0 keeps none); a RELAXED win is best-relaxed-<location>. Every file goes through the save thread;
 // a replay that fails to read is kept aside as NAME.damaged-<time> when it is next replaced.
 //
 //   ReplayStore::keep(replay);                       // a battle just ended
@@ -23,7 +23,8 @@ public:
     static constexpr int DEFAULT_KEEP_BEST = 1;
 
     static std::string recent_path(int slot);
-    static std::string best_path(int location);
+    /// The location's best won replay at `difficulty` (NORMAL: best-N, RELAXED: best-relaxed-N).
+    static std::string best_path(int location, Difficulty difficulty = Difficulty::normal);
     /// Queues the replay among the recent ones, and as the location's best when it is a win
     /// that beats the one kept. The path it went to as a recent replay; empty when none is kept.
     static std::string keep(const Replay& replay);
