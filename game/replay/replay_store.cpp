@@ -48,9 +48,10 @@ std::variant<Replay, ReplayError> ReplayStore::load(const std::string& path) {
     return decoded;
 }
 
-std::optional<Replay> ReplayStore::best_for(int location) {
-    if (!engine::file_exists(best_path(location))) return std::nullopt;
-    auto loaded = load(best_path(location));
+std::optional<Replay> ReplayStore::best_for(int location, Difficulty difficulty) {
+    const std::string path = best_path(location, difficulty);
+    if (!engine::file_exists(path)) return std::nullopt;
+    auto loaded = load(path);
     if (auto* r = std::get_if<Replay>(&loaded)) return std::move(*r);
     return std::nullopt;
 }

@@ -30,8 +30,8 @@ public:
     static std::string keep(const Replay& replay);
     /// Reads a replay file; a damaged one is noted, so the save that replaces it keeps it aside.
     static std::variant<Replay, ReplayError> load(const std::string& path);
-    /// The location's best won replay, if one is kept and reads.
-    static std::optional<Replay> best_for(int location);
+    /// The location's best won replay at `difficulty`, if one is kept and reads.
+    static std::optional<Replay> best_for(int location, Difficulty difficulty = Difficulty::normal);
     /// The path of the last replay kept (for WATCH REPLAY on the result screen); empty before any.
     static const std::string& last_kept_path();
     static void reset();
