@@ -150,7 +150,8 @@ std::unique_ptr<engine::Node> make_battle_scene() {
     ReplaySession::prepare_battle();
     // The difficulty's overrides come before anything of the battle reads game.ini.
     const Difficulty difficulty = ReplaySession::next_battle_difficulty();
-    auto overrides = std::make_unique<ScopedConfigOverrides>(difficulty_override_sections(difficulty));
+    auto overrides = std::make_unique<ScopedConfigOverrides>(DIFFICULTY_OVERRIDE_LAYER,
+                                                             difficulty_override_sections(difficulty));
     auto battle = std::make_unique<BattleController>();
     battle->difficulty = difficulty;
     battle->difficulty_overrides = std::move(overrides);

@@ -3,7 +3,7 @@
 // game.ini's [relaxed] section (config_overrides.h), keeps its bests apart (relaxed_scores.h)
 // and sends nothing to the online board.
 //
-//   ScopedConfigOverrides overrides(difficulty_override_sections(Difficulty::relaxed));
+//   ScopedConfigOverrides overrides(DIFFICULTY_OVERRIDE_LAYER, difficulty_override_sections(Difficulty::relaxed));
 //   if (difficulty_is_ranked(battle.difficulty)) queue_online();
 #include <optional>
 #include <string>
@@ -13,6 +13,9 @@
 namespace skyrend {
 
 enum class Difficulty { normal, relaxed };
+
+/// The name of the game configuration's override layer a battle's difficulty fills.
+inline constexpr std::string_view DIFFICULTY_OVERRIDE_LAYER = "difficulty";
 
 /// The name kept in files and replays: "normal" or "relaxed".
 const char* difficulty_name(Difficulty difficulty);

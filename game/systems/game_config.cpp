@@ -7,11 +7,11 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/files/file_io.h"
 #include "engine/files/paths.h"
-#include "game/systems/config_overrides.h"
 
 namespace skyrend {
 
@@ -19,19 +19,22 @@ namespace {
 
 using NameSet = std::unordered_set<std::string, engine::IniNameHash, std::equal_to<>>;
 
+struct OverrideLayer {
+    std::string name;
+    engine::IniFile values;
+};
+
 struct ConfigState {
     engine::IniFile table;
+    // Values laid over the table for one battle, newest last; a lookup asks the newest first.
+    // They live apart from the table, so a reload of game.ini keeps them.
+    std::vector<OverrideLayer> layers;
     bool loaded = false;
     std::int64_t last_modification_time = 0;
     // Keys already warned about in this load: section -> keys.
     std::unordered_map<std::string, NameSet, engine::IniNameHash, std::equal_to<>> warned;
     // Keys whose value was refused in this load (warned once each): section -> keys.
     std::unordered_map<std::string, NameSet, engine::IniNameHash, std::equal_to<>> refused;
-    // The override sections in force, the table made from them at the last load, and the token
-    // of the set that put them in force.
-    std::vector<std::string> override_sections;
-    engine::IniFile overrides;
-    std::uint64_t override_token = 0;
 };
 
 ConfigState& state() {
@@ -50,7 +53,35 @@ std::int64_t current_modification_time() {
     return file ? engine::file_modification_time(*file).value_or(0) : 0;
 }
 
+/// The value in force: the newest override layer's, else game.ini's; null when neither has it.
+const engine::IniValue* find_stored(std::string_view section, std::string_view key) {
+    const ConfigState& s = state();
+    for (auto it = s.layers.rbegin(); it != s.layers.rend(); ++it)
+        if (const engine::IniValue* v = it->values.find(section, key)) return v;
+    return s.table.find(section, key);
+}
+
 }  // namespace
+
+void GameConfig::set_override_layer(std::string_view name, engine::IniFile values) {
+    clear_override_layer(name);
+    state().layers.push_back({std::string(name), std::move(values)});
+}
+
+void GameConfig::clear_override_layer(std::string_view name) {
+    auto& layers = state().layers;
+    std::erase_if(layers, [name](const OverrideLayer& l) { return l.name == name; });
+}
+
+bool GameConfig::has_override_layer(std::string_view name) {
+    const auto& layers = state().layers;
+    return std::any_of(layers.begin(), layers.end(), [name](const OverrideLayer& l) { return l.name == name; });
+}
+
+const engine::IniSection* GameConfig::file_section(std::string_view name) {
+    _ensure_loaded();
+    return state().table.section(name);
+}
 
 void GameConfig::_load(std::int64_t modification_time) {
     ConfigState& s = state();
@@ -73,40 +104,7 @@ void GameConfig::_load(std::int64_t modification_time) {
     }
     s.last_modification_time = modification_time;
     s.loaded = true;
-    _rebuild_overrides();
 }
-
-void GameConfig::_rebuild_overrides() {
-    ConfigState& s = state();
-    std::vector<std::string> skipped;
-    s.overrides = collect_config_overrides(s.table, s.override_sections, &skipped);
-    for (const std::string& entry : skipped)
-        engine::log_warning("Ignored game.ini override " + entry + " (it names no section.key).");
-}
-
-const engine::IniValue* GameConfig::_find(std::string_view section, std::string_view key) {
-    _ensure_loaded();
-    const ConfigState& s = state();
-    if (!s.overrides.empty())
-        if (const engine::IniValue* over = s.overrides.find(section, key)) return over;
-    return s.table.find(section, key);
-}
-
-std::uint64_t GameConfig::set_override_sections(std::vector<std::string> section_names) {
-    ConfigState& s = state();
-    s.override_sections = std::move(section_names);
-    if (s.loaded) _rebuild_overrides();  // otherwise the first load builds them
-    return ++s.override_token;
-}
-
-void GameConfig::clear_override_sections(std::uint64_t token) {
-    ConfigState& s = state();
-    if (token != s.override_token || s.override_sections.empty()) return;
-    s.override_sections.clear();
-    s.overrides.clear();
-}
-
-const std::vector<std::string>& GameConfig::override_sections() { return state().override_sections; }
 
 void GameConfig::_ensure_loaded() {
     if (!state().loaded) _load(current_modification_time());
@@ -123,13 +121,15 @@ void GameConfig::_warn_missing(std::string_view section, std::string_view key, c
 }
 
 engine::IniValue GameConfig::value(std::string_view section, std::string_view key, const engine::IniValue& default_value) {
-    if (const engine::IniValue* stored = _find(section, key)) return *stored;
+    _ensure_loaded();
+    if (const engine::IniValue* stored = find_stored(section, key)) return *stored;
     _warn_missing(section, key, default_value);
     return default_value;
 }
 
 double GameConfig::float_value(std::string_view section, std::string_view key, double default_value) {
-    if (const engine::IniValue* stored = _find(section, key))
+    _ensure_loaded();
+    if (const engine::IniValue* stored = find_stored(section, key))
         return engine::ini_to_real(*stored, default_value);
     _warn_missing(section, key, engine::IniValue(default_value));
     return default_value;
@@ -142,7 +142,8 @@ double GameConfig::bounded_float_value(std::string_view section, std::string_vie
 
 std::int64_t GameConfig::bounded_int_value(std::string_view section, std::string_view key, std::int64_t default_value,
                                            std::int64_t min_value, std::int64_t max_value) {
-    const engine::IniValue* stored = _find(section, key);
+    _ensure_loaded();
+    const engine::IniValue* stored = find_stored(section, key);
     if (!stored) return int_value(section, key, default_value);  // warns that it is missing
     // Read as a real first, so that a value past the 64-bit range is refused rather than
     // turned into the default without a word.
@@ -173,21 +174,24 @@ double GameConfig::refuse_outside(std::string_view section, std::string_view key
 }
 
 std::int64_t GameConfig::int_value(std::string_view section, std::string_view key, std::int64_t default_value) {
-    if (const engine::IniValue* stored = _find(section, key))
+    _ensure_loaded();
+    if (const engine::IniValue* stored = find_stored(section, key))
         return engine::ini_to_int(*stored, default_value);
     _warn_missing(section, key, engine::IniValue(default_value));
     return default_value;
 }
 
 std::string GameConfig::text_value(std::string_view section, std::string_view key, std::string_view default_value) {
-    if (const engine::IniValue* stored = _find(section, key)) return engine::ini_to_text(*stored);
+    _ensure_loaded();
+    if (const engine::IniValue* stored = find_stored(section, key)) return engine::ini_to_text(*stored);
     const std::string fallback(default_value);
     _warn_missing(section, key, engine::IniValue(fallback));
     return fallback;
 }
 
 bool GameConfig::bool_value(std::string_view section, std::string_view key, bool default_value) {
-    if (const engine::IniValue* stored = _find(section, key))
+    _ensure_loaded();
+    if (const engine::IniValue* stored = find_stored(section, key))
         return engine::ini_to_bool(*stored, default_value);
     _warn_missing(section, key, engine::IniValue(default_value));
     return default_value;
@@ -199,7 +203,8 @@ engine::Color GameConfig::color_value(std::string_view section, std::string_view
 }
 
 bool GameConfig::has_value(std::string_view section, std::string_view key) {
-    return _find(section, key) != nullptr;
+    _ensure_loaded();
+    return find_stored(section, key) != nullptr;
 }
 
 bool GameConfig::reload_if_changed() {
@@ -209,11 +214,6 @@ bool GameConfig::reload_if_changed() {
     return true;
 }
 
-void GameConfig::reset() {
-    // The token keeps counting: a set from before the reset never ends one made after it.
-    const std::uint64_t token = state().override_token;
-    state() = ConfigState{};
-    state().override_token = token;
-}
+void GameConfig::reset() { state() = ConfigState{}; }
 
 }  // namespace skyrend

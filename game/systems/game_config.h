@@ -8,12 +8,21 @@
 //   const engine::Color ink = GameConfig::color_value("ui", "ink_color", "#1b1b1b", engine::Color::black());
 //   if (GameConfig::has_value("aircraft_bomber", "speed")) ...   // asks without a warning
 //   if (GameConfig::reload_if_changed()) retune();              // the battle polls this
+//
+// An override layer lays values over game.ini's for a while (one battle's rules: the daily
+// challenge's modifiers, a difficulty). Every read above sees the newest layer that holds the
+// key first; game.ini itself and its reloads are untouched, and clearing the layer restores it.
+//
+//   engine::IniFile rules;
+//   rules.set("difficulty", "turret_max_health", engine::IniValue(1.0));
+//   GameConfig::set_override_layer("daily", std::move(rules));
+//   ...the battle...
+//   GameConfig::clear_override_layer("daily");
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/files/ini.h"
 #include "engine/math/color.h"
@@ -87,23 +96,23 @@ public:
     /// and does nothing when it is the same (false).
     static bool reload_if_changed();
 
-    /// Forgets everything, as at process start (tests, a changed pack folder).
-    static void reset();
+    /// Lays `values` over game.ini's under `name`, replacing an earlier layer of that name; the
+    /// newest layer wins where two hold a key. Kept across reloads of the file, until cleared.
+    static void set_override_layer(std::string_view name, engine::IniFile values);
+    /// Removes the layer of that name (nothing when there is none).
+    static void clear_override_layer(std::string_view name);
+    static bool has_override_layer(std::string_view name);
 
-    // --- per-battle overrides (config_overrides.h) ----------------------------------------
-    /// Puts the named override sections in force (later ones win), replacing any set before;
-    /// the token ends them. Prefer ScopedConfigOverrides.
-    static std::uint64_t set_override_sections(std::vector<std::string> section_names);
-    /// Ends the set `token` started; nothing when a newer set has replaced it.
-    static void clear_override_sections(std::uint64_t token);
-    /// The override sections in force, in order (empty: the file as it stands).
-    static const std::vector<std::string>& override_sections();
+    /// A whole section of game.ini as the file has it (no override layer); null when absent.
+    /// Valid until the next load.
+    static const engine::IniSection* file_section(std::string_view name);
+
+    /// Forgets everything, override layers included, as at process start (tests, a changed pack folder).
+    static void reset();
 
 private:
     static void _ensure_loaded();
     static void _load(std::int64_t modification_time);
-    static const engine::IniValue* _find(std::string_view section, std::string_view key);
-    static void _rebuild_overrides();
     static void _warn_missing(std::string_view section, std::string_view key, const engine::IniValue& default_value);
 };
 

@@ -87,7 +87,7 @@ TEST(RelaxedBattle, IsFoughtWithTheRelaxedKeysAndTheyEndWithIt) {
     // Back on the map the file's own values answer again.
     fought.game.app->tree().change_scene("MapMenu");
     for (int i = 0; i < 3; ++i) fought.game.app->run_frame(1.0 / 60.0);
-    EXPECT_TRUE(skyrend::GameConfig::override_sections().empty());
+    EXPECT_FALSE(skyrend::GameConfig::has_override_layer(skyrend::DIFFICULTY_OVERRIDE_LAYER));
     EXPECT_NE(skyrend::GameConfig::float_value("difficulty", "bomber_bomb_damage", 0.0), relaxed_bomb);
 }
 
