@@ -195,6 +195,7 @@ void OptionsManager::load_options() {
         if (const auto* v = file.find(DIFFICULTY_SECTION, DIFFICULTY_KEY))
             difficulty = parse_difficulty(engine::ini_to_text(*v)).value_or(Difficulty::normal);
     }
+    saved_difficulty_ = difficulty;
 
     _ensure_sfx_bus();
     _apply_effects_volume();
@@ -248,6 +249,7 @@ void OptionsManager::set_reduced_flashing(bool value) {
 
 void OptionsManager::set_difficulty(Difficulty value) {
     difficulty = value;
+    saved_difficulty_ = value;
     _save_options();
 }
 
@@ -277,7 +279,7 @@ void OptionsManager::_save_options() const {
     file.set("controls", "hints_enabled", hints_enabled);
     file.set("video", "screen_shake_percent", std::int64_t{screen_shake_percent});
     file.set("video", "reduced_flashing", reduced_flashing);
-    file.set(DIFFICULTY_SECTION, DIFFICULTY_KEY, std::string(difficulty_name(difficulty)));
+    file.set(DIFFICULTY_SECTION, DIFFICULTY_KEY, std::string(difficulty_name(saved_difficulty_)));
     engine::queue_ini_save(OPTIONS_PATH, file, "Could not save audio options.");
 }
 

@@ -112,7 +112,8 @@ public:
     int screen_shake_percent = 100;
     /// No red flash over the screen when hit, and a gentler low-health vignette.
     bool reduced_flashing = false;
-    /// The difficulty of the next battle (a battle keeps the one it started with).
+    /// The difficulty of the next battle (a battle keeps the one it started with). Set straight
+    /// on the field (a developer's --difficulty), it holds for this run and is never saved.
     Difficulty difficulty = Difficulty::normal;
 
     /// Reads options.cfg over the defaults and applies volumes and window mode; runs at start.
@@ -186,6 +187,7 @@ public:
     void _exit_tree() override;
 
 private:
+    Difficulty saved_difficulty_ = Difficulty::normal;  ///< what options.cfg holds
     void _start();
     void _ensure_sfx_bus() const;
     /// A player of its own for one sound on `bus`, gone once it ends (`on_end` first); null when

@@ -50,6 +50,16 @@ TEST_F(DifficultyTest, TheOptionIsSavedInASectionOfItsOwnAndReadBack) {
     EXPECT_EQ(start_options().difficulty, Difficulty::relaxed);
 }
 
+TEST_F(DifficultyTest, ADifficultyForThisRunOnlyIsNeverSaved) {
+    OptionsManager& options = start_options();
+    options.difficulty = Difficulty::relaxed;  // as --difficulty relaxed does
+    options.set_hints_enabled(false);          // another option saves the file
+    const auto saved = engine::parse_ini(read_save("options.cfg"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved.file->find("difficulty", "setting"), engine::IniValue(std::string("normal")));
+    EXPECT_EQ(options.difficulty, Difficulty::relaxed);
+}
+
 TEST_F(DifficultyTest, AnOlderOptionsFileOrAnUnknownNamePlaysNormal) {
     for (const char* file : {"[audio]\nsfx_volume_percent = 40.0\n",  // before difficulties
                              "[difficulty]\nsetting = \"nightmare\"\n",  // a newer game's
