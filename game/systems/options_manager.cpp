@@ -18,6 +18,7 @@
 #include "engine/files/paths.h"
 #include "engine/files/save_queue.h"
 #include "engine/platform/platform.h"
+#include "game/systems/control_bindings.h"
 #include "game/systems/game_config.h"
 
 namespace skyrend {
@@ -166,6 +167,7 @@ void OptionsManager::load_options() {
     hints_enabled = true;
     screen_shake_percent = 100;
     reduced_flashing = false;
+    ControlBindings::reset_player_to_defaults();
 
     // A missing or unreadable file leaves the defaults, silently; values are not clamped here.
     const engine::IniLoadResult loaded = engine::load_ini_file(OPTIONS_PATH);
@@ -187,6 +189,7 @@ void OptionsManager::load_options() {
             screen_shake_percent = nearest_shake(static_cast<int>(engine::ini_to_int(*v, screen_shake_percent)));
         if (const auto* v = file.find("video", "reduced_flashing"))
             reduced_flashing = engine::ini_to_bool(*v, reduced_flashing);
+        ControlBindings::read_options(file);
     }
 
     _ensure_sfx_bus();
@@ -252,6 +255,8 @@ void OptionsManager::set_hints_enabled(bool value) {
     _save_options();
 }
 
+void OptionsManager::save_options() const { _save_options(); }
+
 void OptionsManager::_apply_window_mode() const {
     engine::set_window_mode(fullscreen_enabled ? engine::WindowMode::fullscreen : engine::WindowMode::windowed);
 }
@@ -265,6 +270,7 @@ void OptionsManager::_save_options() const {
     file.set("controls", "hints_enabled", hints_enabled);
     file.set("video", "screen_shake_percent", std::int64_t{screen_shake_percent});
     file.set("video", "reduced_flashing", reduced_flashing);
+    ControlBindings::write_options(file);
     engine::queue_ini_save(OPTIONS_PATH, file, "Could not save audio options.");
 }
 

@@ -2,7 +2,7 @@
 // The options and audio service: the one game object that outlives every scene.
 //
 // It owns the player's options (sound-effect and music volume, full screen, touch controls) and
-// their file save://options.cfg, the "SFX" bus, the music player with its playlists and fades, the
+// their file save://options.cfg (which also keeps the key bindings, control_bindings.h), the "SFX" bus, the music player with its playlists and fades, the
 // one-shot sound-effect players and the buttons' hover sound. It runs during the world pause, so
 // fades and sounds go on through pauses and scene changes.
 //
@@ -127,6 +127,8 @@ public:
     /// Stores the nearest of 0, 50 and 100, and saves.
     void set_screen_shake_percent(int value);
     void set_reduced_flashing(bool value);
+    /// Saves the options as they stand (the controls screen, after a key binding changed).
+    void save_options() const;
     /// "OFF", "HALF" or "FULL" for a shake setting.
     static const char* screen_shake_name(int percent);
 

@@ -121,7 +121,7 @@ void MainMenu::_build_options_menu() {
         *options_menu, "REDUCED FLASHING", options != nullptr && options->reduced_flashing, [](bool on) {
             if (OptionsManager* o = OptionsManager::instance()) o->set_reduced_flashing(on);
         });
-    controls_button = &options_menu->add_child(_make_menu_button("CONTROLS", [this] { _open_help(HelpPage::controls); }));
+    controls_button = &options_menu->add_child(_make_menu_button("CONTROLS", [this] { _open_controls(); }));
     options_menu->add_child(_make_menu_button("BACK", [this] { _show_main_buttons(); }));
     options_menu->hide();
 }
