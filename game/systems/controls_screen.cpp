@@ -31,7 +31,7 @@ constexpr double SLOT_X[2][BINDING_SLOTS] = {{400.0, 596.0}, {808.0, 1004.0}};
 constexpr int SLOT_FONT_SIZE = 22;
 constexpr int HEADER_FONT_SIZE = 22;
 constexpr int ACTION_FONT_SIZE = 26;
-constexpr int TEXT_FONT_SIZE = 19;
+constexpr int TEXT_FONT_SIZE = 21;
 constexpr engine::Rect2 OTHERS_RECT{{120.0, 388.0}, {1040.0, 150.0}};
 constexpr engine::Rect2 MESSAGE_RECT{{120.0, 548.0}, {1040.0, 40.0}};
 constexpr engine::Rect2 RESET_RECT{{340.0, 610.0}, {360.0, 56.0}};
@@ -72,7 +72,10 @@ ControlsScreen::ControlsScreen() : engine::CanvasLayer("ControlsScreen", LAYER) 
     auto& backdrop = create_child<engine::Panel>("Backdrop", engine::BoxStyle{.bg_color = DIM});
     backdrop.set_rect({{0.0, 0.0}, {1280.0, 720.0}});
     backdrop.set_pointer_filter(engine::PointerFilter::stop);
-    auto& panel = create_child<engine::Panel>("Panel", UiStyle::panel_stylebox());
+    // Nearly opaque: the menu beneath would show through the table's gaps.
+    engine::BoxStyle look = UiStyle::panel_stylebox();
+    look.bg_color = look.bg_color.with_alpha(0.97);
+    auto& panel = create_child<engine::Panel>("Panel", look);
     panel.set_rect(PANEL_RECT);
     panel.set_pointer_filter(engine::PointerFilter::ignore);
 
