@@ -52,20 +52,7 @@ std::string how_to_play_text(engine::InputDevice device) {
     return device_controls_text(device) + "\n\n" + RULES;
 }
 
-std::string controls_text() {
-    using A = BattleAction;
-    constexpr BindingDevice KEYBOARD = BindingDevice::keyboard, PAD = BindingDevice::gamepad;
-    return "KEYBOARD: " + keys(A::turn_left, KEYBOARD) + " TURNS LEFT, " + keys(A::turn_right, KEYBOARD) +
-           " TURNS RIGHT,\n" + keys(A::fire, KEYBOARD) + " FIRES, ESC PAUSES, " + keys(A::restart, KEYBOARD) +
-           " RESTARTS FROM A RESULT,\nENTER CHOOSES, ARROWS AND TAB MOVE\n\n"
-           "MOUSE: THE GUN TURNS TOWARD THE POINTER, LEFT BUTTON FIRES\n\n"
-           "TOUCH (OPTIONS - TOUCH CONTROLS): LEFT / RIGHT BUTTONS TURN,\n"
-           "FIRE BUTTON FIRES, PAUSE BUTTON PAUSES\n\n"
-           "GAMEPAD: LEFT STICK OR " + keys(A::turn_left, PAD) + " / " + keys(A::turn_right, PAD) + " TURNS,\n" +
-           keys(A::fire, PAD) + " FIRES, START PAUSES, " + keys(A::restart, PAD) + " RESTARTS,\nA CHOOSES, B GOES BACK";
-}
-
-std::string help_page_title(HelpPage page) { return page == HelpPage::controls ? "CONTROLS" : "HOW TO PLAY"; }
+std::string help_page_title(HelpPage) { return "HOW TO PLAY"; }
 
 HelpOverlay::HelpOverlay() : engine::CanvasLayer("HelpOverlay", LAYER) {
     set_process_mode(engine::ProcessMode::always);
@@ -99,7 +86,7 @@ HelpOverlay::HelpOverlay() : engine::CanvasLayer("HelpOverlay", LAYER) {
 void HelpOverlay::open(HelpPage page, engine::InputDevice device) {
     page_ = page;
     title_label->set_text(help_page_title(page));
-    body_label->set_text(page == HelpPage::controls ? controls_text() : how_to_play_text(device));
+    body_label->set_text(how_to_play_text(device));
     // Nothing below keeps a lit focus while the page covers it (its opener puts it back).
     if (engine::Gui* gui = engine::Gui::of(tree())) gui->set_focus(nullptr);
     dismiss_label->set_text(device == engine::InputDevice::touch   ? "TAP TO CONTINUE"
