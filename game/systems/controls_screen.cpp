@@ -161,7 +161,9 @@ void ControlsScreen::_input(engine::InputEvent& e) {
     if (capture_) {
         if (e.type == T::key) {
             e.set_handled();
-            if (e.pressed && !e.echo) _capture_key(e);
+            // The stick only aims and walks the menus: a nudge of it while waiting is no answer.
+            const bool stick = engine::menu_arrow(e.key) != e.key;
+            if (e.pressed && !e.echo && !stick) _capture_key(e);
         } else if ((e.type == T::pointer_button || e.type == T::touch) && e.pressed) {
             e.set_handled();  // a click or tap gives up the wait, and presses nothing
             _end_capture("NOTHING CHANGED");

@@ -216,6 +216,11 @@ TEST_F(ControlsScreenTest, TheGamepadRebindsItsOwnButtonsAndResetToDefaultsPutsE
     tap(SDLK_j);  // the keyboard has no say in a gamepad slot
     EXPECT_EQ(screen.message_label->text(), "PRESS A BUTTON ON THE GAMEPAD");
     pad_tap(SDL_CONTROLLER_BUTTON_A);
+    SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, 32767);  // a nudge of the stick
+    frames(1);
+    SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    frames(1);
+    EXPECT_TRUE(screen.capturing()) << "the stick is no answer; the wait goes on";
     pad_tap(SDL_CONTROLLER_BUTTON_X);
     EXPECT_EQ(screen.slot_button(FIRE_PAD_2)->text(), "X");
     EXPECT_EQ(saved_entry("fire_gamepad"), "pad_a, pad_x");
