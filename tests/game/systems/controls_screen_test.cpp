@@ -105,6 +105,19 @@ protected:
             frames(1);
         }
     }
+    void touch(const engine::Control& control) {
+        const engine::Rect2 r = control.global_rect();
+        for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.tfinger.touchId = 1;
+            e.tfinger.fingerId = 4;
+            e.tfinger.x = static_cast<float>((r.position.x + r.size.x / 2) / 1280.0);
+            e.tfinger.y = static_cast<float>((r.position.y + r.size.y / 2) / 720.0);
+            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+            frames(1);
+        }
+    }
     void plug_in_gamepad() {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         pad_index_ = skyrend_test::attach_virtual_gamepad();
@@ -238,6 +251,21 @@ TEST_F(ControlsScreenTest, TheGamepadRebindsItsOwnButtonsAndResetToDefaultsPutsE
     EXPECT_EQ(saved_entry("fire_gamepad"), "pad_a, pad_fire");
     EXPECT_EQ(saved_entry("restart_keyboard"), "r");
     pad_tap(SDL_CONTROLLER_BUTTON_B);  // ...and closes the screen
+    EXPECT_FALSE(screen.is_open());
+}
+
+// By touch: a slot tapped waits for a key, a second tap gives up the wait, BACK closes.
+TEST_F(ControlsScreenTest, ATouchChoosesASlotGivesUpTheWaitAndLeavesByBack) {
+    ASSERT_NO_FATAL_FAILURE(start("MainMenu"));
+    skyrend::ControlsScreen& screen = open_from_main_menu();
+    touch(*screen.slot_button(FIRE_KEY));
+    ASSERT_TRUE(screen.capturing());
+    EXPECT_EQ(screen.message_label->text(), "PRESS A KEY FOR FIRE - ESC: CANCEL, BACKSPACE: EMPTY");
+    touch(*screen.reset_button);
+    EXPECT_FALSE(screen.capturing());
+    EXPECT_EQ(screen.message_label->text(), "NOTHING CHANGED") << "the tap that gave up pressed nothing";
+    EXPECT_EQ(screen.slot_button(FIRE_KEY)->text(), "SPACE");
+    touch(*screen.back_button);
     EXPECT_FALSE(screen.is_open());
 }
 
