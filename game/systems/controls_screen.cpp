@@ -45,6 +45,12 @@ const char* const OTHER_DEVICES =
     "ARROWS, TAB, D-PAD AND STICK MOVE BETWEEN BUTTONS.";
 const char* const IDLE_MESSAGE = "CHOOSE A KEY OR BUTTON TO CHANGE IT";
 
+/// "turn_left" for TURN LEFT: the options file's name of the action, for its nodes too.
+std::string action_name_for_nodes(BattleAction a) {
+    std::string entry = binding_entry_name(a, BindingDevice::keyboard);
+    return entry.substr(0, entry.rfind('_'));
+}
+
 std::size_t at(BattleAction a) { return static_cast<std::size_t>(a); }
 std::size_t at(BindingDevice d) { return static_cast<std::size_t>(d); }
 
@@ -113,8 +119,8 @@ void ControlsScreen::_build_table() {
         .set_text("GAMEPAD");
     double y = FIRST_ROW_Y;
     for (BattleAction action : BATTLE_ACTIONS) {
-        const std::string row = binding_entry_name(action, BindingDevice::keyboard);
-        add_label(*this, (std::string(action_title(action)) + " Label").c_str(), {{ACTION_X, y}, {ACTION_WIDTH, SLOT_SIZE.y}},
+        const std::string name = action_name_for_nodes(action) + "_label";
+        add_label(*this, name.c_str(), {{ACTION_X, y}, {ACTION_WIDTH, SLOT_SIZE.y}},
                   text_style(ACTION_FONT_SIZE, UiStyle::COLOR_GOLD), engine::HAlign::left)
             .set_text(action == BattleAction::restart ? "RESTART (RESULT)" : action_title(action));
         for (BindingDevice device : BINDING_DEVICES)
