@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "engine/app/application.h"
@@ -19,6 +20,7 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "game/battle/battle_controller.h"
+#include "game/player/turret.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/control_bindings.h"
 #include "game/systems/how_to_play.h"
@@ -267,6 +269,44 @@ TEST_F(ControlsScreenTest, ATouchChoosesASlotGivesUpTheWaitAndLeavesByBack) {
     EXPECT_EQ(screen.slot_button(FIRE_KEY)->text(), "SPACE");
     touch(*screen.back_button);
     EXPECT_FALSE(screen.is_open());
+}
+
+// The keyboard's arrow and the d-pad's are apart: Left rebound to J leaves the d-pad turning,
+// and a gamepad's fire on X leaves A firing nothing.
+TEST_F(ControlsScreenTest, TheBattleHearsTheKeyboardsAndTheGamepadsBindingsApart) {
+    write_options("[key_bindings]\nturn_left_keyboard = \"j\"\nfire_gamepad = \"pad_x\"\n");
+    skyrend::CampaignState::new_game("Ada");
+    engine::wait_for_saves();
+    ASSERT_NO_FATAL_FAILURE(start("Main"));
+    ASSERT_NO_FATAL_FAILURE(plug_in_gamepad());
+    for (int i = 0; i < 1000 && battle().countdown_active; ++i) frames(1);
+    auto& turret = *dynamic_cast<skyrend::Turret*>(battle().turret);
+    const auto turned_by = [&](const std::function<void(bool)>& hold) {
+        const double before = turret.barrel_angle();
+        hold(true);
+        frames(15);
+        hold(false);
+        frames(1);
+        return turret.barrel_angle() - before;
+    };
+    EXPECT_DOUBLE_EQ(turned_by([&](bool down) { key(SDLK_LEFT, down); }), 0.0) << "the keyboard's Left is free now";
+    EXPECT_LT(turned_by([&](bool down) { key(SDLK_j, down); }), 0.0);
+    EXPECT_LT(turned_by([&](bool down) {
+                  SDL_JoystickSetVirtualButton(joystick_, SDL_CONTROLLER_BUTTON_DPAD_LEFT, down ? 1 : 0);
+                  frames(1);
+              }),
+              0.0)
+        << "the d-pad still turns";
+    const auto shots_by = [&](SDL_GameControllerButton b) {
+        const int before = battle().stats.shots_fired;
+        SDL_JoystickSetVirtualButton(joystick_, b, 1);
+        frames(20);
+        SDL_JoystickSetVirtualButton(joystick_, b, 0);
+        frames(15);
+        return battle().stats.shots_fired - before;
+    };
+    EXPECT_EQ(shots_by(SDL_CONTROLLER_BUTTON_A), 0);
+    EXPECT_GT(shots_by(SDL_CONTROLLER_BUTTON_X), 0);
 }
 
 // The result's RESTART names the restart key as bound, and that key restarts.
