@@ -165,13 +165,20 @@ void after_watched_frame(engine::SceneTree& tree) {
     ReplayVerdict& v = g_watch.verdict;
     if (v.ended) return;
     BattleController* battle = g_watch.battle.get();
+    const Replay& replay = *g_watch.replay;
+    const std::uint32_t f = frame_of(tree, g_watch.base, 0);
     if (!battle) {
         v.ended = true;
+        // A battle that was left (MAIN MENU from its pause) is left again by its last press.
+        if (replay.end.outcome == ReplayOutcome::left && f >= replay.end.frames) {
+            v.frames_played = f;
+            v.outcome = ReplayOutcome::left;
+            v.score = replay.end.score;
+            return;
+        }
         mismatch(v.frames_played, "the replay was left before its end");
         return;
     }
-    const Replay& replay = *g_watch.replay;
-    const std::uint32_t f = frame_of(tree, g_watch.base, 0);
     v.frames_played = f;
     const auto& checks = replay.checks;
     while (g_watch.next_check < checks.size() && checks[g_watch.next_check].frame <= f) {

@@ -105,8 +105,9 @@ TEST(RecordedScriptedBattle, WithPausesAndEveryKindOfInputPlaysBackTheSame) {
 }
 
 // A battle left from its pause menu by a press: that press, in the battle's last frame, is the
-// replay's last input, and the replay still reads back (it used to end a frame before it).
-TEST(RecordedScriptedBattle, LeftByMainMenuFromThePauseItsReplayReadsBack) {
+// replay's last input, the replay still reads back (it used to end a frame before it) and plays
+// as recorded up to that press.
+TEST(RecordedScriptedBattle, LeftByMainMenuFromThePauseItsReplayReadsBackAndPlaysAsRecorded) {
     auto replay = skyrend_test::record_scripted_battle(1, R"(
         220 press space
         260 release space
@@ -125,6 +126,11 @@ TEST(RecordedScriptedBattle, LeftByMainMenuFromThePauseItsReplayReadsBack) {
     auto read = skyrend::decode_replay(skyrend::encode_replay(*replay));
     ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<skyrend::ReplayError>(read).reason;
     EXPECT_EQ(std::get<Replay>(read).end.frames, replay->end.frames);
+    const auto watched = skyrend_test::watch_replay(std::get<Replay>(read));
+    ASSERT_FALSE(watched.refused) << *watched.refused;
+    EXPECT_TRUE(watched.verdict.ended);
+    EXPECT_TRUE(watched.verdict.matched) << watched.verdict.reason;
+    EXPECT_EQ(watched.verdict.outcome, ReplayOutcome::left);
 }
 
 class ReplayFixture : public ::testing::Test {
