@@ -18,7 +18,6 @@
 #include "engine/core/input.h"
 #include "engine/core/node2d.h"
 #include "engine/core/signal.h"
-#include "engine/core/weak_ref.h"
 #include "game/systems/control_bindings.h"
 
 namespace engine {
