@@ -21,6 +21,7 @@
 #include "game/systems/game_config.h"
 #include "game/systems/ui_style.h"
 #include "game/systems/ui_style_background.h"
+#include "game/systems/menu_layout.h"
 #include "game/systems/ui_style_buttons.h"
 #include "game/systems/ui_style_decor.h"
 
@@ -103,7 +104,7 @@ std::unique_ptr<engine::Label> make_label(const std::string& name, const std::st
     auto label = std::make_unique<engine::Label>(name, text);
     label->set_style({
         .font = UiStyle::_load_ui_font(UiScreen::campaign_complete),
-        .size = font_size,
+        .size = MenuLayout::text_size(font_size),
         .color = color,
         .shadow_color = UiStyle::COLOR_INK,
         .shadow_offset = LABEL_SHADOW_OFFSET,
