@@ -59,6 +59,8 @@ constexpr double TABLE_TO_BADGE = 2.0;
 constexpr double BADGE_TO_BUTTONS = 16.0;
 constexpr double TABLE_TO_BUTTONS = 18.0;
 constexpr ByLayout<double> BUTTON_HEIGHT{.desktop = 50.0, .phone = 84.0};
+constexpr double ROW_BUTTON_GAP = 16.0;        ///< between the victory's buttons when four share the row
+constexpr double ROW_BUTTON_MIN_WIDTH = 150.0;
 constexpr double PANEL_BOTTOM_MARGIN = 26.0;
 
 void set_alpha(engine::Node2D& node, double alpha) { node.set_modulate(node.modulate().with_alpha(alpha)); }
@@ -508,6 +510,25 @@ void BattleSummary::_layout_victory_panel() {
     if (battle_.continue_button) battle_.continue_button->set_rect(exit_shows ? at(292, 210) : at(372, 250));
     if (battle_.restart_button) battle_.restart_button->set_rect(exit_shows ? at(535, 210) : at(658, 250));
     if (battle_.exit_button && exit_shows) battle_.exit_button->set_rect(at(778, 210));
+    // With the battle's replay kept, WATCH REPLAY joins the row: each button as wide as its
+    // caption needs, the row centred.
+    if (engine::Button* watch = _watch_replay_button(); watch != nullptr && watch->visible()) {
+        std::vector<engine::Button*> row;
+        for (engine::Button* b : {battle_.continue_button, battle_.restart_button, watch, battle_.exit_button})
+            if (b != nullptr && b->visible()) row.push_back(b);
+        double total = ROW_BUTTON_GAP * static_cast<double>(row.size() - 1);
+        for (engine::Button* b : row) total += std::max(ROW_BUTTON_MIN_WIDTH, b->combined_minimum_size().x);
+        double x = SCREEN_W / 2.0 - total / 2.0;
+        for (engine::Button* b : row) {
+            const double w = std::max(ROW_BUTTON_MIN_WIDTH, b->combined_minimum_size().x);
+            b->set_rect(at(std::round(x), w));
+            x += w + ROW_BUTTON_GAP;
+        }
+    }
+}
+
+engine::Button* BattleSummary::_watch_replay_button() const {
+    return battle_.get_node_as<engine::Button>("Overlay/WatchReplayButton");
 }
 
 void BattleSummary::_show_defeat_overlay() {
@@ -521,15 +542,36 @@ void BattleSummary::_show_defeat_overlay() {
 void BattleSummary::_apply_game_over_overlay_layout() {
     // Rectangles as left, top, right, bottom.
     const auto ltrb = [](double l, double t, double r, double b) { return engine::Rect2{{l, t}, {r - l, b - t}}; };
+    engine::Button* watch = _watch_replay_button();
+    const bool watch_shows = watch != nullptr && watch->visible();
     if (MenuLayout::is_phone()) {
-        // Wider for the larger text, finger-sized buttons.
+        // Wider for the larger text, finger-sized buttons; with WATCH REPLAY, two by two.
         if (battle_.overlay_panel) battle_.overlay_panel->set_rect(ltrb(300, 36, 980, 684));
         if (battle_.game_over_label) battle_.game_over_label->set_rect(ltrb(330, 56, 950, 116));
         if (battle_.score_summary_label) battle_.score_summary_label->set_rect(ltrb(330, 124, 950, 344));
         if (score_summary_table) score_summary_table->hide();
+        if (watch_shows) {
+            if (battle_.restart_button) battle_.restart_button->set_rect(ltrb(330, 420, 630, 504));
+            if (watch) watch->set_rect(ltrb(650, 420, 950, 504));
+            if (battle_.main_menu_button) battle_.main_menu_button->set_rect(ltrb(330, 520, 630, 604));
+            if (battle_.exit_button) battle_.exit_button->set_rect(ltrb(650, 520, 950, 604));
+            return;
+        }
         if (battle_.restart_button) battle_.restart_button->set_rect(ltrb(480, 372, 800, 456));
         if (battle_.main_menu_button) battle_.main_menu_button->set_rect(ltrb(480, 468, 800, 552));
         if (battle_.exit_button) battle_.exit_button->set_rect(ltrb(480, 564, 800, 648));
+        return;
+    }
+    if (watch_shows) {
+        // WATCH REPLAY under EXIT, the panel grown to hold it.
+        if (battle_.overlay_panel) battle_.overlay_panel->set_rect(ltrb(400, 96, 880, 624));
+        if (battle_.game_over_label) battle_.game_over_label->set_rect(ltrb(430, 122, 850, 172));
+        if (battle_.score_summary_label) battle_.score_summary_label->set_rect(ltrb(430, 188, 850, 338));
+        if (score_summary_table) score_summary_table->hide();
+        if (battle_.restart_button) battle_.restart_button->set_rect(ltrb(500, 356, 780, 406));
+        if (battle_.main_menu_button) battle_.main_menu_button->set_rect(ltrb(500, 420, 780, 470));
+        if (battle_.exit_button) battle_.exit_button->set_rect(ltrb(500, 484, 780, 534));
+        if (watch) watch->set_rect(ltrb(500, 548, 780, 598));
         return;
     }
     if (battle_.overlay_panel) battle_.overlay_panel->set_rect(ltrb(400, 128, 880, 592));

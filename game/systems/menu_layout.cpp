@@ -36,8 +36,9 @@ engine::Vec2 MenuLayout::target_size(engine::Vec2 size) {
     return {std::max(size.x, least), std::max(size.y, least)};
 }
 
-void MenuLayout::wrap_column(engine::BoxContainer& column) {
-    column.set_wrap(metrics().max_column_height, metrics().column_wrap_gap);
+void MenuLayout::wrap_column(engine::BoxContainer& column, bool under_title) {
+    const MenuMetrics& m = metrics();
+    column.set_wrap(under_title ? m.max_titled_column_height : m.max_column_height, m.column_wrap_gap);
 }
 
 }  // namespace skyrend

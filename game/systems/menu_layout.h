@@ -34,6 +34,7 @@ struct MenuMetrics {
     double min_target = 0.0;        ///< least width and height of anything pressed (0: none)
     int min_text_size = 0;          ///< least font size of any menu text (0: none)
     double max_column_height = 0.0;  ///< a column of controls taller than this wraps (0: never)
+    double max_titled_column_height = 0.0;  ///< the same, for a column under a screen's title
     double column_wrap_gap = 0.0;   ///< between the wrapped columns
     engine::Vec2 slider_grabber{16.0, 24.0};  ///< a volume slider's handle
 };
@@ -45,6 +46,7 @@ inline constexpr MenuMetrics PHONE_MENU_METRICS{
     .min_target = 84.0,
     .min_text_size = 32,
     .max_column_height = 560.0,
+    .max_titled_column_height = 420.0,
     .column_wrap_gap = 24.0,
     .slider_grabber = {36.0, 64.0},
 };
@@ -87,8 +89,8 @@ public:
     /// A pressed control's minimum size: each side of `size` raised to the layout's least.
     static engine::Vec2 target_size(engine::Vec2 size);
     /// Lets a column (or row) of controls wrap into lines side by side when it grows taller
-    /// than the layout allows; nothing on the desktop.
-    static void wrap_column(engine::BoxContainer& column);
+    /// than the layout allows (less under a title); nothing on the desktop.
+    static void wrap_column(engine::BoxContainer& column, bool under_title = false);
 };
 
 template <class T>

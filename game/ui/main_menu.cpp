@@ -237,6 +237,7 @@ void MainMenu::_on_exit_pressed() {
 
 void MainMenu::_build_main_buttons() {
     menu = &_add_column("Menu", NARROW_COLUMN_WIDTH, MAIN_BUTTONS_GAP);
+    MenuLayout::wrap_column(*menu, true);  // the title stays above them
     new_game_button = &menu->add_child(_make_menu_button("NEW GAME", [this] { _on_new_game_pressed(); }));
     map_button = &menu->add_child(_make_menu_button("MAP", [this] { _on_map_pressed(); }));
     options_button = &menu->add_child(_make_menu_button("OPTIONS", [this] { _on_options_pressed(); }));

@@ -35,9 +35,14 @@ constexpr double MIN_TARGET_CSS = 44.0;
 constexpr double MIN_TEXT_CSS = 9.0;
 constexpr engine::Rect2 SCREEN{{0.0, 0.0}, {1280.0, 720.0}};
 
-// The battle's own HUD and countdown stay as they are (they are no menu).
+// In a battle only its overlays are menus: the HUD, the countdown and the floating scores of
+// the battlefield stay as they are.
 bool battle_hud(const UiReportItem& item) {
-    return item.path.starts_with("Main/Hud/") || item.path.starts_with("Main/CountdownOverlay/");
+    if (!item.path.starts_with("Main/")) return false;
+    for (const char* overlay : {"Main/Overlay/", "Main/PauseOverlay/", "Main/PauseOptionsOverlay/",
+                                "Main/QuitConfirmOverlay/", "Main/HelpOverlay/"})
+        if (item.path.starts_with(overlay)) return false;
+    return true;
 }
 
 bool inside_screen(const engine::Rect2& r) {
