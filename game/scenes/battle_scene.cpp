@@ -32,7 +32,7 @@ constexpr ByLayout<double> PAUSE_BUTTON_STEP{.desktop = 66.0, .phone = 96.0};
 constexpr double PAUSE_COLUMN_GAP = 24.0;
 // The pause options: on a phone the volumes on the left, the buttons on the right.
 constexpr ByLayout<Rect2> PAUSE_OPTIONS_PANEL{.desktop = {{420.0, 60.0}, {440.0, 600.0}},
-                                              .phone = {{190.0, 40.0}, {900.0, 640.0}}};
+                                              .phone = {{190.0, 90.0}, {900.0, 520.0}}};
 constexpr ByLayout<double> PAUSE_VOLUME_LABEL_HEIGHT{.desktop = 30.0, .phone = 40.0};
 constexpr ByLayout<double> QUIT_CONFIRM_BOTTOM_MARGIN{.desktop = 36.0, .phone = 28.0};
 // On a phone the question covers the whole pause menu: no button of it shows under YES or NO.
