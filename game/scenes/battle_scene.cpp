@@ -10,6 +10,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
 #include "engine/ui/slider.h"
+#include "game/attract/attract_demo.h"
 #include "game/battle/battle_controller.h"
 #include "game/replay/replay_session.h"
 #include "game/systems/menu_layout.h"
@@ -191,6 +192,7 @@ std::unique_ptr<engine::Node> make_battle_scene() {
     build_quit_confirm(*battle);
     build_pause_options(*battle);
     ReplaySession::attach(*battle);
+    AttractDemo::attach(*battle);  // the main menu's demo, when it opened this battle
     return battle;
 }
 
