@@ -135,6 +135,15 @@ const PhoneScreen PHONE_SCREENS[] = {
          skyrend::MapMenu& map = t.map();
          map._toggle_table(map.leaderboard_panel);
      }},
+    {"MapOnlineTableWithWatch",
+     [](PhoneLayoutTest& t) {
+         skyrend::MapMenu& map = t.map();
+         // The service's table: a verified best whose replay it holds (a WATCH button), one verified.
+         map._fill_leaderboard_panel(nlohmann::json::parse(R"({"ok":true,"levels":[
+             {"level_id":"zelenka_fields","player_name":"Bo","score":1500,"verified":true,"has_replay":true,"submission_id":7},
+             {"level_id":"brodno_crossing","player_name":"Cy","score":90,"verified":true,"has_replay":false,"submission_id":8}]})"));
+         map._toggle_table(map.leaderboard_panel);
+     }},
     {"LocationPopup", [](PhoneLayoutTest& t) { t.map()._show_location_popup(1); }},
     {"Pause", [](PhoneLayoutTest& t) { t.battle()._open_pause_menu(); }},
     {"PauseOptions",
