@@ -514,7 +514,8 @@ async function phone_menus(session) {
     await look(page, "options");
     await tap_target(page, viewport, "CONTROLS");
     await look(page, "controls");
-    await close_help(page);
+    await tap_target(page, viewport, "BACK");  // the controls' own, then the options'
+    await page.waitForTimeout(300);
     await tap_target(page, viewport, "BACK");
     await page.waitForTimeout(300);
     await tap_target(page, viewport, "HOW TO PLAY");

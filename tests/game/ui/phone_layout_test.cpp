@@ -115,7 +115,7 @@ const PhoneScreen PHONE_SCREENS[] = {
          t.main_menu()._on_new_game_pressed();
      }},
     {"HowToPlay", [](PhoneLayoutTest& t) { t.main_menu()._open_help(skyrend::HelpPage::how_to_play); }},
-    {"Controls", [](PhoneLayoutTest& t) { t.main_menu()._open_help(skyrend::HelpPage::controls); }},
+    {"Controls", [](PhoneLayoutTest& t) { t.main_menu()._open_controls(); }},
     {"UpdateNotice",
      [](PhoneLayoutTest& t) {
          t.main_menu()._show_version_notice_overlay("UPDATE AVAILABLE", "VERSION 0.3.0 IS AVAILABLE.\nYOU CAN GO ON PLAYING.",
