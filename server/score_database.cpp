@@ -23,10 +23,13 @@ namespace {
 // The one column whose spelling differs: an id that grows with each row.
 constexpr std::string_view SQLITE_ID = "id INTEGER PRIMARY KEY";
 constexpr std::string_view POSTGRES_ID = "id BIGSERIAL PRIMARY KEY";
+// A table keyed by its primary key alone is one b-tree on SQLite, not a table and an index.
+constexpr std::string_view SQLITE_WITHOUT_ROWID = " WITHOUT ROWID";
 
 struct Migration {
     int version;
-    std::vector<std::string_view> statements;  ///< "{ID}" stands for the id column
+    /// "{ID}" stands for the id column, "{WITHOUT_ROWID}" for SQLite's clause (none on PostgreSQL)
+    std::vector<std::string_view> statements;
 };
 
 // Each step moves the schema one version on; a step is never edited once released.
@@ -90,14 +93,35 @@ const std::vector<Migration>& migrations() {
          // A replay is kept as its base64 text, as the game sends it and as replay.php answers it.
          {"ALTER TABLE submissions ADD COLUMN verified INTEGER NOT NULL DEFAULT 0",
           "CREATE TABLE submission_replays (submission_row BIGINT PRIMARY KEY, replay TEXT NOT NULL)"}},
+        {5,
+         // Fewer index entries per stored row. A location's best is read from the clients' bests
+         // (written only when a best rises, not for every row), each naming the earliest row
+         // that reached it; the index by player name goes (its operator commands scan). The
+         // bests are worked out again from the shown rows, as when a client is recounted.
+         {"DROP INDEX submissions_level_best",
+          "DROP INDEX submissions_player",
+          "DROP TABLE client_bests",
+          "CREATE TABLE client_bests (campaign_data_version BIGINT NOT NULL, client_id TEXT NOT NULL,"
+          " level_id TEXT NOT NULL, score BIGINT NOT NULL, submission_row BIGINT NOT NULL,"
+          " PRIMARY KEY (campaign_data_version, client_id, level_id)){WITHOUT_ROWID}",
+          "INSERT INTO client_bests (campaign_data_version, client_id, level_id, score, submission_row)"
+          " SELECT s.campaign_data_version, s.client_id, s.level_id, s.score, MIN(s.id) FROM submissions AS s"
+          " WHERE s.hidden = 0 AND s.score = (SELECT MAX(m.score) FROM submissions AS m WHERE m.hidden = 0"
+          " AND m.campaign_data_version = s.campaign_data_version AND m.client_id = s.client_id"
+          " AND m.level_id = s.level_id) GROUP BY s.campaign_data_version, s.client_id, s.level_id, s.score",
+          "CREATE INDEX client_bests_level ON client_bests (campaign_data_version, level_id, score DESC, submission_row)"}},
     };
     return steps;
 }
 
-std::string with_id_column(std::string_view statement, SqlDialect dialect) {
+std::string with_dialect(std::string_view statement, SqlDialect dialect) {
     std::string text(statement);
-    const std::size_t at = text.find("{ID}");
-    if (at != std::string::npos) text.replace(at, 4, dialect == SqlDialect::sqlite ? SQLITE_ID : POSTGRES_ID);
+    const auto replace = [&](std::string_view mark, std::string_view sqlite, std::string_view postgres) {
+        const std::size_t at = text.find(mark);
+        if (at != std::string::npos) text.replace(at, mark.size(), dialect == SqlDialect::sqlite ? sqlite : postgres);
+    };
+    replace("{ID}", SQLITE_ID, POSTGRES_ID);
+    replace("{WITHOUT_ROWID}", SQLITE_WITHOUT_ROWID, "");
     return text;
 }
 
@@ -171,9 +195,10 @@ constexpr std::string_view READ_REPLAY =
     " JOIN submissions AS s ON s.id = r.submission_row WHERE r.submission_row = $1 AND s.hidden = 0";
 // The whole table in one statement, for any number of locations: row kind 0 is the best
 // campaign total (each client's stored bests added up, shown under the name it last used; ties
-// go to the one that reached it first), kind N the best score of location N. Each part is one
-// index seek. A location's best also says which stored record it is, whether its replay was
-// verified and whether its replay is kept.
+// go to the one that reached it first), kind N the best score of location N: the highest of the
+// clients' bests there, the earliest row on a tie. Each part is one index seek. A location's best
+// also says which stored record it is, whether its replay was verified and whether its replay is
+// kept.
 std::string leaderboard_sql(std::size_t level_count) {
     std::string sql =
         "SELECT 0 AS kind, (SELECT named.player_name FROM submissions AS named WHERE named.client_id = totals.client_id"
@@ -183,21 +208,25 @@ std::string leaderboard_sql(std::size_t level_count) {
         " ORDER BY total DESC, reached_at ASC LIMIT 1) AS totals";
     for (std::size_t i = 1; i <= level_count; ++i) {
         const std::string n = std::to_string(i);
-        sql += " UNION ALL SELECT " + n + ", player_name, score, id, verified, CASE WHEN EXISTS (SELECT 1 FROM"
-               " submission_replays WHERE submission_row = best_" + n + ".id) THEN 1 ELSE 0 END FROM"
-               " (SELECT id, player_name, score, verified FROM submissions"
-               " WHERE campaign_data_version = $1 AND level_id = $" + std::to_string(i + 1) +
-               " AND hidden = 0 ORDER BY score DESC, id ASC LIMIT 1) AS best_" + n;
+        sql += " UNION ALL SELECT " + n + ", s.player_name, s.score, s.id, s.verified, CASE WHEN EXISTS (SELECT 1 FROM"
+               " submission_replays WHERE submission_row = s.id) THEN 1 ELSE 0 END FROM"
+               " (SELECT submission_row FROM client_bests WHERE campaign_data_version = $1 AND level_id = $" +
+               std::to_string(i + 1) + " ORDER BY score DESC, submission_row ASC LIMIT 1) AS best_" + n +
+               " JOIN submissions AS s ON s.id = best_" + n + ".submission_row AND s.hidden = 0";
     }
     return sql;
 }
-// Clients' bests at locations, each raised only by a higher score (a row comes back only then).
+// Clients' bests at locations, each raised only by a higher score, or taken by an earlier row of
+// the same score (which another server's later commit may bring); a row comes back only then.
 // One statement never names the same best twice (PostgreSQL refuses that).
 const std::string& raise_client_bests_sql(std::size_t rows) {
     return statement_for(rows, [](std::size_t n) {
-        return "INSERT INTO client_bests (campaign_data_version, client_id, level_id, score) VALUES " + values_rows(n, 4) +
-               " ON CONFLICT (campaign_data_version, client_id, level_id) DO UPDATE SET score = excluded.score"
-               " WHERE excluded.score > client_bests.score RETURNING campaign_data_version, client_id, level_id";
+        return "INSERT INTO client_bests (campaign_data_version, client_id, level_id, score, submission_row) VALUES " +
+               values_rows(n, 5) +
+               " ON CONFLICT (campaign_data_version, client_id, level_id) DO UPDATE SET score = excluded.score,"
+               " submission_row = excluded.submission_row WHERE excluded.score > client_bests.score"
+               " OR (excluded.score = client_bests.score AND excluded.submission_row < client_bests.submission_row)"
+               " RETURNING campaign_data_version, client_id, level_id";
     });
 }
 constexpr std::string_view SET_CLIENT_TOTAL =
@@ -207,9 +236,11 @@ constexpr std::string_view SET_CLIENT_TOTAL =
 // After hiding a client's records: its bests and totals worked out again from what is shown.
 constexpr std::array<std::string_view, 4> RECOUNT_CLIENT = {
     "DELETE FROM client_bests WHERE client_id = $1",
-    "INSERT INTO client_bests (campaign_data_version, client_id, level_id, score)"
-    " SELECT campaign_data_version, client_id, level_id, MAX(score) FROM submissions WHERE client_id = $1 AND hidden = 0"
-    " GROUP BY campaign_data_version, client_id, level_id",
+    "INSERT INTO client_bests (campaign_data_version, client_id, level_id, score, submission_row)"
+    " SELECT s.campaign_data_version, s.client_id, s.level_id, s.score, MIN(s.id) FROM submissions AS s"
+    " WHERE s.client_id = $1 AND s.hidden = 0 AND s.score = (SELECT MAX(m.score) FROM submissions AS m"
+    " WHERE m.client_id = $1 AND m.hidden = 0 AND m.campaign_data_version = s.campaign_data_version"
+    " AND m.level_id = s.level_id) GROUP BY s.campaign_data_version, s.client_id, s.level_id, s.score",
     "DELETE FROM client_totals WHERE client_id = $1",
     "INSERT INTO client_totals (campaign_data_version, client_id, total, reached_at)"
     " SELECT campaign_data_version, client_id, SUM(score), 0 FROM client_bests WHERE client_id = $1"
@@ -380,7 +411,7 @@ void ScoreDatabase::migrate(int target) {
             for (const Migration& step : migrations()) {
                 if (step.version <= current || step.version > target) continue;
                 for (const std::string_view statement : step.statements) {
-                    db->execute(with_id_column(statement, db->dialect()));
+                    db->execute(with_dialect(statement, db->dialect()));
                 }
                 db->query("DELETE FROM schema_version");
                 db->query("INSERT INTO schema_version (version) VALUES ($1)", {SqlValue{std::int64_t{step.version}}});
@@ -475,10 +506,10 @@ void ScoreDatabase::_raise_bests(SqlConnection& db, const std::vector<StoredSubm
     for (std::size_t at = 0; at < in_order.size();) {
         const std::size_t rows = rows_for_statement(in_order.size() - at);
         params.clear();
-        params.reserve(rows * 4);
+        params.reserve(rows * 5);
         for (std::size_t i = at; i < at + rows; ++i) {
             const Submission& r = *in_order[i]->second.record;
-            params.insert(params.end(), {r.campaign_data_version, r.client_id, r.level_id, r.score});
+            params.insert(params.end(), {r.campaign_data_version, r.client_id, r.level_id, r.score, in_order[i]->second.row_id});
         }
         for (const SqlRow& row : db.query(raise_client_bests_sql(rows), params)) {
             const std::int64_t campaign = cell_integer(row[0]);

@@ -94,7 +94,7 @@ struct PlayerSelector {
 class ScoreDatabase {
 public:
     /// Newest schema this server knows.
-    static constexpr int SCHEMA_VERSION = 4;
+    static constexpr int SCHEMA_VERSION = 5;
 
     /// Opens no connection yet; the first call does (so a bad address shows at migrate()). Holds
     /// at most `max_connections` open (a caller waits a moment for one, then gets SqlError) and

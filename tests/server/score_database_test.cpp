@@ -151,6 +151,73 @@ TEST_P(StorageTest, AnOlderSchemaIsMigratedKeepingItsRowsAndANewerOneIsRefused) 
     EXPECT_THROW(open()->migrate(), SqlError);
 }
 
+TEST_P(StorageTest, AnUpgradeKeepsEachLocationsBestAndThePlayerCommandsWithoutTheirIndex) {
+    auto db = open();
+    db->migrate(4);
+    // Rows as the previous schema stored them (in this order, so their ids rise): a tie, a
+    // hidden row above every other, one player's rows under two clients.
+    struct Row {
+        const char* id;
+        const char* player;
+        const char* client;
+        const char* level;
+        std::int64_t score;
+        int hidden;
+    };
+    auto raw = open_sql_connection(*parse_database_url(url));
+    for (const Row& r : {Row{"r1", "ACE", "c-1", "zelenka_fields", 600, 0}, Row{"r2", "BEE", "c-2", "zelenka_fields", 600, 0},
+                         Row{"r3", "SHADY", "c-3", "zelenka_fields", 9000, 1}, Row{"r4", "ACE", "c-4", "brodno_crossing", 300, 0},
+                         Row{"r5", "BEE", "c-2", "brodno_crossing", 250, 0}, Row{"r6", "ACE", "c-1", "zelenka_fields", 600, 0}}) {
+        raw->query("INSERT INTO submissions (submission_id, player_name, level_id, level_number, level_name, score,"
+                   " campaign_total, game_version, campaign_data_version, client_id, device_platform, stats, created_at,"
+                   " received_at, address, hidden) VALUES ($1, $2, $3, 1, 'x', $4, 0, '0.1.0', 1, $5, 'linux', '{}',"
+                   " '2026-12-30 09:15:00', 1767000000, '127.0.0.1', $6)",
+                   {std::string(r.id), std::string(r.player), std::string(r.level), r.score, std::string(r.client),
+                    std::int64_t{r.hidden}});
+    }
+    raw.reset();
+    db->migrate();
+
+    const auto ids_of = [](const std::vector<SubmissionSummary>& list) {
+        std::vector<std::string> ids;
+        for (const auto& s : list) ids.push_back(s.submission_id);
+        return ids;
+    };
+    const auto best_of = [&](std::size_t level) {
+        const LeaderboardTable table = db->leaderboard(1, LEVEL_IDS);
+        for (const auto& l : table.levels) {
+            if (l.level_id == LEVEL_IDS.at(level)) return l.best.player_name + " " + std::to_string(l.best.score);
+        }
+        return std::string("none");
+    };
+    EXPECT_EQ(best_of(0), "ACE 600");  // the earliest of three equal scores; the hidden one never
+    EXPECT_EQ(best_of(1), "ACE 300");
+    // The player commands find every row of a name, whichever client sent it, in order.
+    EXPECT_EQ(ids_of(db->list_submissions({.player_name = "ACE", .client_id = ""})),
+              (std::vector<std::string>{"r1", "r4", "r6"}));
+    EXPECT_EQ(ids_of(db->list_submissions({.player_name = "NOBODY", .client_id = ""})), std::vector<std::string>{});
+
+    // Later rows: an equal score never takes a best from an earlier row, a higher one does.
+    db->insert_submissions({from_client("n1", 600, 1, "LATE", "c-5"), from_client("n2", 301, 2, "HIGH", "c-5")});
+    EXPECT_EQ(best_of(0), "ACE 600");
+    EXPECT_EQ(best_of(1), "HIGH 301");
+
+    struct Step {
+        PlayerSelector who;
+        std::int64_t hidden;
+        std::string zelenka, brodno;
+    };
+    for (const Step& step : {Step{{.player_name = "ACE", .client_id = ""}, 3, "BEE 600", "HIGH 301"},
+                             Step{{.player_name = "HIGH", .client_id = ""}, 1, "BEE 600", "BEE 250"},
+                             Step{{.player_name = "BEE", .client_id = ""}, 2, "LATE 600", "none"}}) {
+        SCOPED_TRACE(step.who.player_name);
+        EXPECT_EQ(db->hide_submissions(step.who), step.hidden);
+        EXPECT_EQ(best_of(0), step.zelenka);
+        EXPECT_EQ(best_of(1), step.brodno);
+    }
+    EXPECT_EQ(db->list_submissions({.player_name = "ACE", .client_id = ""}).size(), 3u);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDatabases, StorageTest, ::testing::Values(SqlDialect::sqlite, SqlDialect::postgresql),
                          [](const auto& info) { return info.param == SqlDialect::sqlite ? "SQLite" : "PostgreSQL"; });
 
