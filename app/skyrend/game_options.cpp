@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "game/autopilot/autopilot_skills.h"
+#include "game/daily/daily_date.h"
 
 std::variant<GameOptions, GameOptionsError> take_game_options(std::vector<std::string>& args) {
     GameOptions o;
@@ -25,6 +26,10 @@ std::variant<GameOptions, GameOptionsError> take_game_options(std::vector<std::s
         } else if (a == "--replay") {
             if (!has_value || args[i + 1].empty()) return GameOptionsError{"--replay needs a replay file"};
             o.replay = args[++i];
+        } else if (a == "--daily") {
+            if (!has_value || !skyrend::parse_daily_date(args[i + 1]))
+                return GameOptionsError{"--daily needs a day as YYYY-MM-DD"};
+            o.daily = args[++i];
         } else if (a == "--battle-report") {
             if (!has_value || args[i + 1].empty()) return GameOptionsError{"--battle-report needs a file name"};
             o.battle_report = args[++i];
@@ -32,8 +37,10 @@ std::variant<GameOptions, GameOptionsError> take_game_options(std::vector<std::s
             rest.push_back(a);
         }
     }
-    if (!o.replay.empty() && (!o.autoplay.empty() || o.location))
-        return GameOptionsError{"--replay plays a recorded battle: it takes no --autoplay or --location"};
+    if (!o.replay.empty() && (!o.autoplay.empty() || o.location || !o.daily.empty()))
+        return GameOptionsError{"--replay plays a recorded battle: it takes no --autoplay, --location or --daily"};
+    if (!o.daily.empty() && o.location)
+        return GameOptionsError{"--daily fights the day's own location: it takes no --location"};
     args = std::move(rest);
     return o;
 }
@@ -43,6 +50,7 @@ std::string game_options_help() {
            "                        (idle and sweep are the balance tool's fixed strategies);\n"
            "                        starts on the battle and quits when it ends\n"
            "  --location N          fight location N (the battle's scene, Main)\n"
+           "  --daily YYYY-MM-DD    fight that day's daily challenge (the battle's scene, DailyBattle)\n"
            "  --battle-report FILE  write what the battle came to (INI text) when it ends\n"
            "  --replay FILE         watch a recorded battle (save://replays/); headless, it plays\n"
            "                        it through, says whether it played as recorded, and quits\n";

@@ -19,6 +19,7 @@
 #include "game/autopilot/autopilot.h"
 #include "game/autopilot/battle_report.h"
 #include "game/game_setup.h"
+#include "game/daily/daily_challenge.h"
 #include "game/replay/replay_controls.h"
 #include "game/replay/replay_session.h"
 #include "game/systems/campaign_state.h"
@@ -44,10 +45,14 @@ struct BattleWatch {
 
     static void tell_verdict() {
         const auto& v = skyrend::ReplaySession::verdict();
+        const skyrend::Replay* watched = skyrend::ReplaySession::watched();
+        const std::string daily = watched && !watched->header.daily_date.empty()
+                                      ? ", daily " + watched->header.daily_date
+                                      : std::string();
         if (v.ended && v.matched)
-            std::printf("replay: played as recorded: %s, score %lld, %u frames, location %d\n",
+            std::printf("replay: played as recorded: %s, score %lld, %u frames, location %d%s\n",
                         skyrend::outcome_name(v.outcome), static_cast<long long>(v.score), v.frames_played,
-                        skyrend::ReplaySession::watched_location());
+                        skyrend::ReplaySession::watched_location(), daily.c_str());
         else if (v.ended)
             std::printf("replay: did not play as recorded: %s\n", v.reason.c_str());
         else
@@ -120,8 +125,9 @@ int main(int argc, char** argv) {
     }
 
     // The autopilot and a chosen location go straight to the battle.
-    const bool to_battle = !game_options.autoplay.empty() || game_options.location;
-    if (to_battle && options.scene.empty()) options.scene = "Main";
+    const bool to_battle = !game_options.autoplay.empty() || game_options.location || !game_options.daily.empty();
+    if (to_battle && options.scene.empty()) options.scene = game_options.daily.empty() ? "Main" : "DailyBattle";
+    if (!game_options.daily.empty()) skyrend::DailyChallenge::set_date(skyrend::parse_daily_date(game_options.daily));
     if (game_options.location) skyrend::CampaignState::selected_location = *game_options.location;
 
     if (game_options.location) {
@@ -151,6 +157,11 @@ int main(int argc, char** argv) {
         replay = std::move(std::get<skyrend::Replay>(decoded));
         if (!options.scene.empty() && options.scene != "Main") {
             std::fprintf(stderr, "skyrend: --replay plays on the battle's scene, not %s\n", options.scene.c_str());
+            return 2;
+        }
+        if (!options.pack_dir.empty()) engine::set_pack_dir(engine::path_from_utf8(options.pack_dir));
+        if (auto why = skyrend::DailyChallenge::why_not_that_day(replay->header)) {
+            std::fprintf(stderr, "skyrend: %s: %s\n", game_options.replay.c_str(), why->c_str());
             return 2;
         }
         options.scene = "Main";

@@ -16,6 +16,7 @@
 
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
+#include "engine/core/signal.h"
 #include "engine/core/node2d.h"
 #include "engine/core/weak_ref.h"
 #include "game/systems/battle_events.h"
@@ -99,6 +100,13 @@ public:
     bool victory = false;                 ///< the battle was won (set with game_over)
     /// A recorded battle played back: it stores no score, queues no record and frees nothing.
     bool watching_replay = false;
+    /// False for a battle fought on its own terms (the daily challenge): it stores no location
+    /// score, queues no campaign record, frees nothing, and CONTINUE leads to the main menu.
+    bool counts_for_campaign = true;
+    /// Emitted once, the moment the battle is won or lost (score final, before the banner).
+    engine::Signal<> battle_ended;
+    /// Emitted once the result overlay shows (its labels filled).
+    engine::Signal<> result_shown;
     bool spawning_enabled = true;         ///< the spawn clock runs
     bool victory_pending_clear = false;   ///< time is up; waiting for a clear field
     bool campaign_complete_after_victory = false;

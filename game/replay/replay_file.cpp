@@ -217,7 +217,8 @@ std::string encode_replay(const Replay& replay) {
     Writer w;
     w.out().append(MAGIC);
     const auto& h = replay.header;
-    w.u(h.format_version);
+    const bool daily = !h.daily_date.empty();
+    w.u(daily ? REPLAY_DAILY_FORMAT_VERSION : REPLAY_FORMAT_VERSION);
     w.text(h.game_version);
     w.fixed64(h.config_digest);
     w.fixed64(h.seed);
@@ -228,6 +229,7 @@ std::string encode_replay(const Replay& replay) {
     std::uint64_t step_bits = 0;
     std::memcpy(&step_bits, &h.step_seconds, sizeof step_bits);
     w.fixed64(step_bits);
+    if (daily) w.text(h.daily_date);
 
     w.u(replay.inputs.size());
     std::uint32_t frame = 0;
@@ -262,7 +264,7 @@ std::variant<Replay, ReplayError> decode_replay(std::string_view bytes) {
     Replay replay;
     auto& h = replay.header;
     const std::uint64_t version = r.u();
-    if (!r.ok() || version != REPLAY_FORMAT_VERSION)
+    if (!r.ok() || (version != REPLAY_FORMAT_VERSION && version != REPLAY_DAILY_FORMAT_VERSION))
         return ReplayError{"replay format " + std::to_string(version) + " is not this game's (" +
                            std::to_string(REPLAY_FORMAT_VERSION) + ")"};
     h.format_version = static_cast<std::uint32_t>(version);
@@ -278,6 +280,10 @@ std::variant<Replay, ReplayError> decode_replay(std::string_view bytes) {
     const std::uint64_t step_bits = r.fixed64();
     std::memcpy(&h.step_seconds, &step_bits, sizeof step_bits);
     if (!(h.step_seconds > 0.0 && h.step_seconds <= 1.0)) r.fail();
+    if (version == REPLAY_DAILY_FORMAT_VERSION) {
+        h.daily_date = r.text();
+        if (h.daily_date.size() != 10) r.fail();  // "YYYY-MM-DD"
+    }
 
     const std::uint64_t inputs = r.count();
     replay.inputs.reserve(inputs);

@@ -7,7 +7,8 @@
 //   auto read = decode_replay(bytes);
 //   if (auto* r = std::get_if<Replay>(&read)) watch(*r); else log_warning(std::get<ReplayError>(read).reason);
 //
-// The file: "SKYRPLY" and a format byte, then LEB128 varints throughout (signed ones zig-zagged),
+// The file: "SKYRPLY" and a format byte (1; 2 for a daily challenge's battle, whose header ends
+// with the day's date), then LEB128 varints throughout (signed ones zig-zagged),
 // positions in eighths of a pixel, the gamepad's aim in 1/32767ths, and a 64-bit FNV-1a of
 // everything before it at the end, so a cut or damaged file is refused rather than misplayed.
 #include <cstdint>
@@ -22,6 +23,8 @@
 namespace skyrend {
 
 inline constexpr std::uint32_t REPLAY_FORMAT_VERSION = 1;
+/// The format of a daily challenge's battle: the first one and the day's date after the header.
+inline constexpr std::uint32_t REPLAY_DAILY_FORMAT_VERSION = 2;
 /// Frames between two checksums of the battle (2 s at 60 steps a second).
 inline constexpr std::uint32_t REPLAY_CHECK_INTERVAL = 120;
 
@@ -37,6 +40,7 @@ struct ReplayHeader {
     std::int64_t start_time = 0;  ///< Unix seconds
     bool touch_controls = false;  ///< the on-screen controls were on (they take the touches)
     double step_seconds = 1.0 / 60.0;  ///< the game's step while it was fought (every frame the same)
+    std::string daily_date;  ///< "YYYY-MM-DD" (UTC) for a daily challenge's battle; empty otherwise
 };
 
 /// One event that reached the battle before frame `frame` (1 = the battle's first) ran, or the

@@ -54,6 +54,9 @@ struct Watching {
 Recording g_rec;
 Watching g_watch;
 std::uint64_t g_prepared_seed = 0;
+std::optional<std::uint64_t> g_next_seed;  ///< the next battle's fixed seed (a daily challenge)
+std::string g_next_daily_date;
+std::string g_prepared_daily_date;
 int g_watched_location = 0;
 
 std::uint32_t frame_of(const engine::SceneTree& tree, std::uint64_t base, std::uint64_t ahead) {
@@ -226,6 +229,19 @@ std::string replay_for_record(int location, std::int64_t score) {
     return encode_replay(copy);
 }
 
+std::string ReplaySession::ended_battle_replay() {
+    BattleController* battle = g_rec.battle.get();
+    if (!g_rec.active || !battle || !battle->game_over || !battle->tree()) return {};
+    Replay copy = g_rec.replay;
+    copy.end = {outcome_of(*battle), battle->stats.location_score, frame_of(*battle->tree(), g_rec.base, 0), 0};
+    return encode_replay(copy);
+}
+
+void ReplaySession::set_next_battle(std::uint64_t seed, std::string daily_date) {
+    g_next_seed = seed;
+    g_next_daily_date = std::move(daily_date);
+}
+
 void ReplaySession::install(engine::SceneTree& tree) {
     LeaderboardClient::set_replay_provider(replay_for_record);
     tree.set_input_tap([&tree](engine::InputEvent& e) { on_input(tree, e); });
@@ -242,8 +258,14 @@ std::uint64_t ReplaySession::config_digest() {
 }
 
 void ReplaySession::prepare_battle() {
+    g_prepared_daily_date.clear();
     if (g_watch.replay) {
         g_prepared_seed = g_watch.replay->header.seed;
+    } else if (g_next_seed) {
+        g_prepared_seed = *g_next_seed;
+        g_prepared_daily_date = std::move(g_next_daily_date);
+        g_next_seed.reset();
+        g_next_daily_date.clear();
     } else if (g_rec.enabled) {
         g_prepared_seed = engine::Rng::next_seed();
     } else {
@@ -287,6 +309,7 @@ void ReplaySession::attach(BattleController& battle) {
     r.header.location = battle_location();
     r.header.player_name = CampaignState::get_saved_player_name();
     r.header.start_time = engine::unix_time_seconds();
+    r.header.daily_date = g_prepared_daily_date;
     const OptionsManager* options = OptionsManager::instance();
     r.header.touch_controls = options && options->touch_controls_enabled;
 }
@@ -347,6 +370,9 @@ void ReplaySession::reset() {
     g_watch = {};
     g_prepared_seed = 0;
     g_watched_location = 0;
+    g_next_seed.reset();
+    g_next_daily_date.clear();
+    g_prepared_daily_date.clear();
 }
 
 }  // namespace skyrend

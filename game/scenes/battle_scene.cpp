@@ -11,6 +11,7 @@
 #include "engine/ui/panel.h"
 #include "engine/ui/slider.h"
 #include "game/battle/battle_controller.h"
+#include "game/daily/daily_challenge.h"
 #include "game/replay/replay_session.h"
 
 namespace skyrend {
@@ -144,9 +145,10 @@ void build_quit_confirm(engine::Node& battle) {
 }
 }  // namespace
 
-std::unique_ptr<engine::Node> make_battle_scene() {
-    // Seeded first: the battle and everything it makes draw from the battle's own seed, which
-    // its replay keeps (or, watching one, the replay's).
+std::unique_ptr<engine::Node> make_battle_scene(bool daily) {
+    // The day's rules first (or none), then the seed: the battle and everything it makes draw
+    // from the battle's own seed, which its replay keeps (or, watching one, the replay's).
+    DailyChallenge::prepare_battle(daily);
     ReplaySession::prepare_battle();
     auto battle = std::make_unique<BattleController>();
     auto& background = battle->create_child<engine::Sprite>("Background");
@@ -167,9 +169,13 @@ std::unique_ptr<engine::Node> make_battle_scene() {
     build_quit_confirm(*battle);
     build_pause_options(*battle);
     ReplaySession::attach(*battle);
+    DailyChallenge::attach(*battle);
     return battle;
 }
 
-void register_battle_scene() { engine::SceneTree::register_scene("Main", [] { return make_battle_scene(); }); }
+void register_battle_scene() {
+    engine::SceneTree::register_scene("Main", [] { return make_battle_scene(false); });
+    engine::SceneTree::register_scene(DailyChallenge::SCENE_NAME, [] { return make_battle_scene(true); });
+}
 
 }  // namespace skyrend

@@ -9,6 +9,7 @@
 #include "engine/net/http_request.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/gui.h"
+#include "game/daily/daily_challenge.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/how_to_play.h"
 #include "game/systems/leaderboard_client.h"
@@ -95,6 +96,7 @@ void MainMenu::_build() {
 
     main_panel = &create_child<engine::Panel>("MainPanel", UiStyle::panel_stylebox());
     _build_main_buttons();
+    daily_card = &add_daily_menu_card(*this);
     _add_version_label(*this, UiScreen::main_menu);
     _build_options_menu();
     _build_credits_menu();
@@ -157,6 +159,7 @@ void MainMenu::_show_column(engine::Column& column) {
     for (engine::Column* other : {menu, options_menu, credits_menu, player_name_menu, new_game_confirm_menu}) {
         if (other != nullptr) other->set_visible(other == &column);
     }
+    if (daily_card != nullptr) daily_card->set_visible(&column == menu);
     // Enter (or A) works at once on whatever column shows: the main buttons start on the way
     // back into a campaign, the confirmation on its harmless answer, the rest on their first control.
     engine::Control* first = nullptr;
@@ -231,6 +234,7 @@ void MainMenu::_build_main_buttons() {
     menu = &_add_column("Menu", NARROW_COLUMN_WIDTH, MAIN_BUTTONS_GAP);
     new_game_button = &menu->add_child(_make_menu_button("NEW GAME", [this] { _on_new_game_pressed(); }));
     map_button = &menu->add_child(_make_menu_button("MAP", [this] { _on_map_pressed(); }));
+    daily_button = &menu->add_child(_make_menu_button("DAILY", [this] { _on_daily_pressed(); }));
     options_button = &menu->add_child(_make_menu_button("OPTIONS", [this] { _on_options_pressed(); }));
     credits_button = &menu->add_child(_make_menu_button("CREDITS", [this] { _on_credits_pressed(); }));
     how_to_play_button =
@@ -253,6 +257,12 @@ void MainMenu::_on_map_pressed() {
     if (version_blocking_active) return;
     CampaignState::load_game();
     if (engine::SceneTree* t = tree()) t->change_scene("MapMenu");
+}
+
+void MainMenu::_on_daily_pressed() {
+    if (version_blocking_active) return;
+    if (CampaignState::has_save()) CampaignState::load_game();  // the player's name goes with the result
+    if (engine::SceneTree* t = tree()) t->change_scene(DailyChallenge::SCENE_NAME);
 }
 
 // ---------------------------------------------------------------------------------------------

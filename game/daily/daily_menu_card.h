@@ -1,0 +1,32 @@
+#pragma once
+// The main menu's card for the daily challenge, beside the main buttons: today's date (UTC),
+// the location, the day's modifiers in plain words, the player's best today and the streak.
+//
+//   DailyMenuCard& card = add_daily_menu_card(menu_root);   // filled at once from the clock
+//   card.refresh();                                          // again, e.g. after midnight
+#include "engine/ui/label.h"
+#include "engine/ui/panel.h"
+
+namespace skyrend {
+
+class DailyMenuCard : public engine::Panel {
+public:
+    DailyMenuCard();
+    /// Fills the labels for the day the clock says now.
+    void refresh();
+    void _process(double dt) override;
+
+    engine::Label* date_label = nullptr;       ///< "DAILY CHALLENGE 2027-01-04"
+    engine::Label* location_label = nullptr;   ///< the day's location
+    engine::Label* modifiers_label = nullptr;  ///< "Only bombers, A longer battle"
+    engine::Label* best_label = nullptr;       ///< "BEST TODAY 1,234" or "NOT PLAYED TODAY"
+    engine::Label* streak_label = nullptr;     ///< "STREAK 3 DAYS"
+
+private:
+    std::int64_t shown_day_ = -1;
+};
+
+/// The card, built under `parent` (the main menu's root) at the right of the screen.
+DailyMenuCard& add_daily_menu_card(engine::Node& parent);
+
+}  // namespace skyrend
