@@ -5,7 +5,7 @@
 //   const DailyDate today = DailyClock::today();
 //   const std::string text = today.text();                     // "2027-01-04"
 //   if (auto d = parse_daily_date("2027-01-04")) d->next();     // 2027-01-05
-//   DailyClock::set([] { return std::int64_t{1'798'934'400}; }); // tests: a fixed instant
+//   DailyClock::set([] { return std::int64_t{1'799'020'800}; }); // tests: a fixed instant
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -31,7 +31,7 @@ namespace {
 using engine::Vec2;
 
 constexpr double NARROW_COLUMN_WIDTH = 280.0;
-constexpr double MAIN_BUTTONS_GAP = 18.0;
+constexpr double MAIN_BUTTONS_GAP = 10.0;  // seven buttons fit under the title
 constexpr double NAME_DIALOG_GAP = 14.0;
 constexpr double CONFIRM_GAP = 16.0;
 constexpr double CONFIRM_TITLE_HEIGHT = 36.0;

@@ -11,6 +11,8 @@
 #include "engine/core/log.h"
 #include "engine/files/paths.h"
 #include "engine/files/save_queue.h"
+#include "game/daily/daily_challenge.h"
+#include "game/daily/daily_store.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
 #include "game/systems/score_store.h"
@@ -40,6 +42,9 @@ protected:
         skyrend::GameConfig::reset();
         skyrend::CampaignState::reset();
         skyrend::ScoreStore::reset();
+        skyrend::DailyStore::reset();
+        skyrend::DailyChallenge::reset();
+        skyrend::DailyClock::set({});
     }
 
     /// Writes game.ini and makes the next lookup read it.
