@@ -424,7 +424,9 @@ nlohmann::json LeaderboardClient::_build_submission_record(int location_id, std:
 void LeaderboardClient::queue_daily_score(const std::string& daily_date, int location_id, std::int64_t score,
                                           bool won, const std::string& replay, const nlohmann::json& stats) {
     _ensure_loaded();
-    nlohmann::json record = _build_submission_record(location_id, score, 0, stats);
+    // The day's battle is a campaign of its own: its total is its score (a service checks that a
+    // total is never below the record's score).
+    nlohmann::json record = _build_submission_record(location_id, score, score, stats);
     record["submission_id"] = _client_id + "-daily-" + daily_date + "-" + std::to_string(engine::unix_time_seconds()) +
                               "-" + random_u32_text();
     record["daily_date"] = daily_date;
