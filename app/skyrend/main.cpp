@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -192,7 +193,13 @@ int main(int argc, char** argv) {
     watch.quit_after_replay = watch.replay && options.headless;
     const bool watching = !game_options.autoplay.empty() || !game_options.battle_report.empty() || watch.replay;
     if (watching) {
-        const std::uint64_t seed = options.seed.value_or(engine::Rng::next_seed());
+        // Never drawn from the game's own sequence: the battle is built by now, and a value taken
+        // from it here would move every later aircraft's seed, so that a battle fought with
+        // nothing watching it would not play again as recorded.
+        const skyrend::Replay* replayed = skyrend::ReplaySession::watched();
+        const std::uint64_t seed = options.seed     ? *options.seed
+                                   : replayed       ? replayed->header.seed
+                                                    : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
         if (const auto* plan = skyrend::find_autopilot_plan(game_options.autoplay)) {
             watch.pilot.emplace(*plan, seed ^ AUTOPILOT_SEED_SALT);
             watch.monitor.report().strategy = std::string(plan->name);
