@@ -4,6 +4,7 @@
 #include "engine/core/weak_ref.h"
 #include "engine/core/node2d.h"
 #include "engine/ui/label.h"
+#include "engine/ui/panel.h"
 #include "game/battle/battle_controller.h"
 #include "game/daily/daily_board_client.h"
 #include "game/daily/daily_store.h"
@@ -19,6 +20,7 @@ namespace skyrend {
 namespace {
 constexpr const char* RESULT_LABEL = "Overlay/DailyResultLabel";
 constexpr int RESULT_FONT_SIZE = 26;
+constexpr double RESULT_LABEL_HEIGHT = 32.0;
 
 struct State {
     std::optional<DailyDate> forced_date;
@@ -57,6 +59,13 @@ void show_result(BattleController& battle) {
     auto* label = battle.get_node_as<engine::Label>(RESULT_LABEL);
     if (!label || !s.current) return;
     label->set_text(result_text(*s.current, battle.stats.location_score));
+    // Above a victory's summary (its panel is fitted to the table), or where a defeat's panel
+    // has room under its message.
+    if (const engine::Panel* panel = battle.overlay_panel) {
+        const engine::Rect2 r = panel->rect();
+        const double y = battle.victory ? r.position.y - RESULT_LABEL_HEIGHT - 6.0 : r.position.y + 390.0;
+        label->set_rect({{r.position.x, y}, {r.size.x, RESULT_LABEL_HEIGHT}});
+    }
     label->set_visible(battle.result_overlay_shown_at >= 0.0);
 }
 
@@ -100,9 +109,12 @@ void add_result_label(BattleController& battle) {
     if (!overlay) return;
     auto& label = overlay->create_child<engine::Label>("DailyResultLabel");
     // Under the banner, across the result panel.
-    label.set_rect({{230.0, 142.0}, {820.0, 32.0}});
+    label.set_rect({{230.0, 142.0}, {820.0, RESULT_LABEL_HEIGHT}});  // placed again when shown
     label.set_align(engine::HAlign::center, engine::VAlign::center);
-    label.set_style({.size = RESULT_FONT_SIZE, .color = UiStyle::COLOR_GOLD});
+    label.set_style({.size = RESULT_FONT_SIZE,
+                     .color = UiStyle::COLOR_GOLD,
+                     .shadow_color = UiStyle::COLOR_INK,
+                     .shadow_offset = {2.0, 2.0}});
     label.set_pointer_filter(engine::PointerFilter::ignore);
     label.set_visible(false);
 }

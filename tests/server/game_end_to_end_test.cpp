@@ -250,8 +250,10 @@ TEST_F(GameEndToEnd, ADailyBattleIsVerifiedStoredAndItsRankShownOnlyWhenTheServi
     play(pack, "DailyBattle", 750, "daily_offline.png", /*fire=*/true, daily);
     const Picture online(dir.file("daily_online.png")), offline(dir.file("daily_offline.png"));
     ASSERT_TRUE(online.surface && offline.surface) << IMG_GetError();
-    // The daily line under the banner: the same battle, the same score, and the rank only online.
-    EXPECT_GT(online.differing_pixels(offline, 230, 142, 820, 32), 100);
+    // The daily line above the summary: the same battle, the same score, and the rank only online.
+    EXPECT_GT(online.differing_pixels(offline, 230, 60, 820, 60), 100);
+    // The summary itself is the same either way.
+    EXPECT_EQ(online.differing_pixels(offline, 260, 220, 760, 280), 0);
 }
 
 TEST_F(GameEndToEnd, AServerRequiringANewerBuildBlocksTheMainMenu) {
