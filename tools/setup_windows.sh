@@ -74,7 +74,8 @@ for v in "$ZLIB_V" "$PNG_V" "$DEFLATE_V" "$FT_V" "$SDL_V" "$IMG_V" "$TTF_V" "$OG
 done
 
 # The build recipe below is part of the key: a change to it builds a fresh folder.
-RECIPE="$(sha256sum "$0" "$TOOLCHAIN" | sha256sum | cut -c1-12)"
+# By content only: the same recipe in another checkout (another path) reuses the same build.
+RECIPE="$(cat "$0" "$TOOLCHAIN" | sha256sum | cut -c1-12)"
 CACHE="${SKYREND_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/skyrend-windows}"
 KEY="gcc$GCC_V-z$ZLIB_V-png$PNG_V-deflate$DEFLATE_V-ft$FT_V-sdl$SDL_V-img$IMG_V-ttf$TTF_V-ogg$OGG_V-vorbis$VORBIS_V-curl$CURL_V-httplib$HTTPLIB_V-gtest$GTEST_V-json$JSON_V-r$RECIPE"
 FULL_KEY="$KEY"

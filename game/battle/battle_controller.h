@@ -107,6 +107,11 @@ public:
     engine::Signal<> battle_ended;
     /// Emitted once the result overlay shows (its labels filled).
     engine::Signal<> result_shown;
+    /// The main menu's attract demo: the autopilot plays it, and like a replay it keeps nothing.
+    bool demo_battle = false;
+    /// A battle of the player's own: its scores, progress, hints and rules-seen mark are kept
+    /// (false for a replay watched or a demo).
+    bool keeps_progress() const { return !watching_replay && !demo_battle; }
     bool spawning_enabled = true;         ///< the spawn clock runs
     bool victory_pending_clear = false;   ///< time is up; waiting for a clear field
     bool campaign_complete_after_victory = false;

@@ -82,7 +82,7 @@ void fetch_rank(BattleController& battle, DailyDate day) {
 
 void on_battle_ended(BattleController& battle) {
     State& s = state();
-    if (!s.current || battle.watching_replay) return;
+    if (!s.current || !battle.keeps_progress()) return;
     const DailyBattle& day = *s.current;
     const std::int64_t score = battle.stats.location_score;
     s.rank_text.clear();

@@ -10,6 +10,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
 #include "engine/ui/slider.h"
+#include "game/attract/attract_demo.h"
 #include "game/battle/battle_controller.h"
 #include "game/daily/daily_challenge.h"
 #include "game/replay/replay_session.h"
@@ -169,6 +170,7 @@ std::unique_ptr<engine::Node> make_battle_scene(bool daily) {
     build_quit_confirm(*battle);
     build_pause_options(*battle);
     ReplaySession::attach(*battle);
+    AttractDemo::attach(*battle);  // the main menu's demo, when it opened this battle
     DailyChallenge::attach(*battle);
     return battle;
 }

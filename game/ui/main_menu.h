@@ -130,6 +130,8 @@ public:
     engine::Button* _first_main_button() const;
     /// "BACK" and "CANCEL": back to the main buttons.
     void _show_main_buttons();
+    /// The main buttons show and nothing covers them (no help page, no version overlay).
+    bool _main_buttons_at_rest() const;
     /// "NEW GAME": the confirmation when a save exists, else the name dialog; ignored while blocked.
     void _on_new_game_pressed();
     /// "MAP": loads the campaign and opens the map; ignored while blocked.

@@ -12,6 +12,7 @@
 #include "engine/ui/containers.h"
 #include "engine/core/log.h"
 #include "engine/files/paths.h"
+#include "engine/render/canvas.h"
 #include "engine/ui/panel.h"
 #include "engine/render/text_fit.h"
 #include "game/replay/replay_controls.h"
@@ -71,6 +72,8 @@ constexpr Vec2 POPUP_THREE_BUTTON_SIZE{128.0, 50.0};
 constexpr int POPUP_WATCH_FONT_SIZE = 24;
 
 constexpr engine::Rect2 BACK_BUTTON_BOX{{500.0, 640.0}, {280.0, 50.0}};
+// Between the side panels, just above BACK.
+constexpr engine::Rect2 WATCH_MESSAGE_BOX{{360.0, 602.0}, {560.0, 32.0}};
 
 /// A control that only groups others: sized by hand, letting the pointer through.
 template <class T>
@@ -224,6 +227,7 @@ void MapMenu::_build() {
     _add_leaderboard_panel();
     for (int n = 1; n <= count; ++n) _add_marker(n);
     _add_back_button();
+    _add_watch_message();
     _add_location_popup();
     if (engine::Control* first = _first_focus()) first->grab_focus();
 }
@@ -450,6 +454,82 @@ void MapMenu::_add_back_button() {
     back.set_rect(BACK_BUTTON_BOX);
     back.pressed.connect(*this, [this] { _on_back_pressed(); });
     back_button = &back;
+}
+
+void MapMenu::_add_watch_message() {
+    watch_message_label = &add_label(*this, "WatchMessage", "", UiStyle::_make_small_label_settings(WATCH_MESSAGE_FONT_SIZE),
+                                     WATCH_MESSAGE_BOX, HAlign::center);
+    watch_message_label->set_custom_minimum_size(WATCH_MESSAGE_BOX.size);
+    watch_message_label->set_clip_text(true);
+    watch_message_label->hide();
+}
+
+// ---------------------------------------------------------------------------------------------
+// online bests: the verified mark and WATCH
+// ---------------------------------------------------------------------------------------------
+
+VerifiedMark::VerifiedMark() : engine::Control("VerifiedMark") {
+    set_custom_minimum_size({VERIFIED_MARK_WIDTH, TABLE_ROW_HEIGHT});
+    set_size({VERIFIED_MARK_WIDTH, TABLE_ROW_HEIGHT});
+    set_size_flags_horizontal(engine::SizeFlags::shrink_begin);
+    set_size_flags_vertical(engine::SizeFlags::shrink_begin);
+    set_pointer_filter(engine::PointerFilter::ignore);
+    set_tooltip_text("VERIFIED: the service played this battle back");
+}
+
+void VerifiedMark::_draw(engine::Canvas& canvas) {
+    constexpr int SEGMENTS = 16;
+    const double radius = size().x * 0.5;
+    const Vec2 centre{radius, size().y * 0.5};
+    std::array<Vec2, SEGMENTS> disc;
+    for (int i = 0; i < SEGMENTS; ++i) {
+        const double a = 2.0 * 3.14159265358979323846 * i / SEGMENTS;  // drawing only, never the battle
+        disc[static_cast<std::size_t>(i)] = centre + Vec2{std::cos(a), std::sin(a)} * radius;
+    }
+    canvas.draw_polygon(disc, UiStyle::COLOR_FREED);
+    const std::array<Vec2, 3> tick = {centre + Vec2{-radius * 0.5, 0.0}, centre + Vec2{-radius * 0.1, radius * 0.4},
+                                      centre + Vec2{radius * 0.55, -radius * 0.45}};
+    canvas.draw_polyline(tick, UiStyle::COLOR_INK, 2.0);
+}
+
+namespace {
+// The play triangle's room at the button's left, pixels.
+constexpr double WATCH_TRIANGLE_ROOM = 14.0;
+}  // namespace
+
+WatchOnlineButton::WatchOnlineButton(std::int64_t submission_id, const std::string& score_text, Vec2 size)
+    : engine::Button("WatchButton", score_text), _submission_id(submission_id) {
+    _apply_menu_button_theme(*this, size, TABLE_FONT_SIZE);
+    // The map's button looks, with room for the triangle and none wasted around the score.
+    for (const auto state : {engine::ButtonState::normal, engine::ButtonState::hover, engine::ButtonState::pressed,
+                             engine::ButtonState::disabled}) {
+        if (const engine::BoxStyle* look = style(state)) {
+            engine::BoxStyle compact = *look;
+            compact.border_width = engine::BoxSides::all(2.0);
+            compact.content_margin = {WATCH_TRIANGLE_ROOM, 0.0, 4.0, 0.0};
+            set_style(state, compact);
+        }
+    }
+    set_text_align(HAlign::right);
+    set_size(size);
+    set_size_flags_horizontal(engine::SizeFlags::shrink_begin);
+    set_size_flags_vertical(engine::SizeFlags::shrink_begin);
+    set_tooltip_text("WATCH this battle");
+    // The largest of the table's sizes at which the score fits beside the triangle.
+    const double room = size.x - WATCH_TRIANGLE_ROOM - 4.0 - 4.0;
+    for (const int font_size : {TABLE_FONT_SIZE, TABLE_FONT_SIZE - 4, TABLE_FONT_SIZE - 8}) {
+        set_font_size(font_size);
+        if (engine::measure_text(score_text, resolve_text_style(text_style())).x <= room) break;
+    }
+}
+
+void WatchOnlineButton::_draw(engine::Canvas& canvas) {
+    engine::Button::_draw(canvas);
+    const double mid = size().y * 0.5;
+    const std::array<Vec2, 3> triangle = {Vec2{5.0, mid - 6.0}, Vec2{5.0, mid + 6.0}, Vec2{13.0, mid}};
+    const engine::ButtonState state = draw_state();
+    const std::optional<engine::Color> own = text_color(state);
+    canvas.draw_polygon(triangle, own ? *own : UiStyle::COLOR_GOLD);
 }
 
 // ---------------------------------------------------------------------------------------------
