@@ -113,7 +113,8 @@ void connect_watch_button(BattleController& battle) {
             engine::log_warning(*refused);
             return;
         }
-        ReplayControls::set_exit_scene("MapMenu");
+        // Back where the battle would have led: the map, or for a daily battle the main menu.
+        ReplayControls::set_exit_scene(b->counts_for_campaign ? "MapMenu" : "MainMenu");
         b->tree()->change_scene("Main");
     });
 }
