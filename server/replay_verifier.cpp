@@ -205,6 +205,9 @@ ReplayCheckResult judge_replay_output(int exit_code, const std::string& output, 
                        : claim.daily_date.empty() ? "the replay is of the daily challenge, not the campaign"
                                                   : "the replay is of the daily challenge of " + daily + ", not " +
                                                         claim.daily_date);
+    // The board ranks NORMAL battles only: a gentler one is never a record here.
+    if (const auto at = played.find(", difficulty "); at != std::string::npos)
+        return refused("the replay was fought at " + played.substr(at + 13) + ", not normal");
     if (score != claim.score)
         return refused("the replay scores " + std::to_string(score) + ", not " + std::to_string(claim.score));
     return {ReplayCheck::verified, ""};

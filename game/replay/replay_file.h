@@ -7,10 +7,12 @@
 //   auto read = decode_replay(bytes);
 //   if (auto* r = std::get_if<Replay>(&read)) watch(*r); else log_warning(std::get<ReplayError>(read).reason);
 //
-// The file: "SKYRPLY" and a format byte (1; 2 for a daily challenge's battle, whose header ends
-// with the day's date), then LEB128 varints throughout (signed ones zig-zagged),
+// The file: "SKYRPLY" and a format byte, then LEB128 varints throughout (signed ones zig-zagged),
 // positions in eighths of a pixel, the gamepad's aim in 1/32767ths, and a 64-bit FNV-1a of
 // everything before it at the end, so a cut or damaged file is refused rather than misplayed.
+// From format 2 the header ends with the key bindings (a key byte per action, device and slot)
+// and a key event's head carries 0x40 when a gamepad made it; from format 3, the difficulty; a
+// daily challenge's battle (format 4) ends it with its day.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,12 +21,20 @@
 
 #include "engine/core/input.h"
 #include "engine/input/recorded_input.h"
+#include "game/systems/control_bindings.h"
+#include "game/systems/difficulty.h"
 
 namespace skyrend {
 
-inline constexpr std::uint32_t REPLAY_FORMAT_VERSION = 1;
-/// The format of a daily challenge's battle: the first one and the day's date after the header.
-inline constexpr std::uint32_t REPLAY_DAILY_FORMAT_VERSION = 2;
+/// The formats: 1, the first (default bindings, NORMAL); 2 adds the key bindings the battle was
+/// fought with and which key events a gamepad made; 3 adds the difficulty's name;
+/// 4, written for a daily challenge's battle alone, adds its day. All are read.
+inline constexpr std::uint32_t REPLAY_FORMAT_VERSION = 3;
+inline constexpr std::uint32_t REPLAY_FORMAT_FIRST_READ = 1;
+inline constexpr std::uint32_t REPLAY_FORMAT_WITH_BINDINGS = 2;
+inline constexpr std::uint32_t REPLAY_FORMAT_WITH_DIFFICULTY = 3;
+/// A daily challenge's battle: format 3 and the day's date ("YYYY-MM-DD") after the difficulty.
+inline constexpr std::uint32_t REPLAY_FORMAT_WITH_DAILY = 4;
 /// Frames between two checksums of the battle (2 s at 60 steps a second).
 inline constexpr std::uint32_t REPLAY_CHECK_INTERVAL = 120;
 
@@ -40,6 +50,10 @@ struct ReplayHeader {
     std::int64_t start_time = 0;  ///< Unix seconds
     bool touch_controls = false;  ///< the on-screen controls were on (they take the touches)
     double step_seconds = 1.0 / 60.0;  ///< the game's step while it was fought (every frame the same)
+    Difficulty difficulty = Difficulty::normal;  ///< it plays back at this difficulty
+    /// The keys the battle's actions had: a watched replay lends them to the battle it shows,
+    /// so the player's own bindings never change how it plays.
+    ControlBindingTable key_bindings = ControlBindingTable::defaults();
     std::string daily_date;  ///< "YYYY-MM-DD" (UTC) for a daily challenge's battle; empty otherwise
 };
 

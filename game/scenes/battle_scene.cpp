@@ -151,7 +151,14 @@ std::unique_ptr<engine::Node> make_battle_scene(bool daily) {
     // from the battle's own seed, which its replay keeps (or, watching one, the replay's).
     DailyChallenge::prepare_battle(daily);
     ReplaySession::prepare_battle();
+    // The difficulty's overrides come before anything of the battle reads game.ini.
+    // The day's battle is the same for everyone: always NORMAL.
+    const Difficulty difficulty = daily ? Difficulty::normal : ReplaySession::next_battle_difficulty();
+    auto overrides = std::make_unique<ScopedConfigOverrides>(DIFFICULTY_OVERRIDE_LAYER,
+                                                             difficulty_override_sections(difficulty));
     auto battle = std::make_unique<BattleController>();
+    battle->difficulty = difficulty;
+    battle->difficulty_overrides = std::move(overrides);
     auto& background = battle->create_child<engine::Sprite>("Background");
     background.set_centered(false);
     background.set_z_index(-100);

@@ -14,6 +14,7 @@
 #include "game/daily/daily_store.h"
 #include "game/game_setup.h"
 #include "game/systems/campaign_state.h"
+#include "game/systems/control_bindings.h"
 #include "game/systems/game_config.h"
 #include "game/systems/score_store.h"
 #include "tests/engine/files/temp_dir.h"
@@ -27,6 +28,7 @@ inline void reset_game_stores() {
     skyrend::ScoreStore::reset();
     skyrend::DailyStore::reset();
     skyrend::DailyChallenge::reset();
+    skyrend::ControlBindings::reset();
 }
 
 class GameApp {

@@ -84,6 +84,7 @@ void expect_same(const Replay& a, const Replay& b) {
     EXPECT_EQ(a.header.start_time, b.header.start_time);
     EXPECT_EQ(a.header.touch_controls, b.header.touch_controls);
     EXPECT_EQ(a.header.step_seconds, b.header.step_seconds);
+    EXPECT_EQ(a.header.difficulty, b.header.difficulty);
     ASSERT_EQ(a.inputs.size(), b.inputs.size());
     for (std::size_t i = 0; i < a.inputs.size(); ++i) {
         const auto &x = a.inputs[i], &y = b.inputs[i];
@@ -175,6 +176,54 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"resealedButCut",
                [](std::string b) { return reseal(b.substr(0, b.size() - 20)); }, "damaged or cut short"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The difficulty is named in the file and read back; a file of the first format, which had none,
+// reads as NORMAL with the default bindings.
+TEST(ReplayFile, TheDifficultyIsKeptAndAFirstFormatFileReadsAsNormal) {
+    Replay normal = sample();
+    const std::string normal_bytes = skyrend::encode_replay(normal);
+    EXPECT_EQ(static_cast<unsigned char>(normal_bytes[7]), skyrend::REPLAY_FORMAT_VERSION);
+
+    Replay relaxed = sample();
+    relaxed.header.difficulty = skyrend::Difficulty::relaxed;
+    const std::string relaxed_bytes = skyrend::encode_replay(relaxed);
+    EXPECT_EQ(relaxed_bytes.size(), normal_bytes.size() + std::string("relaxed").size() - std::string("normal").size());
+    for (const Replay* r : {&normal, &relaxed}) {
+        auto read = skyrend::decode_replay(skyrend::encode_replay(*r));
+        ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayError>(read).reason;
+        expect_same(*r, std::get<Replay>(read));
+        EXPECT_EQ(std::get<Replay>(read).header.difficulty, r->header.difficulty);
+    }
+
+    Replay first = sample();
+    first.header.format_version = skyrend::REPLAY_FORMAT_FIRST_READ;
+    const std::string first_bytes = skyrend::encode_replay(first);
+    EXPECT_EQ(static_cast<unsigned char>(first_bytes[7]), skyrend::REPLAY_FORMAT_FIRST_READ);
+    auto read = skyrend::decode_replay(first_bytes);
+    ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayError>(read).reason;
+    EXPECT_EQ(std::get<Replay>(read).header.difficulty, skyrend::Difficulty::normal);
+
+    // A RELAXED battle cannot be told in an older format: it is written in the current one.
+    relaxed.header.format_version = skyrend::REPLAY_FORMAT_FIRST_READ;
+    EXPECT_EQ(static_cast<unsigned char>(skyrend::encode_replay(relaxed)[7]), skyrend::REPLAY_FORMAT_VERSION);
+}
+
+TEST(ReplayFile, ADifficultyThisGameHasNotIsRefused) {
+    Replay relaxed = sample();
+    relaxed.header.difficulty = skyrend::Difficulty::relaxed;
+    std::string body = skyrend::encode_replay(relaxed);
+    body.resize(body.size() - 8);
+    for (const char* other : {"nightmare", "hard", ""}) {
+        std::string changed = body;
+        const auto at = changed.find("relaxed");
+        ASSERT_NE(at, std::string::npos);
+        changed.replace(at - 1, 8, std::string(1, static_cast<char>(std::string(other).size())) + other);
+        auto read = skyrend::decode_replay(reseal(changed));
+        ASSERT_TRUE(std::holds_alternative<ReplayError>(read)) << other;
+        EXPECT_NE(std::get<ReplayError>(read).reason.find("difficulty this game has not"), std::string::npos)
+            << std::get<ReplayError>(read).reason;
+    }
+}
 
 TEST(ReplayFile, AHugeCountInAResealedFileIsRefusedWithoutAllocatingIt) {
     Replay r = sample();

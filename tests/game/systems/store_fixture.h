@@ -14,6 +14,7 @@
 #include "game/daily/daily_challenge.h"
 #include "game/daily/daily_store.h"
 #include "game/systems/campaign_state.h"
+#include "game/systems/control_bindings.h"
 #include "game/systems/game_config.h"
 #include "game/systems/score_store.h"
 #include "tests/engine/files/temp_dir.h"
@@ -45,6 +46,7 @@ protected:
         skyrend::DailyStore::reset();
         skyrend::DailyChallenge::reset();
         skyrend::DailyClock::set({});
+        skyrend::ControlBindings::reset();
     }
 
     /// Writes game.ini and makes the next lookup read it.
