@@ -4,6 +4,7 @@
 
 #include "game/autopilot/autopilot_skills.h"
 #include "game/daily/daily_date.h"
+#include "game/systems/menu_layout.h"
 
 std::variant<GameOptions, GameOptionsError> take_game_options(std::vector<std::string>& args) {
     GameOptions o;
@@ -35,6 +36,10 @@ std::variant<GameOptions, GameOptionsError> take_game_options(std::vector<std::s
             if (!has_value || !skyrend::parse_daily_date(args[i + 1]))
                 return GameOptionsError{"--daily needs a day as YYYY-MM-DD"};
             o.daily = args[++i];
+        } else if (a == "--menu-layout") {
+            if (!has_value || !skyrend::MenuLayout::parse(args[i + 1]))
+                return GameOptionsError{"--menu-layout needs a layout: desktop or phone"};
+            o.menu_layout = args[++i];
         } else if (a == "--battle-report") {
             if (!has_value || args[i + 1].empty()) return GameOptionsError{"--battle-report needs a file name"};
             o.battle_report = args[++i];
@@ -58,6 +63,7 @@ std::string game_options_help() {
            "  --difficulty NAME     fight at normal or relaxed (options.cfg keeps its own)\n"
            "  --daily YYYY-MM-DD    fight that day's daily challenge (the battle's scene, DailyBattle)\n"
            "  --battle-report FILE  write what the battle came to (INI text) when it ends\n"
+           "  --menu-layout NAME    lay the menus out for a desktop or a phone (else: for this device)\n"
            "  --replay FILE         watch a recorded battle (save://replays/); headless, it plays\n"
            "                        it through, says whether it played as recorded, and quits\n";
 }

@@ -1,9 +1,12 @@
 #include "game/daily/daily_menu_card.h"
 
+#include <algorithm>
+
 #include "engine/ui/containers.h"
 #include "game/daily/daily_challenge.h"
 #include "game/daily/daily_store.h"
 #include "game/systems/campaign_state.h"
+#include "game/systems/menu_layout.h"
 #include "game/systems/number_format.h"
 #include "game/systems/ui_style.h"
 
@@ -12,6 +15,8 @@ namespace skyrend {
 namespace {
 constexpr engine::Rect2 CARD_RECT{{930.0, 250.0}, {320.0, 270.0}};
 constexpr double CONTENT_MARGIN = 16.0;
+constexpr double SCREEN_W = 1280.0;
+constexpr double SCREEN_MARGIN = 12.0;  // from the panel and from the screen's edge
 constexpr int TITLE_FONT_SIZE = 28;
 constexpr int TEXT_FONT_SIZE = 22;
 }  // namespace
@@ -26,7 +31,7 @@ DailyMenuCard::DailyMenuCard() : engine::Panel("DailyCard", UiStyle::panel_style
     column.set_pointer_filter(engine::PointerFilter::ignore);
     const auto add = [&column](const char* name, int size, engine::Color color) {
         auto& label = column.create_child<engine::Label>(name);
-        label.set_style({.size = size, .color = color});
+        label.set_style({.size = MenuLayout::text_size(size), .color = color});
         label.set_align(engine::HAlign::center, engine::VAlign::center);
         label.set_autowrap(true);
         label.set_custom_minimum_size({CARD_RECT.size.x - 2 * CONTENT_MARGIN, 0.0});
@@ -53,9 +58,23 @@ void DailyMenuCard::refresh() {
     streak_label->set_text("STREAK " + std::to_string(streak) + (streak == 1 ? " DAY" : " DAYS"));
 }
 
+void DailyMenuCard::place_beside(const engine::Rect2& panel) {
+    const double x = panel.end().x + SCREEN_MARGIN;
+    const double width = std::max(160.0, std::min(CARD_RECT.size.x, SCREEN_W - SCREEN_MARGIN - x));
+    auto* column = get_node_as<engine::Column>("Content");
+    if (!column) return;
+    for (const auto& child : column->children())
+        if (auto* label = dynamic_cast<engine::Label*>(child.get()))
+            label->set_custom_minimum_size({width - 2 * CONTENT_MARGIN, 0.0});
+    column->set_custom_minimum_size({width - 2 * CONTENT_MARGIN, 0.0});
+    const double height = column->combined_minimum_size().y + 2 * CONTENT_MARGIN;
+    set_rect({{x, panel.position.y + (panel.size.y - height) / 2.0}, {width, height}});
+}
+
 void DailyMenuCard::_process(double) {
     // A menu left open over midnight shows the new day's battle.
     if (DailyChallenge::today().day != shown_day_) refresh();
+    if (const engine::Control* panel = followed_.get(); panel && is_visible_in_tree()) place_beside(panel->global_rect());
 }
 
 DailyMenuCard& add_daily_menu_card(engine::Node& parent) {
