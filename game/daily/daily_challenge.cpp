@@ -38,13 +38,30 @@ State& state() {
 /// menus and the campaign see game.ini as it is.
 class DailyRulesKeeper : public engine::Node {
 public:
-    DailyRulesKeeper() : engine::Node("DailyRules") {}
+    /// `hud_of`: a daily battle whose HUD shows the day's best and streak, not the campaign's.
+    explicit DailyRulesKeeper(BattleController* hud_of = nullptr) : engine::Node("DailyRules") {
+        if (hud_of) hud_of_ = hud_of->weak_ref<BattleController>();
+    }
+    void _process(double) override {
+        // Once, after the battle has filled its HUD with the campaign's records.
+        BattleController* battle = hud_of_.get();
+        hud_of_.reset();
+        const State& s = state();
+        if (!battle || !s.current) return;
+        const auto best = DailyStore::best_for(s.current->date);
+        if (battle->high_score_label) battle->high_score_label->set_text("BEST TODAY: " + format_number(best.value_or(0)));
+        if (battle->total_score_label)
+            battle->total_score_label->set_text("STREAK: " + std::to_string(DailyStore::streak(s.current->date)));
+    }
     ~DailyRulesKeeper() override {
         GameConfig::clear_override_layer(DAILY_OVERRIDE_LAYER);
         State& s = state();
         if (s.campaign_location) CampaignState::selected_location = *s.campaign_location;
         s.campaign_location.reset();
     }
+
+private:
+    engine::WeakRef<BattleController> hud_of_;
 };
 
 std::string result_text(const DailyBattle& battle, std::int64_t score) {
@@ -148,8 +165,9 @@ void DailyChallenge::prepare_battle(bool daily) {
 
 void DailyChallenge::attach(BattleController& battle) {
     if (!GameConfig::has_override_layer(DAILY_OVERRIDE_LAYER) && !state().current) return;
-    battle.add_child(std::make_unique<DailyRulesKeeper>());
-    if (!state().current) return;  // a watched daily battle: its rules, nothing recorded
+    const bool fought = state().current.has_value();  // else a watched daily battle: its rules, nothing recorded
+    battle.add_child(std::make_unique<DailyRulesKeeper>(fought ? &battle : nullptr));
+    if (!fought) return;
     battle.counts_for_campaign = false;
     add_result_label(battle);
     auto life = battle.weak_ref<BattleController>();

@@ -57,6 +57,10 @@ TEST(DailyBattle, CountsForTheDayItStartedLeavesTheCampaignAloneAndReplaysUnderI
     skyrend::BattleController* battle = battle_of(game);
     ASSERT_NE(battle, nullptr);
     EXPECT_FALSE(battle->counts_for_campaign);
+    game.app->run_frame(1.0 / 60.0);
+    ASSERT_NE(battle->high_score_label, nullptr);
+    EXPECT_EQ(battle->high_score_label->text(), "BEST TODAY: 0") << "the day's record, not the campaign's";
+    EXPECT_EQ(battle->total_score_label->text(), "STREAK: 0");
 
     auto pilot = std::make_shared<skyrend::Autopilot>(*skyrend::find_autopilot_plan("novice"), 7);
     game.app->set_input_source([pilot](engine::SceneTree& tree, double dt) { pilot->drive(tree, dt); });
