@@ -15,6 +15,8 @@ constexpr double AIM_SCALE = 32767.0;
 constexpr std::uint64_t MAX_ITEMS = 4'000'000;
 constexpr std::uint64_t MAX_TEXT = 4096;
 constexpr std::uint8_t AIM_KIND = 15;
+/// The opening byte's bits (format 2 on).
+constexpr std::uint8_t OPENED_WITH_RULES = 0x01;
 
 class Writer {
 public:
@@ -228,6 +230,7 @@ std::string encode_replay(const Replay& replay) {
     std::uint64_t step_bits = 0;
     std::memcpy(&step_bits, &h.step_seconds, sizeof step_bits);
     w.fixed64(step_bits);
+    if (h.format_version >= 2) w.byte(h.opened_with_rules ? OPENED_WITH_RULES : 0);
 
     w.u(replay.inputs.size());
     std::uint32_t frame = 0;
@@ -262,7 +265,7 @@ std::variant<Replay, ReplayError> decode_replay(std::string_view bytes) {
     Replay replay;
     auto& h = replay.header;
     const std::uint64_t version = r.u();
-    if (!r.ok() || version != REPLAY_FORMAT_VERSION)
+    if (!r.ok() || version < REPLAY_OLDEST_FORMAT_VERSION || version > REPLAY_FORMAT_VERSION)
         return ReplayError{"replay format " + std::to_string(version) + " is not this game's (" +
                            std::to_string(REPLAY_FORMAT_VERSION) + ")"};
     h.format_version = static_cast<std::uint32_t>(version);
@@ -278,6 +281,11 @@ std::variant<Replay, ReplayError> decode_replay(std::string_view bytes) {
     const std::uint64_t step_bits = r.fixed64();
     std::memcpy(&h.step_seconds, &step_bits, sizeof step_bits);
     if (!(h.step_seconds > 0.0 && h.step_seconds <= 1.0)) r.fail();
+    if (version >= 2) {
+        const std::uint8_t opening = r.byte();
+        if (opening & ~OPENED_WITH_RULES) r.fail();  // bits no game has written
+        h.opened_with_rules = opening & OPENED_WITH_RULES;
+    }
 
     const std::uint64_t inputs = r.count();
     replay.inputs.reserve(inputs);

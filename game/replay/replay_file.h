@@ -10,6 +10,8 @@
 // The file: "SKYRPLY" and a format byte, then LEB128 varints throughout (signed ones zig-zagged),
 // positions in eighths of a pixel, the gamepad's aim in 1/32767ths, and a 64-bit FNV-1a of
 // everything before it at the end, so a cut or damaged file is refused rather than misplayed.
+// Format 2 adds a byte of the battle's opening after the frame step (format 1 files, which have
+// none, still read: their battles opened straight on the countdown).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,7 +23,9 @@
 
 namespace skyrend {
 
-inline constexpr std::uint32_t REPLAY_FORMAT_VERSION = 1;
+inline constexpr std::uint32_t REPLAY_FORMAT_VERSION = 2;
+/// The oldest format this game still reads.
+inline constexpr std::uint32_t REPLAY_OLDEST_FORMAT_VERSION = 1;
 /// Frames between two checksums of the battle (2 s at 60 steps a second).
 inline constexpr std::uint32_t REPLAY_CHECK_INTERVAL = 120;
 
@@ -37,6 +41,9 @@ struct ReplayHeader {
     std::int64_t start_time = 0;  ///< Unix seconds
     bool touch_controls = false;  ///< the on-screen controls were on (they take the touches)
     double step_seconds = 1.0 / 60.0;  ///< the game's step while it was fought (every frame the same)
+    /// The battle waited for HOW TO PLAY before its countdown (a new game's first): played back,
+    /// it waits for it again until the recorded key sends it away, frame for frame.
+    bool opened_with_rules = false;
 };
 
 /// One event that reached the battle before frame `frame` (1 = the battle's first) ran, or the

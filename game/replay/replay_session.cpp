@@ -201,6 +201,7 @@ void after_recorded_frame(engine::SceneTree& tree) {
     }
     const std::uint32_t f = frame_of(tree, g_rec.base, 0);
     g_rec.last_frame = f;
+    g_rec.replay.header.opened_with_rules = battle->opened_with_rules;
     g_rec.replay.end.score = battle->stats.location_score;  // so far
     if (f > 0 && f % REPLAY_CHECK_INTERVAL == 0) g_rec.replay.checks.push_back({f, battle_checksum(*battle)});
     if (battle->game_over) finish_recording(outcome_of(*battle), battle->stats.location_score, f, battle_checksum(*battle));
@@ -261,6 +262,7 @@ void ReplaySession::attach(BattleController& battle) {
     if (g_rec.active) finish_recording(ReplayOutcome::left, g_rec.replay.end.score, g_rec.last_frame, 0);
     if (g_watch.replay) {
         battle.watching_replay = true;
+        battle.replay_opens_with_rules = g_watch.replay->header.opened_with_rules;
         g_watch.attached = true;
         g_watch.base = tree->frame();
         g_watch.battle = battle.weak_ref<BattleController>();

@@ -1,0 +1,173 @@
+// Battles held still for a while by what covers them (a new game's HOW TO PLAY before the first
+// fight, the pause menu, the window going away, a first-time hint), fought through SDL's own
+// events with the autopilot at the turret, recorded, then played back as --replay plays one: the
+// same checksums, outcome and score.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/files/save_queue.h"
+#include "engine/ui/label.h"
+#include "game/battle/battle_controller.h"
+#include "game/battle/battle_hints.h"
+#include "game/systems/campaign_state.h"
+#include "game/systems/how_to_play.h"
+#include "tests/game/replay/replay_battle_support.h"
+#include "tests/support/short_battle_pack.h"
+
+namespace {
+
+using skyrend::BattleController;
+using skyrend::CampaignState;
+using skyrend::Replay;
+using skyrend::ReplayOutcome;
+constexpr double DT = 1.0 / 60.0;
+constexpr double BATTLE_SECONDS = 24.0;
+
+void push_key(SDL_Keycode key, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+void tap_key(SDL_Keycode key) {
+    push_key(key, true);
+    push_key(key, false);
+}
+void push_focus_lost() {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+/// What the player does at a frame of the battle (counted from its first).
+struct Cue {
+    int frame;
+    std::function<void()> act;
+};
+
+/// How the campaign stands when the battle opens.
+enum class Campaign { none, new_game, hints_due };
+
+void prepare_campaign(Campaign campaign) {
+    if (campaign == Campaign::none) return;
+    CampaignState::new_game("ACE");
+    if (campaign == Campaign::new_game) CampaignState::mark_due(skyrend::HOW_TO_PLAY_SEEN_KEY);
+    engine::wait_for_saves();
+}
+
+/// What a recording saw besides its replay.
+struct Fought {
+    std::optional<Replay> replay;
+    int help_frames = 0;  ///< frames the rules held the battle
+    int pause_frames = 0; ///< frames the pause menu held it
+    int hint_frames = 0;  ///< frames a first-time hint was on screen
+};
+
+class OverlayReplay : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(skyrend_test::make_short_battle_pack(SKYREND_SOURCE_PACK_DIR, pack.path(), BATTLE_SECONDS)); }
+    void TearDown() override { skyrend::ReplaySession::reset(); }
+
+    /// A battle at location 1 with the autopilot at the turret and `cues` pushed as SDL events.
+    Fought fight(Campaign campaign, std::vector<Cue> cues, std::uint64_t seed = 7) {
+        Fought fought;
+        skyrend::ReplaySession::reset();
+        skyrend::ReplaySession::set_recorded_hook([&fought](const Replay& r) { fought.replay = r; });
+        skyrend::ReplaySession::set_recording_enabled(true);
+        skyrend_test::GameApp game;
+        engine::Rng::set_global_seed(seed);
+        const bool started = skyrend_test::start_headless(
+            game,
+            [campaign] {
+                prepare_campaign(campaign);
+                CampaignState::selected_location = 1;
+            },
+            "Main", pack.path().string());
+        EXPECT_TRUE(started);
+        if (!started) return fought;
+        auto pilot = std::make_shared<skyrend::Autopilot>(*skyrend::find_autopilot_plan("expert"), seed);
+        game.app->set_input_source([pilot](engine::SceneTree& tree, double dt) { pilot->drive(tree, dt); });
+        for (int frame = 1; frame <= skyrend_test::MAX_BATTLE_FRAMES && !fought.replay; ++frame) {
+            for (const Cue& c : cues)
+                if (c.frame == frame) c.act();
+            game.app->run_frame(DT);
+            const auto* battle = game.app->tree().current_scene_as<BattleController>();
+            if (!battle) continue;
+            if (battle->help_before_battle) ++fought.help_frames;
+            if (battle->paused_by_menu) ++fought.pause_frames;
+            if (battle->hints.hint_label && battle->hints.hint_label->is_visible_in_tree()) ++fought.hint_frames;
+        }
+        game.app.reset();
+        skyrend::ReplaySession::reset();
+        return fought;
+    }
+
+    /// `replay` watched in a fresh game as `--replay` watches it (its save folder empty).
+    skyrend_test::Watched play_back(const Replay& replay) {
+        skyrend::ReplaySession::reset();
+        skyrend_test::GameApp game;
+        skyrend_test::Watched w;
+        const bool started = skyrend_test::start_headless(
+            game, [&] { w.refused = skyrend::ReplaySession::watch(replay); }, "MainMenu", pack.path().string());
+        if (!started) return {std::string("the game did not start"), {}};
+        if (w.refused) return w;
+        game.app->tree().change_scene("Main");
+        for (int i = 0; i < skyrend_test::MAX_BATTLE_FRAMES + 10 && !skyrend::ReplaySession::verdict().ended; ++i)
+            game.app->run_frame(DT);
+        w.verdict = skyrend::ReplaySession::verdict();
+        game.app.reset();
+        skyrend::ReplaySession::reset();
+        return w;
+    }
+
+    void expect_played_as_recorded(const Fought& fought) {
+        ASSERT_TRUE(fought.replay.has_value()) << "no battle was recorded";
+        const Replay& r = *fought.replay;
+        ASSERT_EQ(r.end.outcome, ReplayOutcome::won) << "an expert frees location 1";
+        const auto watched = play_back(r);
+        ASSERT_FALSE(watched.refused) << *watched.refused;
+        EXPECT_TRUE(watched.verdict.ended);
+        EXPECT_TRUE(watched.verdict.matched) << watched.verdict.reason;
+        EXPECT_EQ(watched.verdict.first_drift_frame, 0u);
+        EXPECT_EQ(watched.verdict.outcome, r.end.outcome);
+        EXPECT_EQ(watched.verdict.score, r.end.score);
+        EXPECT_EQ(watched.verdict.frames_played, r.end.frames);
+    }
+
+    skyrend_test::TempDir pack;
+};
+
+TEST_F(OverlayReplay, ANewGamesFirstBattleReadAndDismissedPlaysBackAsFought) {
+    // The rules are read for four seconds, then Space (held a moment) sends them away.
+    const auto fought = fight(Campaign::new_game, {{240, [] { push_key(SDLK_SPACE, true); }},
+                                                    {250, [] { push_key(SDLK_SPACE, false); }}});
+    EXPECT_GE(fought.help_frames, 230) << "the rules held the battle";
+    expect_played_as_recorded(fought);
+}
+
+TEST_F(OverlayReplay, ABattlePausedForAWhileMidwayPlaysBackAsFought) {
+    // Escape opens the pause menu for five seconds and closes it; later the window loses the
+    // focus (the battle pauses itself) and Escape resumes after three.
+    const auto fought = fight(Campaign::none, {{600, [] { tap_key(SDLK_ESCAPE); }},
+                                                {900, [] { tap_key(SDLK_ESCAPE); }},
+                                                {1100, [] { push_focus_lost(); }},
+                                                {1280, [] { tap_key(SDLK_ESCAPE); }}});
+    EXPECT_GE(fought.pause_frames, 450) << "the pause menu held the battle";
+    expect_played_as_recorded(fought);
+}
+
+TEST_F(OverlayReplay, AFirstTimeHintShownDuringTheBattlePlaysBackAsFought) {
+    const auto fought = fight(Campaign::hints_due, {});
+    EXPECT_GT(fought.hint_frames, 0) << "a hint showed";
+    expect_played_as_recorded(fought);
+}
+
+}  // namespace
