@@ -21,6 +21,7 @@ Replay sample() {
     r.header.start_time = 1'780'000'000;
     r.header.touch_controls = true;
     r.header.step_seconds = 1.0 / 30.0;
+    r.header.opened_with_rules = true;
     auto event = [&r](std::uint32_t frame, engine::InputEvent e) {
         ReplayInput in;
         in.frame = frame;
@@ -84,6 +85,8 @@ void expect_same(const Replay& a, const Replay& b) {
     EXPECT_EQ(a.header.start_time, b.header.start_time);
     EXPECT_EQ(a.header.touch_controls, b.header.touch_controls);
     EXPECT_EQ(a.header.step_seconds, b.header.step_seconds);
+    EXPECT_EQ(a.header.format_version, b.header.format_version);
+    EXPECT_EQ(a.header.opened_with_rules, b.header.opened_with_rules);
     ASSERT_EQ(a.inputs.size(), b.inputs.size());
     for (std::size_t i = 0; i < a.inputs.size(); ++i) {
         const auto &x = a.inputs[i], &y = b.inputs[i];
@@ -121,6 +124,31 @@ TEST(ReplayFile, EverythingRecordedReadsBackAsItWas) {
     expect_same(original, std::get<Replay>(read));
     // Compact: frames as small deltas, a key press in three bytes.
     EXPECT_LT(bytes.size(), 210u);
+}
+
+/// Where the opening byte stands in `sample()`'s file: the first byte a format-1 file lacks.
+std::size_t opening_byte_at() {
+    Replay r = sample();
+    r.header.opened_with_rules = false;
+    const std::string now = skyrend::encode_replay(r);
+    r.header.format_version = 1;
+    const std::string before = skyrend::encode_replay(r);
+    std::size_t at = 8;
+    while (at < before.size() && before[at] == now[at]) ++at;
+    return at;
+}
+
+TEST(ReplayFile, AFormat1FileStillReadsAsABattleThatOpenedOnItsCountdown) {
+    Replay old = sample();
+    old.header.format_version = 1;
+    old.header.opened_with_rules = false;  // format 1 has no place for it
+    const std::string bytes = skyrend::encode_replay(old);
+    EXPECT_EQ(bytes.size() + 1, skyrend::encode_replay(sample()).size()) << "format 2 adds one byte";
+    auto read = skyrend::decode_replay(bytes);
+    ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayError>(read).reason;
+    expect_same(old, std::get<Replay>(read));
+    // A rewrite of it (a location's best kept again) stays format 1.
+    EXPECT_EQ(skyrend::encode_replay(std::get<Replay>(read)), bytes);
 }
 
 TEST(ReplayFile, PositionsAndAimAreKeptToTheirStepsExactly) {
@@ -170,6 +198,13 @@ INSTANTIATE_TEST_SUITE_P(
                    return reseal(body);
                },
                "format 9"},
+        Damage{"openingBitNoGameWrites",
+               [](std::string b) {
+                   std::string body = b.substr(0, b.size() - 8);
+                   body[opening_byte_at()] = 0x03;  // the rules, and a bit of nothing
+                   return reseal(body);
+               },
+               "damaged or cut short"},
         Damage{"trailingBytes",
                [](std::string b) { return reseal(b.substr(0, b.size() - 8) + "xx"); }, "bytes after its end"},
         Damage{"resealedButCut",

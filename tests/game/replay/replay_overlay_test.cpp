@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/scene_tree.h"
 #include "engine/files/save_queue.h"
+#include "engine/ui/control.h"
 #include "engine/ui/label.h"
 #include "game/battle/battle_controller.h"
 #include "game/battle/battle_hints.h"
@@ -39,6 +41,20 @@ void push_key(SDL_Keycode key, bool down) {
 void tap_key(SDL_Keycode key) {
     push_key(key, true);
     push_key(key, false);
+}
+void push_mouse(Uint32 type, engine::Vec2 at) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = static_cast<Sint32>(at.x);
+        e.motion.y = static_cast<Sint32>(at.y);
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = static_cast<Sint32>(at.x);
+        e.button.y = static_cast<Sint32>(at.y);
+    }
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
 }
 void push_focus_lost() {
     SDL_Event e{};
@@ -69,6 +85,7 @@ struct Fought {
     int help_frames = 0;  ///< frames the rules held the battle
     int pause_frames = 0; ///< frames the pause menu held it
     int hint_frames = 0;  ///< frames a first-time hint was on screen
+    int paused_help_frames = 0;  ///< frames the pause menu's HOW TO PLAY or CONTROLS showed
 };
 
 class OverlayReplay : public ::testing::Test {
@@ -103,6 +120,7 @@ protected:
             if (!battle) continue;
             if (battle->help_before_battle) ++fought.help_frames;
             if (battle->paused_by_menu) ++fought.pause_frames;
+            if (battle->paused_by_menu && battle->help && battle->help->is_open()) ++fought.paused_help_frames;
             if (battle->hints.hint_label && battle->hints.hint_label->is_visible_in_tree()) ++fought.hint_frames;
         }
         game.app.reset();
@@ -110,36 +128,68 @@ protected:
         return fought;
     }
 
-    /// `replay` watched in a fresh game as `--replay` watches it (its save folder empty).
-    skyrend_test::Watched play_back(const Replay& replay) {
+    /// What playing a replay back saw.
+    struct PlayedBack {
+        skyrend_test::Watched watched;
+        int help_frames = 0;  ///< frames the rules held the played-back battle
+        bool rules_due = false;         ///< the watcher's campaign, after: its rules still to come
+        bool paratrooper_hint_seen = false;  ///< and its paratrooper hint marked seen
+    };
+
+    /// `replay` watched in a fresh game as `--replay` watches it: its save folder holds the
+    /// watcher's campaign as `watcher` says (empty for none, as the service's checks have it).
+    PlayedBack play_back(const Replay& replay, Campaign watcher = Campaign::none) {
+        PlayedBack p;
         skyrend::ReplaySession::reset();
         skyrend_test::GameApp game;
-        skyrend_test::Watched w;
         const bool started = skyrend_test::start_headless(
-            game, [&] { w.refused = skyrend::ReplaySession::watch(replay); }, "MainMenu", pack.path().string());
-        if (!started) return {std::string("the game did not start"), {}};
-        if (w.refused) return w;
+            game,
+            [&] {
+                prepare_campaign(watcher);
+                p.watched.refused = skyrend::ReplaySession::watch(replay);
+            },
+            "MainMenu", pack.path().string());
+        if (!started) p.watched.refused = "the game did not start";
+        if (p.watched.refused) return p;
         game.app->tree().change_scene("Main");
-        for (int i = 0; i < skyrend_test::MAX_BATTLE_FRAMES + 10 && !skyrend::ReplaySession::verdict().ended; ++i)
+        for (int i = 0; i < skyrend_test::MAX_BATTLE_FRAMES + 10 && !skyrend::ReplaySession::verdict().ended; ++i) {
+            // Counted from the battle's first frame, as the recording counts them.
+            const bool built = game.app->tree().current_scene_as<BattleController>() != nullptr;
             game.app->run_frame(DT);
-        w.verdict = skyrend::ReplaySession::verdict();
+            const auto* battle = game.app->tree().current_scene_as<BattleController>();
+            if (built && battle && battle->help_before_battle) ++p.help_frames;
+        }
+        p.watched.verdict = skyrend::ReplaySession::verdict();
+        engine::wait_for_saves();
+        CampaignState::reset();  // read back from the disk
+        p.rules_due = CampaignState::is_due(skyrend::HOW_TO_PLAY_SEEN_KEY);
+        p.paratrooper_hint_seen = CampaignState::has_seen(skyrend::battle_hint_key(skyrend::BattleHint::paratrooper));
         game.app.reset();
         skyrend::ReplaySession::reset();
-        return w;
+        return p;
     }
 
-    void expect_played_as_recorded(const Fought& fought) {
-        ASSERT_TRUE(fought.replay.has_value()) << "no battle was recorded";
+    /// Played back, `fought` is the battle recorded: every checksum, the outcome, the score and
+    /// the frames, the rules holding it as long.
+    PlayedBack expect_played_as_recorded(const Fought& fought, Campaign watcher = Campaign::none) {
+        PlayedBack p;
+        EXPECT_TRUE(fought.replay.has_value()) << "no battle was recorded";
+        if (!fought.replay) return p;
         const Replay& r = *fought.replay;
-        ASSERT_EQ(r.end.outcome, ReplayOutcome::won) << "an expert frees location 1";
-        const auto watched = play_back(r);
-        ASSERT_FALSE(watched.refused) << *watched.refused;
+        EXPECT_EQ(r.end.outcome, ReplayOutcome::won) << "an expert frees location 1";
+        p = play_back(r, watcher);
+        const auto& watched = p.watched;
+        EXPECT_FALSE(watched.refused) << *watched.refused;
+        if (watched.refused) return p;
         EXPECT_TRUE(watched.verdict.ended);
         EXPECT_TRUE(watched.verdict.matched) << watched.verdict.reason;
         EXPECT_EQ(watched.verdict.first_drift_frame, 0u);
         EXPECT_EQ(watched.verdict.outcome, r.end.outcome);
         EXPECT_EQ(watched.verdict.score, r.end.score);
         EXPECT_EQ(watched.verdict.frames_played, r.end.frames);
+        EXPECT_EQ(r.header.opened_with_rules, fought.help_frames > 0);
+        EXPECT_EQ(p.help_frames, fought.help_frames) << "the rules hold the replay as they held the battle";
+        return p;
     }
 
     skyrend_test::TempDir pack;
@@ -153,6 +203,16 @@ TEST_F(OverlayReplay, ANewGamesFirstBattleReadAndDismissedPlaysBackAsFought) {
     expect_played_as_recorded(fought);
 }
 
+TEST_F(OverlayReplay, WatchingAFirstBattleLeavesTheWatchersOwnRulesAndHintsToCome) {
+    const auto fought = fight(Campaign::new_game, {{90, [] { push_key(SDLK_RETURN, true); }},
+                                                    {91, [] { push_key(SDLK_RETURN, false); }}});
+    ASSERT_GT(fought.hint_frames, 0) << "the battle had a hint to give";
+    // The watcher's own campaign has just begun too.
+    const auto watched = expect_played_as_recorded(fought, Campaign::new_game);
+    EXPECT_TRUE(watched.rules_due);
+    EXPECT_FALSE(watched.paratrooper_hint_seen);
+}
+
 TEST_F(OverlayReplay, ABattlePausedForAWhileMidwayPlaysBackAsFought) {
     // Escape opens the pause menu for five seconds and closes it; later the window loses the
     // focus (the battle pauses itself) and Escape resumes after three.
@@ -161,6 +221,33 @@ TEST_F(OverlayReplay, ABattlePausedForAWhileMidwayPlaysBackAsFought) {
                                                 {1100, [] { push_focus_lost(); }},
                                                 {1280, [] { tap_key(SDLK_ESCAPE); }}});
     EXPECT_GE(fought.pause_frames, 450) << "the pause menu held the battle";
+    expect_played_as_recorded(fought);
+}
+
+TEST_F(OverlayReplay, TheRulesTheWindowGoingAwayOverThemAndHowToPlayFromThePauseMenuPlayBackAsFought) {
+    // The window loses the focus while the rules show (nothing pauses over them), a click sends
+    // them away; mid-battle the pause menu's HOW TO PLAY is clicked, read, dismissed, and Escape
+    // resumes.
+    const auto click_at = [](const char* button) {
+        auto* battle = engine::SceneTree::instance()->current_scene_as<BattleController>();
+        ASSERT_NE(battle, nullptr);
+        const auto* b = battle->get_node_as<engine::Control>(button);
+        ASSERT_NE(b, nullptr) << button;
+        const engine::Vec2 at = b->global_rect().position + b->global_rect().size * 0.5;
+        push_mouse(SDL_MOUSEMOTION, at);
+        push_mouse(SDL_MOUSEBUTTONDOWN, at);
+        push_mouse(SDL_MOUSEBUTTONUP, at);
+    };
+    const auto fought = fight(Campaign::new_game, {{100, [] { push_focus_lost(); }},
+                                                    {200, [] { push_mouse(SDL_MOUSEBUTTONDOWN, {640, 360}); }},
+                                                    {201, [] { push_mouse(SDL_MOUSEBUTTONUP, {640, 360}); }},
+                                                    {700, [] { tap_key(SDLK_ESCAPE); }},
+                                                    {760, [&] { click_at("PauseOverlay/HowToPlayButton"); }},
+                                                    {900, [] { tap_key(SDLK_SPACE); }},
+                                                    {960, [] { tap_key(SDLK_ESCAPE); }}});
+    EXPECT_GE(fought.help_frames, 195);
+    EXPECT_GE(fought.pause_frames, 255);
+    EXPECT_GE(fought.paused_help_frames, 135) << "HOW TO PLAY showed over the pause menu";
     expect_played_as_recorded(fought);
 }
 
