@@ -15,7 +15,7 @@ constexpr double AIM_SCALE = 32767.0;
 constexpr std::uint64_t MAX_ITEMS = 4'000'000;
 constexpr std::uint64_t MAX_TEXT = 4096;
 constexpr std::uint8_t AIM_KIND = 15;
-/// The opening byte's bits (format 2 on).
+/// The opening byte's bits (format 3).
 constexpr std::uint8_t OPENED_WITH_RULES = 0x01;
 
 class Writer {
@@ -219,7 +219,10 @@ std::string encode_replay(const Replay& replay) {
     Writer w;
     w.out().append(MAGIC);
     const auto& h = replay.header;
-    w.u(h.format_version);
+    const std::uint32_t format = h.opened_with_rules                ? REPLAY_FORMAT_WITH_OPENING
+                                 : h.difficulty != Difficulty::normal ? REPLAY_FORMAT_WITH_DIFFICULTY
+                                                                      : REPLAY_FORMAT_VERSION;
+    w.u(format);
     w.text(h.game_version);
     w.fixed64(h.config_digest);
     w.fixed64(h.seed);
@@ -230,7 +233,8 @@ std::string encode_replay(const Replay& replay) {
     std::uint64_t step_bits = 0;
     std::memcpy(&step_bits, &h.step_seconds, sizeof step_bits);
     w.fixed64(step_bits);
-    if (h.format_version >= 2) w.byte(h.opened_with_rules ? OPENED_WITH_RULES : 0);
+    if (format != REPLAY_FORMAT_VERSION) w.text(difficulty_name(h.difficulty));
+    if (format == REPLAY_FORMAT_WITH_OPENING) w.byte(h.opened_with_rules ? OPENED_WITH_RULES : 0);
 
     w.u(replay.inputs.size());
     std::uint32_t frame = 0;
@@ -265,9 +269,11 @@ std::variant<Replay, ReplayError> decode_replay(std::string_view bytes) {
     Replay replay;
     auto& h = replay.header;
     const std::uint64_t version = r.u();
-    if (!r.ok() || version < REPLAY_OLDEST_FORMAT_VERSION || version > REPLAY_FORMAT_VERSION)
+    if (!r.ok() || (version != REPLAY_FORMAT_VERSION && version != REPLAY_FORMAT_WITH_DIFFICULTY &&
+                    version != REPLAY_FORMAT_WITH_OPENING))
         return ReplayError{"replay format " + std::to_string(version) + " is not this game's (" +
-                           std::to_string(REPLAY_FORMAT_VERSION) + ")"};
+                           std::to_string(REPLAY_FORMAT_VERSION) + " to " +
+                           std::to_string(REPLAY_FORMAT_WITH_OPENING) + ")"};
     h.format_version = static_cast<std::uint32_t>(version);
     h.game_version = r.text();
     h.config_digest = r.fixed64();
@@ -281,7 +287,19 @@ std::variant<Replay, ReplayError> decode_replay(std::string_view bytes) {
     const std::uint64_t step_bits = r.fixed64();
     std::memcpy(&h.step_seconds, &step_bits, sizeof step_bits);
     if (!(h.step_seconds > 0.0 && h.step_seconds <= 1.0)) r.fail();
-    if (version >= 2) {
+    if (version == REPLAY_FORMAT_WITH_DIFFICULTY) {
+        const std::string name = r.text();
+        const auto difficulty = parse_difficulty(name);
+        if (r.ok() && (!difficulty || *difficulty == Difficulty::normal))
+            return ReplayError{"the replay is of a difficulty this game has not (" + name.substr(0, 32) + ")"};
+        h.difficulty = difficulty.value_or(Difficulty::normal);
+    }
+    if (version == REPLAY_FORMAT_WITH_OPENING) {
+        const std::string name = r.text();
+        const auto difficulty = parse_difficulty(name);
+        if (r.ok() && !difficulty)
+            return ReplayError{"the replay is of a difficulty this game has not (" + name.substr(0, 32) + ")"};
+        h.difficulty = difficulty.value_or(Difficulty::normal);
         const std::uint8_t opening = r.byte();
         if (opening & ~OPENED_WITH_RULES) r.fail();  // bits no game has written
         h.opened_with_rules = opening & OPENED_WITH_RULES;

@@ -10,8 +10,9 @@
 // The file: "SKYRPLY" and a format byte, then LEB128 varints throughout (signed ones zig-zagged),
 // positions in eighths of a pixel, the gamepad's aim in 1/32767ths, and a 64-bit FNV-1a of
 // everything before it at the end, so a cut or damaged file is refused rather than misplayed.
-// Format 2 adds a byte of the battle's opening after the frame step (format 1 files, which have
-// none, still read: their battles opened straight on the countdown).
+// Each battle is written in the first format that holds it, so a plain battle's file never
+// changes: 1 a NORMAL battle that opened on its countdown; 2 adds the difficulty's name after the
+// step; 3 writes that name whatever the difficulty and a byte of the battle's opening after it.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,12 +21,18 @@
 
 #include "engine/core/input.h"
 #include "engine/input/recorded_input.h"
+#include "game/systems/difficulty.h"
 
 namespace skyrend {
 
-inline constexpr std::uint32_t REPLAY_FORMAT_VERSION = 2;
-/// The oldest format this game still reads.
-inline constexpr std::uint32_t REPLAY_OLDEST_FORMAT_VERSION = 1;
+/// The format a NORMAL battle is written in (the first one, so its files never change).
+inline constexpr std::uint32_t REPLAY_FORMAT_VERSION = 1;
+/// The format of a battle at another difficulty: the first one with the difficulty's name after
+/// the step.
+inline constexpr std::uint32_t REPLAY_FORMAT_WITH_DIFFICULTY = 2;
+/// The format of a battle that opened on HOW TO PLAY: the difficulty's name (any) and the
+/// opening byte after the step.
+inline constexpr std::uint32_t REPLAY_FORMAT_WITH_OPENING = 3;
 /// Frames between two checksums of the battle (2 s at 60 steps a second).
 inline constexpr std::uint32_t REPLAY_CHECK_INTERVAL = 120;
 
@@ -41,6 +48,7 @@ struct ReplayHeader {
     std::int64_t start_time = 0;  ///< Unix seconds
     bool touch_controls = false;  ///< the on-screen controls were on (they take the touches)
     double step_seconds = 1.0 / 60.0;  ///< the game's step while it was fought (every frame the same)
+    Difficulty difficulty = Difficulty::normal;  ///< it plays back at this difficulty
     /// The battle waited for HOW TO PLAY before its countdown (a new game's first): played back,
     /// it waits for it again until the recorded key sends it away, frame for frame.
     bool opened_with_rules = false;

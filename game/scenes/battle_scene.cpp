@@ -149,7 +149,13 @@ std::unique_ptr<engine::Node> make_battle_scene() {
     // Seeded first: the battle and everything it makes draw from the battle's own seed, which
     // its replay keeps (or, watching one, the replay's).
     ReplaySession::prepare_battle();
+    // The difficulty's overrides come before anything of the battle reads game.ini.
+    const Difficulty difficulty = ReplaySession::next_battle_difficulty();
+    auto overrides = std::make_unique<ScopedConfigOverrides>(DIFFICULTY_OVERRIDE_LAYER,
+                                                             difficulty_override_sections(difficulty));
     auto battle = std::make_unique<BattleController>();
+    battle->difficulty = difficulty;
+    battle->difficulty_overrides = std::move(overrides);
     auto& background = battle->create_child<engine::Sprite>("Background");
     background.set_centered(false);
     background.set_z_index(-100);

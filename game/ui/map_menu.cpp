@@ -1,4 +1,6 @@
 #include "game/ui/map_menu.h"
+#include "game/ui/map_difficulty.h"
+#include "game/ui/map_marker_badges.h"
 
 // Building the map screen.
 // Contents: location states and marker looks · building the screen · header · side panels ·
@@ -335,9 +337,9 @@ void MapMenu::_set_cell_text(engine::Label& cell, const CellText& text, int font
 void MapMenu::_add_header() {
     add_label(*this, "Header", "SELECT LOCATION", UiStyle::_make_map_title_label_settings(),
               {{0.0, HEADER_TOP}, {VIEWPORT_WIDTH, HEADER_BOTTOM - HEADER_TOP}}, HAlign::center);
-    char text[64];
-    std::snprintf(text, sizeof text, "%d / %d DEFENDED", CampaignState::get_freed_count(),
-                  CampaignState::get_location_count());
+    char text[96];
+    std::snprintf(text, sizeof text, "%d / %d DEFENDED - %s", CampaignState::get_freed_count(),
+                  CampaignState::get_location_count(), map_difficulty_note().c_str());
     progress_label = &add_label(*this, "ProgressLabel", text, UiStyle::_make_small_label_settings(PROGRESS_FONT_SIZE),
                                 {{0.0, PROGRESS_TOP}, {VIEWPORT_WIDTH, PROGRESS_BOTTOM - PROGRESS_TOP}},
                                 HAlign::center);
@@ -347,12 +349,21 @@ void MapMenu::_add_header() {
 // side panels
 // ---------------------------------------------------------------------------------------------
 
+MapMenu::CellText MapMenu::_best_cell(const MapBest& best) {
+    CellText cell = CellText::number(best.score);
+    if (best.relaxed) {  // a RELAXED best says so wherever it shows
+        cell.text = RELAXED_BEST_MARK + cell.text;
+        if (!cell.shorter.empty()) cell.shorter = RELAXED_BEST_MARK + cell.shorter;
+    }
+    return cell;
+}
+
 void MapMenu::_add_score_panel() {
     const int name_size = _location_name_font_size();
     const SidePanel parts =
         add_side_panel(*this, "ScorePanel", PANEL_MARGIN, "CAMPAIGN", {"#", "LOCATION", "STATUS", "BEST"},
                        {HAlign::left, HAlign::left, HAlign::center, HAlign::right}, CampaignState::get_player_name(),
-                       CellText::number(ScoreStore::get_total_score()));
+                       _best_cell(map_shown_total_best()));
     campaign_summary_player_label = parts.summary_player;
     campaign_summary_score_label = parts.summary_score;
     campaign_scroll = parts.scroll;
@@ -360,7 +371,7 @@ void MapMenu::_add_score_panel() {
     for (int n = 1; n <= CampaignState::get_location_count(); ++n) {
         _add_table_row(*campaign_rows, "Row" + std::to_string(n), TABLE_ROW_HEIGHT,
                        {_format_location_number(n), CampaignState::get_location_name(n), _get_location_state_text(n),
-                       CellText::number(ScoreStore::get_location_high_score(n))},
+                       _best_cell(map_shown_location_best(n))},
                       {HAlign::left, HAlign::left, HAlign::center, HAlign::right}, name_size);
     }
 }
@@ -437,8 +448,9 @@ void MapMenu::_add_marker(int location_id) {
     marker.set_disabled(!CampaignState::is_unlocked(location_id));
 
     marker.set_tooltip_text(CampaignState::get_location_name(location_id) + " - " +
-                            _get_location_state_text(location_id) + " - Best " +
-                            format_number(ScoreStore::get_location_high_score(location_id)));
+                            _get_location_state_text(location_id) + " - " + map_best_caption() + " " +
+                            format_number(map_shown_location_best(location_id).score));
+    if (auto badge = make_marker_badge(location_badge(location_id), MARKER_SIZE)) marker.add_child(std::move(badge));
     marker.pressed.connect(*this, [this, location_id] { _show_location_popup(location_id); });
     _connect_button_hover_sfx(marker);
     marker_buttons[location_id] = &marker;
@@ -599,7 +611,7 @@ engine::TextureRef MapMenu::_load_location_preview(int location_id) {
 
 void MapMenu::_update_watch_best_button() {
     if (popup_watch_best_button == nullptr || popup_start_button == nullptr || popup_cancel_button == nullptr) return;
-    const std::optional<Replay> best = ReplayStore::best_for(popup_location_id);
+    const std::optional<Replay> best = ReplayStore::best_for(popup_location_id, map_difficulty());
     const bool shown = best.has_value();
     popup_watch_best_button->set_visible(shown);
     // One from another version of the game or its game.ini says so and cannot be pressed.
@@ -614,7 +626,7 @@ void MapMenu::_update_watch_best_button() {
 }
 
 void MapMenu::_on_watch_best_pressed() {
-    std::optional<Replay> best = ReplayStore::best_for(popup_location_id);
+    std::optional<Replay> best = ReplayStore::best_for(popup_location_id, map_difficulty());
     if (!best) return;
     if (auto refused = ReplaySession::watch(std::move(*best))) {
         engine::log_warning(*refused);

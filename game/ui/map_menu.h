@@ -36,6 +36,7 @@
 #include "engine/ui/picture.h"
 #include "engine/ui/scroll_area.h"
 #include "game/systems/ui_style.h"
+#include "game/ui/map_difficulty.h"
 
 namespace skyrend {
 
@@ -247,6 +248,8 @@ public:
         std::string text;
         std::string shorter;  ///< empty: none
     };
+    /// A best as the campaign table shows it ("R 1,720" for a RELAXED one).
+    static CellText _best_cell(const MapBest& best);
     /// A table cell: a label in the small text style, exactly `size`, its text fitted to its
     /// width (`_set_cell_text`).
     static std::unique_ptr<engine::Label> _make_score_cell(const CellText& text, engine::Vec2 size,

@@ -21,7 +21,6 @@ Replay sample() {
     r.header.start_time = 1'780'000'000;
     r.header.touch_controls = true;
     r.header.step_seconds = 1.0 / 30.0;
-    r.header.opened_with_rules = true;
     auto event = [&r](std::uint32_t frame, engine::InputEvent e) {
         ReplayInput in;
         in.frame = frame;
@@ -85,7 +84,7 @@ void expect_same(const Replay& a, const Replay& b) {
     EXPECT_EQ(a.header.start_time, b.header.start_time);
     EXPECT_EQ(a.header.touch_controls, b.header.touch_controls);
     EXPECT_EQ(a.header.step_seconds, b.header.step_seconds);
-    EXPECT_EQ(a.header.format_version, b.header.format_version);
+    EXPECT_EQ(a.header.difficulty, b.header.difficulty);
     EXPECT_EQ(a.header.opened_with_rules, b.header.opened_with_rules);
     ASSERT_EQ(a.inputs.size(), b.inputs.size());
     for (std::size_t i = 0; i < a.inputs.size(); ++i) {
@@ -124,31 +123,6 @@ TEST(ReplayFile, EverythingRecordedReadsBackAsItWas) {
     expect_same(original, std::get<Replay>(read));
     // Compact: frames as small deltas, a key press in three bytes.
     EXPECT_LT(bytes.size(), 210u);
-}
-
-/// Where the opening byte stands in `sample()`'s file: the first byte a format-1 file lacks.
-std::size_t opening_byte_at() {
-    Replay r = sample();
-    r.header.opened_with_rules = false;
-    const std::string now = skyrend::encode_replay(r);
-    r.header.format_version = 1;
-    const std::string before = skyrend::encode_replay(r);
-    std::size_t at = 8;
-    while (at < before.size() && before[at] == now[at]) ++at;
-    return at;
-}
-
-TEST(ReplayFile, AFormat1FileStillReadsAsABattleThatOpenedOnItsCountdown) {
-    Replay old = sample();
-    old.header.format_version = 1;
-    old.header.opened_with_rules = false;  // format 1 has no place for it
-    const std::string bytes = skyrend::encode_replay(old);
-    EXPECT_EQ(bytes.size() + 1, skyrend::encode_replay(sample()).size()) << "format 2 adds one byte";
-    auto read = skyrend::decode_replay(bytes);
-    ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayError>(read).reason;
-    expect_same(old, std::get<Replay>(read));
-    // A rewrite of it (a location's best kept again) stays format 1.
-    EXPECT_EQ(skyrend::encode_replay(std::get<Replay>(read)), bytes);
 }
 
 TEST(ReplayFile, PositionsAndAimAreKeptToTheirStepsExactly) {
@@ -198,18 +172,71 @@ INSTANTIATE_TEST_SUITE_P(
                    return reseal(body);
                },
                "format 9"},
-        Damage{"openingBitNoGameWrites",
-               [](std::string b) {
-                   std::string body = b.substr(0, b.size() - 8);
-                   body[opening_byte_at()] = 0x03;  // the rules, and a bit of nothing
-                   return reseal(body);
-               },
-               "damaged or cut short"},
         Damage{"trailingBytes",
                [](std::string b) { return reseal(b.substr(0, b.size() - 8) + "xx"); }, "bytes after its end"},
         Damage{"resealedButCut",
                [](std::string b) { return reseal(b.substr(0, b.size() - 20)); }, "damaged or cut short"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A NORMAL battle is written in the first format, byte for byte as before difficulties; a RELAXED
+// one in the second, which names it after the step.
+TEST(ReplayFile, TheDifficultyIsKeptAndNormalFilesStayInTheFirstFormat) {
+    Replay normal = sample();
+    const std::string normal_bytes = skyrend::encode_replay(normal);
+    EXPECT_EQ(static_cast<unsigned char>(normal_bytes[7]), skyrend::REPLAY_FORMAT_VERSION);
+
+    Replay relaxed = sample();
+    relaxed.header.difficulty = skyrend::Difficulty::relaxed;
+    const std::string relaxed_bytes = skyrend::encode_replay(relaxed);
+    EXPECT_EQ(static_cast<unsigned char>(relaxed_bytes[7]), skyrend::REPLAY_FORMAT_WITH_DIFFICULTY);
+    EXPECT_EQ(relaxed_bytes.size(), normal_bytes.size() + 1 + std::string("relaxed").size());
+    auto read = skyrend::decode_replay(relaxed_bytes);
+    ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayError>(read).reason;
+    expect_same(relaxed, std::get<Replay>(read));
+}
+
+TEST(ReplayFile, ADifficultyThisGameHasNotIsRefused) {
+    Replay relaxed = sample();
+    relaxed.header.difficulty = skyrend::Difficulty::relaxed;
+    std::string body = skyrend::encode_replay(relaxed);
+    body.resize(body.size() - 8);
+    for (const char* other : {"nightmare", "normal"}) {  // the second format never names NORMAL
+        std::string changed = body;
+        const auto at = changed.find("relaxed");
+        ASSERT_NE(at, std::string::npos);
+        changed.replace(at - 1, 8, std::string(1, static_cast<char>(std::string(other).size())) + other);
+        auto read = skyrend::decode_replay(reseal(changed));
+        ASSERT_TRUE(std::holds_alternative<ReplayError>(read)) << other;
+        EXPECT_NE(std::get<ReplayError>(read).reason.find("difficulty this game has not"), std::string::npos)
+            << std::get<ReplayError>(read).reason;
+    }
+}
+
+// A battle that opened on HOW TO PLAY is written in the third format, which names the difficulty
+// (NORMAL too) and then its opening; a bit of the opening no game writes is damage.
+TEST(ReplayFile, ABattleThatOpenedOnTheRulesSaysSoInTheThirdFormat) {
+    for (const auto difficulty : {skyrend::Difficulty::normal, skyrend::Difficulty::relaxed}) {
+        Replay first = sample();
+        first.header.difficulty = difficulty;
+        first.header.opened_with_rules = true;
+        const std::string bytes = skyrend::encode_replay(first);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[7]), skyrend::REPLAY_FORMAT_WITH_OPENING);
+        auto read = skyrend::decode_replay(bytes);
+        ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayError>(read).reason;
+        expect_same(first, std::get<Replay>(read));
+    }
+    Replay first = sample();
+    first.header.opened_with_rules = true;
+    std::string body = skyrend::encode_replay(first);
+    body.resize(body.size() - 8);
+    const auto opening = body.find("normal") + std::string("normal").size();
+    ASSERT_EQ(body[opening], '\x01');
+    body[opening] = '\x03';  // the rules, and a bit of nothing
+    auto read = skyrend::decode_replay(reseal(body));
+    ASSERT_TRUE(std::holds_alternative<ReplayError>(read));
+    EXPECT_NE(std::get<ReplayError>(read).reason.find("damaged or cut short"), std::string::npos)
+        << std::get<ReplayError>(read).reason;
+}
 
 TEST(ReplayFile, AHugeCountInAResealedFileIsRefusedWithoutAllocatingIt) {
     Replay r = sample();

@@ -28,6 +28,8 @@
 #include "game/systems/campaign_state.h"
 #include "game/systems/leaderboard_client.h"
 #include "game/systems/options_manager.h"
+#include "game/systems/options_manager.h"
+#include "game/systems/relaxed_scores.h"
 #include "game/systems/score_store.h"
 #include "game/systems/ui_style.h"
 #include "tests/engine/net/loopback_server.h"
@@ -337,7 +339,7 @@ TEST_F(MapMenuTest, TablesShowEveryLocationWithItsStateAndBest) {
     CampaignState::complete_location(1);
     MapMenu& menu = open_map();
 
-    EXPECT_EQ(menu.progress_label->text(), "1 / 3 DEFENDED");
+    EXPECT_EQ(menu.progress_label->text(), "1 / 3 DEFENDED - NORMAL");
     EXPECT_EQ(menu.campaign_summary_player_label->text(), "An Exceedingly Long Name");
     EXPECT_EQ(menu.campaign_summary_player_label->size(), engine::Vec2(224.0, 30.0)) << "cut off, never stretched";
     EXPECT_TRUE(menu.campaign_summary_player_label->clip_text());
@@ -367,6 +369,28 @@ TEST_F(MapMenuTest, TablesShowEveryLocationWithItsStateAndBest) {
     EXPECT_EQ(menu.marker_buttons.at(3)->tooltip_text(), "Gamma - OPEN - Best 450");
     EXPECT_EQ(menu.marker_buttons.at(1)->global_rect().center(), engine::Vec2(300.0, 400.0));
     EXPECT_EQ(menu.leaderboard_summary_player_label->text(), "ONLINE SCORES OFF") << "the empty panel says why";
+}
+
+// At RELAXED the map says so and shows the RELAXED bests, each marked, never the normal ones;
+// freed and locked markers carry their shapes whatever the difficulty.
+TEST_F(MapMenuTest, AtRelaxedTheMapSaysSoAndShowsTheRelaxedBestsMarked) {
+    write_game_ini(THREE_LOCATIONS);
+    CampaignState::new_game("Ada");
+    ASSERT_TRUE(ScoreStore::submit_location_score(1, 120));
+    ASSERT_TRUE(skyrend::RelaxedScores::submit_location_score(1, 900));
+    ASSERT_TRUE(skyrend::RelaxedScores::submit_location_score(2, 50));
+    CampaignState::complete_location(1);
+    write_save("options.cfg", "[difficulty]\nsetting = \"relaxed\"\n");
+    MapMenu& menu = open_map();
+
+    EXPECT_EQ(menu.progress_label->text(), "1 / 3 DEFENDED - RELAXED (R: RELAXED BESTS)");
+    EXPECT_EQ(menu.campaign_summary_score_label->text(), "R 950");
+    const std::array<const char*, 3> bests = {"R 900", "R 50", "R 0"};
+    for (std::size_t i = 0; i < bests.size(); ++i)
+        EXPECT_EQ(cell_text(*menu.campaign_rows->child(i), "Best"), bests[i]) << i;
+    EXPECT_EQ(menu.marker_buttons.at(1)->tooltip_text(), "Alpha - FREED - Relaxed best 900");
+    EXPECT_NE(menu.marker_buttons.at(1)->get_node("Badge"), nullptr) << "freed: a tick";
+    EXPECT_EQ(menu.marker_buttons.at(2)->get_node("Badge"), nullptr) << "open: none";
 }
 
 // With the game's type, every cell of both tables fits its column: the whole text in the
