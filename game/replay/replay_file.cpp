@@ -219,7 +219,8 @@ std::string encode_replay(const Replay& replay) {
     Writer w;
     w.out().append(MAGIC);
     const auto& h = replay.header;
-    const std::uint32_t format = h.opened_with_rules                ? REPLAY_FORMAT_WITH_OPENING
+    const bool full_shake = h.screen_shake_percent == 100;
+    const std::uint32_t format = h.opened_with_rules || !full_shake ? REPLAY_FORMAT_WITH_OPENING
                                  : h.difficulty != Difficulty::normal ? REPLAY_FORMAT_WITH_DIFFICULTY
                                                                       : REPLAY_FORMAT_VERSION;
     w.u(format);
@@ -234,7 +235,10 @@ std::string encode_replay(const Replay& replay) {
     std::memcpy(&step_bits, &h.step_seconds, sizeof step_bits);
     w.fixed64(step_bits);
     if (format != REPLAY_FORMAT_VERSION) w.text(difficulty_name(h.difficulty));
-    if (format == REPLAY_FORMAT_WITH_OPENING) w.byte(h.opened_with_rules ? OPENED_WITH_RULES : 0);
+    if (format == REPLAY_FORMAT_WITH_OPENING) {
+        w.byte(h.opened_with_rules ? OPENED_WITH_RULES : 0);
+        w.u(static_cast<std::uint64_t>(h.screen_shake_percent < 0 ? 0 : h.screen_shake_percent));
+    }
 
     w.u(replay.inputs.size());
     std::uint32_t frame = 0;
@@ -303,6 +307,9 @@ std::variant<Replay, ReplayError> decode_replay(std::string_view bytes) {
         const std::uint8_t opening = r.byte();
         if (opening & ~OPENED_WITH_RULES) r.fail();  // bits no game has written
         h.opened_with_rules = opening & OPENED_WITH_RULES;
+        const std::uint64_t shake = r.u();
+        if (shake != 0 && shake != 50 && shake != 100) r.fail();  // the option has only these
+        h.screen_shake_percent = static_cast<int>(shake);
     }
 
     const std::uint64_t inputs = r.count();

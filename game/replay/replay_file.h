@@ -12,7 +12,8 @@
 // everything before it at the end, so a cut or damaged file is refused rather than misplayed.
 // Each battle is written in the first format that holds it, so a plain battle's file never
 // changes: 1 a NORMAL battle that opened on its countdown; 2 adds the difficulty's name after the
-// step; 3 writes that name whatever the difficulty and a byte of the battle's opening after it.
+// step; 3 writes that name whatever the difficulty, then a byte of the battle's opening and the
+// SCREEN SHAKE it began with.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,8 +31,8 @@ inline constexpr std::uint32_t REPLAY_FORMAT_VERSION = 1;
 /// The format of a battle at another difficulty: the first one with the difficulty's name after
 /// the step.
 inline constexpr std::uint32_t REPLAY_FORMAT_WITH_DIFFICULTY = 2;
-/// The format of a battle that opened on HOW TO PLAY: the difficulty's name (any) and the
-/// opening byte after the step.
+/// The format of a battle that opened on HOW TO PLAY or began with less than the full shake: the
+/// difficulty's name (any), the opening byte and the shake after the step.
 inline constexpr std::uint32_t REPLAY_FORMAT_WITH_OPENING = 3;
 /// Frames between two checksums of the battle (2 s at 60 steps a second).
 inline constexpr std::uint32_t REPLAY_CHECK_INTERVAL = 120;
@@ -52,6 +53,9 @@ struct ReplayHeader {
     /// The battle waited for HOW TO PLAY before its countdown (a new game's first): played back,
     /// it waits for it again until the recorded key sends it away, frame for frame.
     bool opened_with_rules = false;
+    /// The SCREEN SHAKE option (0, 50 or 100) when the battle began: a shake moves the battlefield
+    /// and draws from the battle's own generator, so it is played back with the same.
+    int screen_shake_percent = 100;
 };
 
 /// One event that reached the battle before frame `frame` (1 = the battle's first) ran, or the

@@ -86,6 +86,7 @@ void expect_same(const Replay& a, const Replay& b) {
     EXPECT_EQ(a.header.step_seconds, b.header.step_seconds);
     EXPECT_EQ(a.header.difficulty, b.header.difficulty);
     EXPECT_EQ(a.header.opened_with_rules, b.header.opened_with_rules);
+    EXPECT_EQ(a.header.screen_shake_percent, b.header.screen_shake_percent);
     ASSERT_EQ(a.inputs.size(), b.inputs.size());
     for (std::size_t i = 0; i < a.inputs.size(); ++i) {
         const auto &x = a.inputs[i], &y = b.inputs[i];
@@ -213,8 +214,8 @@ TEST(ReplayFile, ADifficultyThisGameHasNotIsRefused) {
 }
 
 // A battle that opened on HOW TO PLAY is written in the third format, which names the difficulty
-// (NORMAL too) and then its opening; a bit of the opening no game writes is damage.
-TEST(ReplayFile, ABattleThatOpenedOnTheRulesSaysSoInTheThirdFormat) {
+// (NORMAL too), then its opening and its shake; a bit of the opening no game writes is damage.
+TEST(ReplayFile, ABattleThatOpenedOnTheRulesOrWithLessShakeSaysSoInTheThirdFormat) {
     for (const auto difficulty : {skyrend::Difficulty::normal, skyrend::Difficulty::relaxed}) {
         Replay first = sample();
         first.header.difficulty = difficulty;
@@ -225,6 +226,21 @@ TEST(ReplayFile, ABattleThatOpenedOnTheRulesSaysSoInTheThirdFormat) {
         ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayError>(read).reason;
         expect_same(first, std::get<Replay>(read));
     }
+    // Begun with less than the full shake, a battle is written in it too; a shake the option
+    // never has is damage.
+    for (const int shake : {0, 50}) {
+        Replay calm = sample();
+        calm.header.screen_shake_percent = shake;
+        const std::string bytes = skyrend::encode_replay(calm);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[7]), skyrend::REPLAY_FORMAT_WITH_OPENING);
+        auto read = skyrend::decode_replay(bytes);
+        ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayError>(read).reason;
+        expect_same(calm, std::get<Replay>(read));
+    }
+    Replay odd = sample();
+    odd.header.screen_shake_percent = 37;
+    EXPECT_TRUE(std::holds_alternative<ReplayError>(skyrend::decode_replay(skyrend::encode_replay(odd))));
+
     Replay first = sample();
     first.header.opened_with_rules = true;
     std::string body = skyrend::encode_replay(first);

@@ -5,19 +5,23 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/scene_tree.h"
+#include "engine/files/file_io.h"
 #include "engine/files/save_queue.h"
 #include "engine/ui/control.h"
 #include "engine/ui/label.h"
 #include "game/battle/battle_controller.h"
 #include "game/battle/battle_hints.h"
+#include "game/replay/replay_controls.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/how_to_play.h"
+#include "game/systems/options_manager.h"
 #include "tests/game/replay/replay_battle_support.h"
 #include "tests/support/short_battle_pack.h"
 
@@ -56,6 +60,18 @@ void push_mouse(Uint32 type, engine::Vec2 at) {
     }
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
 }
+/// A click in the middle of the battle's button at `path` (it must show).
+void click_button(const char* path) {
+    auto* battle = engine::SceneTree::instance()->current_scene_as<BattleController>();
+    ASSERT_NE(battle, nullptr);
+    const auto* b = battle->get_node_as<engine::Control>(path);
+    ASSERT_NE(b, nullptr) << path;
+    ASSERT_TRUE(b->is_visible_in_tree()) << path;
+    const engine::Vec2 at = b->global_rect().position + b->global_rect().size * 0.5;
+    push_mouse(SDL_MOUSEMOTION, at);
+    push_mouse(SDL_MOUSEBUTTONDOWN, at);
+    push_mouse(SDL_MOUSEBUTTONUP, at);
+}
 void push_focus_lost() {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
@@ -93,8 +109,10 @@ protected:
     void SetUp() override { ASSERT_TRUE(skyrend_test::make_short_battle_pack(SKYREND_SOURCE_PACK_DIR, pack.path(), BATTLE_SECONDS)); }
     void TearDown() override { skyrend::ReplaySession::reset(); }
 
-    /// A battle at location 1 with the autopilot at the turret and `cues` pushed as SDL events.
-    Fought fight(Campaign campaign, std::vector<Cue> cues, std::uint64_t seed = 7) {
+    /// A battle at `location` with the autopilot of `skill` at the turret, `cues` pushed as SDL
+    /// events and the SCREEN SHAKE option at `shake`.
+    Fought fight(Campaign campaign, std::vector<Cue> cues, std::uint64_t seed = 7, int location = 1,
+                 const char* skill = "expert", int shake = 100) {
         Fought fought;
         skyrend::ReplaySession::reset();
         skyrend::ReplaySession::set_recorded_hook([&fought](const Replay& r) { fought.replay = r; });
@@ -103,14 +121,15 @@ protected:
         engine::Rng::set_global_seed(seed);
         const bool started = skyrend_test::start_headless(
             game,
-            [campaign] {
+            [campaign, location, shake] {
                 prepare_campaign(campaign);
-                CampaignState::selected_location = 1;
+                CampaignState::selected_location = location;
+                skyrend::OptionsManager::instance()->set_screen_shake_percent(shake);
             },
             "Main", pack.path().string());
         EXPECT_TRUE(started);
         if (!started) return fought;
-        auto pilot = std::make_shared<skyrend::Autopilot>(*skyrend::find_autopilot_plan("expert"), seed);
+        auto pilot = std::make_shared<skyrend::Autopilot>(*skyrend::find_autopilot_plan(skill), seed);
         game.app->set_input_source([pilot](engine::SceneTree& tree, double dt) { pilot->drive(tree, dt); });
         for (int frame = 1; frame <= skyrend_test::MAX_BATTLE_FRAMES && !fought.replay; ++frame) {
             for (const Cue& c : cues)
@@ -134,6 +153,9 @@ protected:
         int help_frames = 0;  ///< frames the rules held the played-back battle
         bool rules_due = false;         ///< the watcher's campaign, after: its rules still to come
         bool paratrooper_hint_seen = false;  ///< and its paratrooper hint marked seen
+        bool options_saved = false;     ///< the watcher's options were written
+        int saved_shake = -1;           ///< the shake they keep (-1: none written)
+        bool left_by_exit = false;      ///< the controls' EXIT left the battle
     };
 
     /// `replay` watched in a fresh game as `--replay` watches it: its save folder holds the
@@ -160,10 +182,21 @@ protected:
             if (built && battle && battle->help_before_battle) ++p.help_frames;
         }
         p.watched.verdict = skyrend::ReplaySession::verdict();
+        // Escape from the window: the controls' EXIT, which gives back what the replay borrowed.
+        skyrend::ReplayControls::set_exit_scene("MapMenu");
+        tap_key(SDLK_ESCAPE);
+        game.app->run_frame(DT);
+        p.left_by_exit = game.app->tree().current_scene_as<BattleController>() == nullptr;
         engine::wait_for_saves();
         CampaignState::reset();  // read back from the disk
         p.rules_due = CampaignState::is_due(skyrend::HOW_TO_PLAY_SEEN_KEY);
         p.paratrooper_hint_seen = CampaignState::has_seen(skyrend::battle_hint_key(skyrend::BattleHint::paratrooper));
+        p.options_saved = engine::file_exists("save://options.cfg");
+        if (p.options_saved) {
+            const auto text = engine::read_text_file("save://options.cfg");
+            const auto at = text ? text->find("screen_shake_percent") : std::string::npos;
+            if (at != std::string::npos) p.saved_shake = std::atoi(text->c_str() + text->find('=', at) + 1);
+        }
         game.app.reset();
         skyrend::ReplaySession::reset();
         return p;
@@ -176,7 +209,7 @@ protected:
         EXPECT_TRUE(fought.replay.has_value()) << "no battle was recorded";
         if (!fought.replay) return p;
         const Replay& r = *fought.replay;
-        EXPECT_EQ(r.end.outcome, ReplayOutcome::won) << "an expert frees location 1";
+        EXPECT_NE(r.end.outcome, ReplayOutcome::left) << "the battle was fought to its end";
         p = play_back(r, watcher);
         const auto& watched = p.watched;
         EXPECT_FALSE(watched.refused) << *watched.refused;
@@ -189,6 +222,7 @@ protected:
         EXPECT_EQ(watched.verdict.frames_played, r.end.frames);
         EXPECT_EQ(r.header.opened_with_rules, fought.help_frames > 0);
         EXPECT_EQ(p.help_frames, fought.help_frames) << "the rules hold the replay as they held the battle";
+        EXPECT_TRUE(p.left_by_exit);
         return p;
     }
 
@@ -228,27 +262,46 @@ TEST_F(OverlayReplay, TheRulesTheWindowGoingAwayOverThemAndHowToPlayFromThePause
     // The window loses the focus while the rules show (nothing pauses over them), a click sends
     // them away; mid-battle the pause menu's HOW TO PLAY is clicked, read, dismissed, and Escape
     // resumes.
-    const auto click_at = [](const char* button) {
-        auto* battle = engine::SceneTree::instance()->current_scene_as<BattleController>();
-        ASSERT_NE(battle, nullptr);
-        const auto* b = battle->get_node_as<engine::Control>(button);
-        ASSERT_NE(b, nullptr) << button;
-        const engine::Vec2 at = b->global_rect().position + b->global_rect().size * 0.5;
-        push_mouse(SDL_MOUSEMOTION, at);
-        push_mouse(SDL_MOUSEBUTTONDOWN, at);
-        push_mouse(SDL_MOUSEBUTTONUP, at);
-    };
     const auto fought = fight(Campaign::new_game, {{100, [] { push_focus_lost(); }},
                                                     {200, [] { push_mouse(SDL_MOUSEBUTTONDOWN, {640, 360}); }},
                                                     {201, [] { push_mouse(SDL_MOUSEBUTTONUP, {640, 360}); }},
                                                     {700, [] { tap_key(SDLK_ESCAPE); }},
-                                                    {760, [&] { click_at("PauseOverlay/HowToPlayButton"); }},
+                                                    {760, [] { click_button("PauseOverlay/HowToPlayButton"); }},
                                                     {900, [] { tap_key(SDLK_SPACE); }},
                                                     {960, [] { tap_key(SDLK_ESCAPE); }}});
     EXPECT_GE(fought.help_frames, 195);
     EXPECT_GE(fought.pause_frames, 255);
     EXPECT_GE(fought.paused_help_frames, 135) << "HOW TO PLAY showed over the pause menu";
     expect_played_as_recorded(fought);
+}
+
+TEST_F(OverlayReplay, ABattleFoughtWithTheShakeOffPlaysBackInAGameWithItFull) {
+    // The shake moves the battlefield and draws from the battle's generator: the replay keeps the
+    // player's setting and plays with it, leaving the watcher's own (full, the service's) alone.
+    ASSERT_TRUE(skyrend_test::make_short_battle_pack(SKYREND_SOURCE_PACK_DIR, pack.path(), 90.0));  // bombs fall
+    const auto calm = fight(Campaign::none, {}, 1, 8, "novice", 0);
+    const auto shaken = fight(Campaign::none, {}, 1, 8, "novice", 100);
+    ASSERT_TRUE(calm.replay && shaken.replay);
+    ASSERT_FALSE(calm.replay->checks.empty());
+    EXPECT_NE(calm.replay->checks.back().checksum, shaken.replay->checks.back().checksum)
+        << "the same hand with the shake full fights another battle";
+    EXPECT_EQ(calm.replay->header.screen_shake_percent, 0);
+    const auto watched = expect_played_as_recorded(calm);
+    EXPECT_FALSE(watched.options_saved) << "the watcher's options stay as they were";
+}
+
+TEST_F(OverlayReplay, TheShakeChangedInThePauseMenusOptionsPlaysBackAndTheWatchersOwnIsGivenBack) {
+    // Mid-battle: pause, OPTIONS, SCREEN SHAKE (full to half), BACK, and Escape resumes.
+    ASSERT_TRUE(skyrend_test::make_short_battle_pack(SKYREND_SOURCE_PACK_DIR, pack.path(), 90.0));
+    const auto fought = fight(Campaign::none, {{400, [] { tap_key(SDLK_ESCAPE); }},
+                                                {440, [] { click_button("PauseOverlay/OptionsButton"); }},
+                                                {480, [] { click_button("PauseOptionsOverlay/ShakeButton"); }},
+                                                {520, [] { click_button("PauseOptionsOverlay/BackButton"); }},
+                                                {560, [] { tap_key(SDLK_ESCAPE); }}},
+                              1, 8, "novice", 100);
+    EXPECT_GE(fought.pause_frames, 155);
+    const auto watched = expect_played_as_recorded(fought);
+    EXPECT_EQ(watched.saved_shake, 100) << "the replay's change is not the watcher's";
 }
 
 TEST_F(OverlayReplay, AFirstTimeHintShownDuringTheBattlePlaysBackAsFought) {
