@@ -10,10 +10,9 @@
 // The file: "SKYRPLY" and a format byte, then LEB128 varints throughout (signed ones zig-zagged),
 // positions in eighths of a pixel, the gamepad's aim in 1/32767ths, and a 64-bit FNV-1a of
 // everything before it at the end, so a cut or damaged file is refused rather than misplayed.
-// Each battle is written in the first format that holds it, so a plain battle's file never
-// changes: 1 a NORMAL battle that opened on its countdown; 2 adds the difficulty's name after the
-// step; 3 writes that name whatever the difficulty, then a byte of the battle's opening and the
-// SCREEN SHAKE it began with.
+// From format 2 the header ends with the key bindings (a key byte per action, device and slot)
+// and a key event's head carries 0x40 when a gamepad made it; from format 4 it ends with a byte of
+// the battle's opening and the SCREEN SHAKE it began with.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,18 +21,19 @@
 
 #include "engine/core/input.h"
 #include "engine/input/recorded_input.h"
+#include "game/systems/control_bindings.h"
 #include "game/systems/difficulty.h"
 
 namespace skyrend {
 
-/// The format a NORMAL battle is written in (the first one, so its files never change).
-inline constexpr std::uint32_t REPLAY_FORMAT_VERSION = 1;
-/// The format of a battle at another difficulty: the first one with the difficulty's name after
-/// the step.
-inline constexpr std::uint32_t REPLAY_FORMAT_WITH_DIFFICULTY = 2;
-/// The format of a battle that opened on HOW TO PLAY or began with less than the full shake: the
-/// difficulty's name (any), the opening byte and the shake after the step.
-inline constexpr std::uint32_t REPLAY_FORMAT_WITH_OPENING = 3;
+/// The formats: 1, the first (default bindings, NORMAL); 2 adds the key bindings the battle was
+/// fought with and which key events a gamepad made; 3 adds the difficulty's name; 4 adds whether
+/// it opened on HOW TO PLAY and its shake. All are read.
+inline constexpr std::uint32_t REPLAY_FORMAT_VERSION = 4;
+inline constexpr std::uint32_t REPLAY_FORMAT_FIRST_READ = 1;
+inline constexpr std::uint32_t REPLAY_FORMAT_WITH_BINDINGS = 2;
+inline constexpr std::uint32_t REPLAY_FORMAT_WITH_DIFFICULTY = 3;
+inline constexpr std::uint32_t REPLAY_FORMAT_WITH_OPENING = 4;
 /// Frames between two checksums of the battle (2 s at 60 steps a second).
 inline constexpr std::uint32_t REPLAY_CHECK_INTERVAL = 120;
 
@@ -50,6 +50,9 @@ struct ReplayHeader {
     bool touch_controls = false;  ///< the on-screen controls were on (they take the touches)
     double step_seconds = 1.0 / 60.0;  ///< the game's step while it was fought (every frame the same)
     Difficulty difficulty = Difficulty::normal;  ///< it plays back at this difficulty
+    /// The keys the battle's actions had: a watched replay lends them to the battle it shows,
+    /// so the player's own bindings never change how it plays.
+    ControlBindingTable key_bindings = ControlBindingTable::defaults();
     /// The battle waited for HOW TO PLAY before its countdown (a new game's first): played back,
     /// it waits for it again until the recorded key sends it away, frame for frame.
     bool opened_with_rules = false;

@@ -12,6 +12,7 @@
 #include "engine/files/paths.h"
 #include "engine/files/save_queue.h"
 #include "game/systems/campaign_state.h"
+#include "game/systems/control_bindings.h"
 #include "game/systems/game_config.h"
 #include "game/systems/score_store.h"
 #include "tests/engine/files/temp_dir.h"
@@ -40,6 +41,7 @@ protected:
         skyrend::GameConfig::reset();
         skyrend::CampaignState::reset();
         skyrend::ScoreStore::reset();
+        skyrend::ControlBindings::reset();
     }
 
     /// Writes game.ini and makes the next lookup read it.
