@@ -156,7 +156,11 @@ SidePanel add_side_panel(engine::Node& screen, const char* name, const engine::R
                          const std::array<MapMenu::CellText, 4>& header_texts, const std::array<HAlign, 4>& header_aligns,
                          const MapMenu::CellText& summary_player, const MapMenu::CellText& summary_score) {
     const MapSizes& sizes = map_sizes();
-    auto& panel = screen.create_child<engine::Panel>(name, UiStyle::panel_stylebox());
+    engine::BoxStyle style = UiStyle::panel_stylebox();
+    // A table that opens over the map on a phone hides it: the map's title and markers showing
+    // through would run into the rows.
+    if (sizes.tables_take_turns) style.bg_color = style.bg_color.with_alpha(0.97);
+    auto& panel = screen.create_child<engine::Panel>(name, style);
     panel.set_rect(box);
 
     add_label(panel, "Title", title, UiStyle::_make_medium_label_settings(), sizes.panel_title_box, HAlign::center);
