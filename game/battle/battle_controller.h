@@ -16,6 +16,7 @@
 
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
+#include "engine/core/signal.h"
 #include "engine/core/node2d.h"
 #include "engine/core/weak_ref.h"
 #include "game/systems/battle_events.h"
@@ -102,6 +103,13 @@ public:
     bool victory = false;                 ///< the battle was won (set with game_over)
     /// A recorded battle played back: it stores no score, queues no record and frees nothing.
     bool watching_replay = false;
+    /// False for a battle fought on its own terms (the daily challenge): it stores no location
+    /// score, queues no campaign record, frees nothing, and CONTINUE leads to the main menu.
+    bool counts_for_campaign = true;
+    /// Emitted once, the moment the battle is won or lost (score final, before the banner).
+    engine::Signal<> battle_ended;
+    /// Emitted once the result overlay shows (its labels filled).
+    engine::Signal<> result_shown;
     /// The main menu's attract demo: the autopilot plays it, and like a replay it keeps nothing.
     bool demo_battle = false;
     /// A battle of the player's own: its scores, progress, hints and rules-seen mark are kept
@@ -142,6 +150,12 @@ public:
     ControlsScreen* controls = nullptr;
     /// The help shows before the countdown: closing it starts the battle.
     bool help_before_battle = false;
+    /// This battle opened on HOW TO PLAY (kept after it closes: its replay says so).
+    bool opened_with_rules = false;
+    /// Watching a replay of a battle that opened on HOW TO PLAY: it opens on it too and waits
+    /// the same frames for the recorded key that sent it away, marking nothing seen. Set before
+    /// the battle enters the tree.
+    bool replay_opens_with_rules = false;
 
     // --- what the combatants call -------------------------------------------------------
     void on_turret_destroyed() override;

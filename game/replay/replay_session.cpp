@@ -51,11 +51,15 @@ struct Watching {
     bool saved = false;  ///< what the replay borrowed, to give back
     int saved_location = 0;
     bool saved_touch = false;
+    int saved_shake = 100;
 };
 
 Recording g_rec;
 Watching g_watch;
 std::uint64_t g_prepared_seed = 0;
+std::optional<std::uint64_t> g_next_seed;  ///< the next battle's fixed seed (a daily challenge)
+std::string g_next_daily_date;
+std::string g_prepared_daily_date;
 int g_watched_location = 0;
 
 std::uint32_t frame_of(const engine::SceneTree& tree, std::uint64_t base, std::uint64_t ahead) {
@@ -112,7 +116,8 @@ void connect_watch_button(BattleController& battle) {
             engine::log_warning(*refused);
             return;
         }
-        ReplayControls::set_exit_scene("MapMenu");
+        // Back where the battle would have led: the map, or for a daily battle the main menu.
+        ReplayControls::set_exit_scene(b->counts_for_campaign ? "MapMenu" : "MainMenu");
         b->tree()->change_scene("Main");
     });
 }
@@ -214,6 +219,7 @@ void after_recorded_frame(engine::SceneTree& tree) {
     }
     const std::uint32_t f = frame_of(tree, g_rec.base, 0);
     g_rec.last_frame = f;
+    g_rec.replay.header.opened_with_rules = battle->opened_with_rules;
     g_rec.replay.end.score = battle->stats.location_score;  // so far
     if (f > 0 && f % REPLAY_CHECK_INTERVAL == 0) g_rec.replay.checks.push_back({f, battle_checksum(*battle)});
     if (battle->game_over) finish_recording(outcome_of(*battle), battle->stats.location_score, f, battle_checksum(*battle));
@@ -239,6 +245,19 @@ std::string replay_for_record(int location, std::int64_t score) {
     return encode_replay(copy);
 }
 
+std::string ReplaySession::ended_battle_replay() {
+    BattleController* battle = g_rec.battle.get();
+    if (!g_rec.active || !battle || !battle->game_over || !battle->tree()) return {};
+    Replay copy = g_rec.replay;
+    copy.end = {outcome_of(*battle), battle->stats.location_score, frame_of(*battle->tree(), g_rec.base, 0), 0};
+    return encode_replay(copy);
+}
+
+void ReplaySession::set_next_battle(std::uint64_t seed, std::string daily_date) {
+    g_next_seed = seed;
+    g_next_daily_date = std::move(daily_date);
+}
+
 void ReplaySession::install(engine::SceneTree& tree) {
     LeaderboardClient::set_replay_provider(replay_for_record);
     tree.set_input_tap([&tree](engine::InputEvent& e) { on_input(tree, e); });
@@ -255,8 +274,14 @@ std::uint64_t ReplaySession::config_digest() {
 }
 
 void ReplaySession::prepare_battle() {
+    g_prepared_daily_date.clear();
     if (g_watch.replay) {
         g_prepared_seed = g_watch.replay->header.seed;
+    } else if (g_next_seed) {
+        g_prepared_seed = *g_next_seed;
+        g_prepared_daily_date = std::move(g_next_daily_date);
+        g_next_seed.reset();
+        g_next_daily_date.clear();
     } else if (g_rec.enabled) {
         g_prepared_seed = engine::Rng::next_seed();
     } else {
@@ -274,6 +299,11 @@ void ReplaySession::attach(BattleController& battle) {
     if (g_rec.active) finish_recording(ReplayOutcome::left, g_rec.replay.end.score, g_rec.last_frame, 0);
     if (g_watch.replay) {
         battle.watching_replay = true;
+        battle.replay_opens_with_rules = g_watch.replay->header.opened_with_rules;
+        // Each time it starts (a restart too): the shake it was fought with, on the field only,
+        // so the player's saved options stay as they are.
+        if (OptionsManager* options = OptionsManager::instance())
+            options->screen_shake_percent = g_watch.replay->header.screen_shake_percent;
         g_watch.attached = true;
         g_watch.base = tree->frame();
         g_watch.battle = battle.weak_ref<BattleController>();
@@ -302,8 +332,10 @@ void ReplaySession::attach(BattleController& battle) {
     r.header.location = battle_location();
     r.header.player_name = CampaignState::get_saved_player_name();
     r.header.start_time = engine::unix_time_seconds();
+    r.header.daily_date = g_prepared_daily_date;
     const OptionsManager* options = OptionsManager::instance();
     r.header.touch_controls = options && options->touch_controls_enabled;
+    r.header.screen_shake_percent = options ? options->screen_shake_percent : 100;
     r.header.difficulty = battle.difficulty;
     r.header.key_bindings = ControlBindings::in_force();
 }
@@ -336,6 +368,7 @@ std::optional<std::string> ReplaySession::watch(Replay replay) {
         g_watch.saved_location = CampaignState::selected_location;
         const OptionsManager* options = OptionsManager::instance();
         g_watch.saved_touch = options && options->touch_controls_enabled;
+        g_watch.saved_shake = options ? options->screen_shake_percent : 100;
     }
     CampaignState::selected_location = replay.header.location;
     // Straight on the field, not through the setter: the player's saved options stay as they are.
@@ -352,7 +385,15 @@ std::optional<std::string> ReplaySession::watch(Replay replay) {
 void ReplaySession::stop_watching() {
     if (g_watch.saved) {
         CampaignState::selected_location = g_watch.saved_location;
-        if (OptionsManager* options = OptionsManager::instance()) options->touch_controls_enabled = g_watch.saved_touch;
+        if (OptionsManager* options = OptionsManager::instance()) {
+            options->touch_controls_enabled = g_watch.saved_touch;
+            // A shake the recording changed in its pause menu went through the setter, which
+            // saved it: the player's own is saved back. Otherwise only the field was borrowed.
+            const bool changed_by_recording =
+                g_watch.replay && options->screen_shake_percent != g_watch.replay->header.screen_shake_percent;
+            if (changed_by_recording) options->set_screen_shake_percent(g_watch.saved_shake);
+            else options->screen_shake_percent = g_watch.saved_shake;
+        }
     }
     ControlBindings::lend(std::nullopt);
     const ReplayVerdict verdict = g_watch.verdict;
@@ -374,6 +415,9 @@ void ReplaySession::reset() {
     g_watch = {};
     g_prepared_seed = 0;
     g_watched_location = 0;
+    g_next_seed.reset();
+    g_next_daily_date.clear();
+    g_prepared_daily_date.clear();
 }
 
 }  // namespace skyrend

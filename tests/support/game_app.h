@@ -10,6 +10,8 @@
 
 #include "engine/app/application.h"
 #include "engine/files/paths.h"
+#include "game/daily/daily_challenge.h"
+#include "game/daily/daily_store.h"
 #include "game/game_setup.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/control_bindings.h"
@@ -24,6 +26,8 @@ inline void reset_game_stores() {
     skyrend::GameConfig::reset();
     skyrend::CampaignState::reset();
     skyrend::ScoreStore::reset();
+    skyrend::DailyStore::reset();
+    skyrend::DailyChallenge::reset();
     skyrend::ControlBindings::reset();
 }
 
@@ -38,6 +42,7 @@ public:
     ~GameApp() {
         app.reset();
         reset_game_stores();
+        skyrend::DailyClock::set({});  // a test's clock lasts as long as its game
         engine::set_pack_dir({});
         engine::set_save_dir({});
     }

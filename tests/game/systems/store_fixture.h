@@ -11,6 +11,8 @@
 #include "engine/core/log.h"
 #include "engine/files/paths.h"
 #include "engine/files/save_queue.h"
+#include "game/daily/daily_challenge.h"
+#include "game/daily/daily_store.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/control_bindings.h"
 #include "game/systems/game_config.h"
@@ -41,6 +43,9 @@ protected:
         skyrend::GameConfig::reset();
         skyrend::CampaignState::reset();
         skyrend::ScoreStore::reset();
+        skyrend::DailyStore::reset();
+        skyrend::DailyChallenge::reset();
+        skyrend::DailyClock::set({});
         skyrend::ControlBindings::reset();
     }
 
