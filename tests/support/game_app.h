@@ -9,7 +9,9 @@
 #include <string>
 
 #include "engine/app/application.h"
+#include "engine/core/scene_tree.h"
 #include "engine/files/paths.h"
+#include "engine/render/font.h"
 #include "game/game_setup.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
@@ -36,6 +38,10 @@ public:
     ~GameApp() {
         app.reset();
         reset_game_stores();
+        // What start() registered for the whole process goes too: the next test of the same
+        // program (the Windows suites run in one) starts as a fresh program would.
+        engine::SceneTree::unregister_all_scenes();
+        engine::set_default_font_path({});
         engine::set_pack_dir({});
         engine::set_save_dir({});
     }

@@ -124,6 +124,31 @@ cmp <(undated "$WORK/linux-battle/scores.cfg") <(undated "$SAVES/scores.cfg") ||
 leftover="$(find "$SAVES" -name '*.tmp-*' | head -n 1)"
 [ -z "$leftover" ] || fail "a temporary file was left: $leftover"
 
+step "Replays across builds: Linux's played on Windows, Windows' played on Linux"
+# "played as recorded" means every state checksum the replay holds matched as it played; the
+# line also names the outcome, the score and the frame count, which must be the same word for
+# word. A novice on a late location: a short battle with plenty of input.
+REPLAY_BATTLE=(--autoplay novice --location 10 --seed 3)
+verdict() { grep -m 1 '^replay:' "$1" | tr -d '\r' || true; }
+mkdir -p "$WORK/linux-replay" "$WORK/windows-replay"
+"$LINUX/skyrend" --headless --no-draw "${REPLAY_BATTLE[@]}" --save-dir "$WORK/linux-replay" \
+  >"$WORK/linux-record.log" 2>&1 || fail "the Linux game's recorded battle ($(tail -n 3 "$WORK/linux-record.log"))"
+"$WINE" "$WIN/skyrend.exe" --headless --no-draw "${REPLAY_BATTLE[@]}" --save-dir "$(winpath "$WORK/windows-replay")" \
+  >"$WORK/windows-record.log" 2>&1 || fail "the Windows game's recorded battle ($(tail -n 3 "$WORK/windows-record.log"))"
+LINUX_REPLAY="$WORK/linux-replay/replays/recent-0.skyreplay" WINDOWS_REPLAY="$WORK/windows-replay/replays/recent-0.skyreplay"
+[ -s "$LINUX_REPLAY" ] && [ -s "$WINDOWS_REPLAY" ] || fail "a build kept no replay of its battle"
+"$LINUX/skyrend" --headless --no-draw --replay "$LINUX_REPLAY" --save-dir "$WORK/linux-replay" >"$WORK/linux-linux.log" 2>&1 || true
+"$WINE" "$WIN/skyrend.exe" --headless --no-draw --replay "$(winpath "$LINUX_REPLAY")" \
+  --save-dir "$(winpath "$WORK/windows-replay")" >"$WORK/linux-windows.log" 2>&1 || true
+"$LINUX/skyrend" --headless --no-draw --replay "$WINDOWS_REPLAY" --save-dir "$WORK/linux-replay" >"$WORK/windows-linux.log" 2>&1 || true
+story="$(verdict "$WORK/linux-linux.log")"
+case "$story" in "replay: played as recorded"*) ;; *) fail "Linux does not play its own replay back: ${story:-no verdict}" ;; esac
+[ "$(verdict "$WORK/linux-windows.log")" = "$story" ] ||
+  fail "Windows plays Linux's replay otherwise: $(verdict "$WORK/linux-windows.log") / $story"
+[ "$(verdict "$WORK/windows-linux.log")" = "$story" ] ||
+  fail "Linux plays Windows' replay otherwise: $(verdict "$WORK/windows-linux.log") / $story"
+echo "   $story"
+
 step "kill -9 during saves, $ROUNDS rounds"
 PACK="$WORK/kill-pack" KILL_SAVE="$WORK/kill-save"
 mkdir -p "$PACK" "$KILL_SAVE"
