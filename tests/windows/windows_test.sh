@@ -96,6 +96,10 @@ print(f"   .rsrc with version {version}, {count} icon pictures and the manifest"
 PY
 
 step "The cross-built suite under Wine"
+# Wine's server and its services start here, their output going nowhere: started by the first
+# test instead, they would hold that test's output open (and its CTest slot) until the last
+# test is done.
+"$WINE" cmd /c exit >/dev/null 2>&1 </dev/null || true
 ctest --test-dir "$WIN" -j "$JOBS" --output-on-failure || fail "the cross-built suite"
 
 step "A battle's screenshot at frame 600, Linux and Windows"
@@ -196,6 +200,10 @@ for _ in $(seq 1 100); do
   DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
   sleep 0.05
 done
+# Wine picks its display driver when its server starts: a server still up from the headless
+# steps would give the game no window.
+"$WINESERVER" -k 2>/dev/null || true
+"$WINESERVER" -w
 window_ok=0
 DISPLAY="$display" "$WINE" "$WIN/tests/test_windows_window.exe" >"$WORK/window.log" 2>&1 && window_ok=1
 # Wine's desktop process for that display goes with its server, before the display does.
@@ -225,7 +233,10 @@ for round in $(seq 1 "$ROUNDS"); do
   sleep "0.$(printf '%03d' $((RANDOM % 1000)))"
   if kill -9 "$child" 2>/dev/null; then kills=$((kills + 1)); fi
   wait "$child" 2>/dev/null || true
-  "$WINESERVER" -w  # the killed process's handles closed before the folder is looked at
+  # The killed process's handles closed before the folder is looked at: the server goes at once
+  # (waiting for it to end by itself costs two seconds a round), the check starts a fresh one.
+  "$WINESERVER" -k 2>/dev/null || true
+  "$WINESERVER" -w
   landed="$({ grep -o '^landed [0-9]*' "$out" || true; } | tail -n 1 | cut -d' ' -f2)"  # none yet: 0
   found="$("$WINE" "$WIN/tests/save_kill_check.exe" "$(winpath "$KILL_SAVE")" "${landed:-0}" "$seen" 2>"$WORK/check.err")" ||
     { cat "$WORK/check.err" >&2; fail "round $round: the save folder is not whole after the kill"; }
