@@ -4,6 +4,7 @@
 #include "engine/net/http_request.h"
 #include "engine/render/font.h"
 #include "engine/ui/gui.h"
+#include "game/attract/attract_demo.h"
 #include "game/replay/replay_session.h"
 #include "game/scenes/battle_scene.h"
 #include "game/scenes/combatant_scenes_enemies.h"
@@ -39,6 +40,7 @@ void install_game_services(engine::SceneTree& tree) {
     install_focus_look(engine::Gui::install(tree));
     install_options_manager(tree);
     ReplaySession::install(tree);  // battles are recorded once recording is turned on
+    AttractDemo::install(tree);    // the main menu's demo battle, played by the autopilot
     // A game with a service address asks it something from the main menu on: the HTTP library
     // loads now, beside the first screen's start, instead of in the middle of that screen.
     if (engine::network_allowed() && !LeaderboardClient::api_base_url().empty()) engine::preload_http_library();

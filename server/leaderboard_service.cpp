@@ -1,8 +1,9 @@
 #include "server/leaderboard_service.h"
 
 // Contents: answers · set-up · running and stopping · routing · the table in memory ·
-// submit-score.php · leaderboard.php · version.php
+// submit-score.php · leaderboard.php · replay.php · version.php
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,9 @@ constexpr std::size_t MAX_BODY_BYTES = 64 * 1024;
 constexpr std::size_t MAX_CLIENT_ID_BYTES = 64;
 constexpr std::size_t MAX_QUEUED_READS = 4096;
 constexpr std::size_t MAX_KNOWN_CLIENTS = 200'000;
+// The most replay bytes kept with a record for replay.php: some twenty minutes of a busy battle
+// (about 1.2 KB a minute). A record with a longer one is still stored, without it.
+constexpr std::size_t MAX_STORED_REPLAY_BYTES = 32 * 1024;
 
 std::string json_text(const Json& body) {
     // Stored texts are checked UTF-8, but an operator's setting may not be: replace, never throw.
@@ -117,6 +121,7 @@ LeaderboardService::LeaderboardService(ServerConfig config, ScoreDatabase& datab
             {{"/submit-score.php", {"POST", "OPTIONS"}},
              {"/leaderboard.php", {"GET", "OPTIONS"}},
              {"/version.php", {"GET", "OPTIONS"}},
+             {"/replay.php", {"GET", "OPTIONS"}},
              {"/healthz", {"GET"}},
              {"/metrics", {"GET"}}},
             HttpHooks{
@@ -240,6 +245,7 @@ void LeaderboardService::_handle(HttpRequest& req, HttpResponder respond) {
     }
     if (req.path == "/submit-score.php") return _submit(req, std::move(respond), std::move(base));
     if (req.path == "/leaderboard.php") return _leaderboard(req, std::move(respond), std::move(base));
+    if (req.path == "/replay.php") return _replay(req, std::move(respond), std::move(base));
     if (req.path == "/healthz") return _healthz(std::move(respond), std::move(base));
     if (req.path == "/metrics") return _metrics(req, std::move(respond), std::move(base));
     return _version(req, std::move(respond), std::move(base));
@@ -333,9 +339,14 @@ std::shared_ptr<const LeaderboardService::Snapshot> LeaderboardService::_build_s
         }
         Json levels = Json::array();
         for (const LevelBest& level : table.levels) {
+            // `verified`: the service played the battle's replay and it scored this; with
+            // `has_replay`, replay.php?submission_id=<submission_id> answers it.
             levels.push_back({{"level_id", level.level_id},
                               {"player_name", level.best.player_name},
-                              {"score", level.best.score}});
+                              {"score", level.best.score},
+                              {"verified", level.best.verified},
+                              {"has_replay", level.best.has_replay},
+                              {"submission_id", level.best.row_id}});
         }
         const BestScore best = table.global_best.value_or(BestScore{});
         snapshot->campaign_data_version = version;
@@ -381,7 +392,7 @@ void LeaderboardService::_submit(HttpRequest& req, HttpResponder respond, HttpRe
         return respond(refusal(std::move(base), 422, "replay: this service needs the battle's replay"));
     if (replays_ && !record.replay.empty()) {
         // Played by the verifier's own workers; the answer continues from there.
-        std::string replay = std::move(record.replay);
+        std::string replay = record.replay;  // the record keeps its copy, to be stored with it
         const ReplayClaim claim{static_cast<int>(record.level_number), record.score};
         auto pending = std::make_shared<std::tuple<Submission, HttpResponder, HttpResponse>>(
             std::move(record), std::move(respond), std::move(base));
@@ -390,18 +401,22 @@ void LeaderboardService::_submit(HttpRequest& req, HttpResponder respond, HttpRe
             if (check.result == ReplayCheck::busy) return answer(refusal(std::move(reply), 503, check.reason));
             if (check.result == ReplayCheck::refused)
                 return answer(refusal(std::move(reply), 422, "replay: " + check.reason));
-            _store_submission(address, std::move(held), std::move(answer), std::move(reply));
+            _store_submission(address, std::move(held), /*verified=*/true, std::move(answer), std::move(reply));
         });
         return;
     }
-    _store_submission(address, std::move(record), std::move(respond), std::move(base));
+    _store_submission(address, std::move(record), /*verified=*/false, std::move(respond), std::move(base));
 }
 
-void LeaderboardService::_store_submission(const std::string& address, Submission record, HttpResponder respond,
-                                           HttpResponse base) {
+void LeaderboardService::_store_submission(const std::string& address, Submission record, bool verified,
+                                           HttpResponder respond, HttpResponse base) {
+    // The replay is kept (for replay.php) as the base64 text it came in, unless it is too long.
+    std::string replay_base64 =
+        record.replay.empty() || record.replay.size() > MAX_STORED_REPLAY_BYTES ? std::string() : encode_base64(record.replay);
+    record.replay.clear();
     // The ban list comes with the table in memory (so a ban shows within a second on every server).
-    _with_snapshot([this, address, record = std::move(record), respond = std::move(respond),
-                    base = std::move(base)](std::shared_ptr<const Snapshot> snapshot) mutable {
+    _with_snapshot([this, address, verified, record = std::move(record), replay_base64 = std::move(replay_base64),
+                    respond = std::move(respond), base = std::move(base)](std::shared_ptr<const Snapshot> snapshot) mutable {
         if (!snapshot) {
             return respond(refusal(std::move(base), 503, "the scores database is unavailable; send it again later"));
         }
@@ -409,7 +424,11 @@ void LeaderboardService::_store_submission(const std::string& address, Submissio
             metrics_.refused(Refusal::banned_client);
             return respond(refusal(std::move(base), 403, "client_id: this client may not submit to this leaderboard"));
         }
-        writer_.write({.record = std::move(record), .address = address, .received_at = unix_now()},
+        writer_.write({.record = std::move(record),
+                       .address = address,
+                       .received_at = unix_now(),
+                       .verified = verified,
+                       .replay_base64 = std::move(replay_base64)},
                       [this, respond = std::move(respond), base = std::move(base)](WriteOutcome outcome) mutable {
                           if (outcome == WriteOutcome::failed) {
                               return respond(refusal(std::move(base), 503,
@@ -442,6 +461,52 @@ void LeaderboardService::_leaderboard(HttpRequest& req, HttpResponder respond, H
         base.body = snapshot->leaderboard_body;
         respond(std::move(base));
     });
+}
+
+// ---------------------------------------------------------------------------------------------
+// replay.php
+// ---------------------------------------------------------------------------------------------
+
+void LeaderboardService::_replay(HttpRequest& req, HttpResponder respond, HttpResponse base) {
+    // A read like the table: no key, the same bucket per address as leaderboard fetches.
+    const std::string address = _sender_address(req);
+    if (!fetch_limiter_.try_take(address)) {
+        return respond(_too_many(std::move(base), Refusal::fetches_per_address, fetch_limiter_.seconds_until_token(address),
+                                 "too many leaderboard fetches; try again later"));
+    }
+    // The stored record's number, as the table's `submission_id` gives it: digits only.
+    const std::string text = req.query_param("submission_id").value_or("");
+    const bool digits = !text.empty() && text.size() <= 18 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const std::optional<std::int64_t> row_id = digits ? parse_integer(text) : std::nullopt;
+    if (!row_id || *row_id < 1) {
+        return respond(refusal(std::move(base), 400, "submission_id: must be a whole number from 1 to 999999999999999999"));
+    }
+    auto shared = std::make_shared<std::pair<HttpResponder, HttpResponse>>(std::move(respond), std::move(base));
+    const bool queued = pool_.post([this, shared, id = *row_id] {
+        auto& [answer, reply] = *shared;
+        try {
+            const std::optional<StoredReplay> kept = database_.replay(id);
+            if (!kept) return answer(refusal(std::move(reply), 404, "submission_id: no replay is kept for this submission"));
+            answer(with_body(std::move(reply), 200,
+                             Json{{"ok", true},
+                                  {"submission_id", kept->row_id},
+                                  {"level_id", kept->level_id},
+                                  {"level_number", kept->level_number},
+                                  {"player_name", kept->player_name},
+                                  {"score", kept->score},
+                                  {"verified", kept->verified},
+                                  {"replay", kept->replay_base64}}));
+        } catch (const SqlError& error) {
+            metrics_.database_error();
+            errors_.report("reading a replay", error.what());
+            answer(refusal(std::move(reply), 503, "the scores database is unavailable"));
+        }
+    });
+    if (!queued) {
+        metrics_.refused(Refusal::busy);
+        shared->first(refusal(std::move(shared->second), 503, "busy"));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 //   POST /submit-score.php   one submission record (X-API-Key required) -> {"ok": true}
 //   GET  /leaderboard.php    best score per location and the best campaign total
 //   GET  /version.php        the version policy and the client's agreed campaign data version
+//   GET  /replay.php         ?submission_id=N: the replay kept with a stored record (the table
+//                            names N beside each location's best), base64 in JSON; 404 when none
 // Every answer is JSON; a browser build served from the configured origin may call it (CORS).
 //
 // What every fetch asks for (the table and the campaign data version) is built once and kept in
@@ -96,9 +98,12 @@ private:
 
     void _handle(HttpRequest& req, HttpResponder respond);
     void _submit(HttpRequest& req, HttpResponder respond, HttpResponse base);
-    /// A valid record (its replay, if any, checked): stored unless its client is banned.
-    void _store_submission(const std::string& address, Submission record, HttpResponder respond, HttpResponse base);
+    /// A valid record (its replay, if any, checked: `verified` when it was played and matched):
+    /// stored, with its replay when it carried one, unless its client is banned.
+    void _store_submission(const std::string& address, Submission record, bool verified, HttpResponder respond,
+                           HttpResponse base);
     void _leaderboard(HttpRequest& req, HttpResponder respond, HttpResponse base);
+    void _replay(HttpRequest& req, HttpResponder respond, HttpResponse base);
     void _version(HttpRequest& req, HttpResponder respond, HttpResponse base);
     void _healthz(HttpResponder respond, HttpResponse base);
     void _metrics(const HttpRequest& req, HttpResponder respond, HttpResponse base);

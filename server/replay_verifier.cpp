@@ -196,6 +196,9 @@ ReplayCheckResult judge_replay_output(int exit_code, const std::string& output, 
         return refused("the replay is of location " + std::to_string(location) + ", not " +
                        std::to_string(claim.location));
     if (std::string(outcome) != "won") return refused(std::string("the replay's battle was ") + outcome + ", not won");
+    // The board ranks NORMAL battles only: a gentler one is never a record here.
+    if (const auto at = played.find(", difficulty "); at != std::string::npos)
+        return refused("the replay was fought at " + played.substr(at + 13) + ", not normal");
     if (score != claim.score)
         return refused("the replay scores " + std::to_string(score) + ", not " + std::to_string(claim.score));
     return {ReplayCheck::verified, ""};

@@ -1,7 +1,7 @@
 #include "server/score_database.h"
 
-// Contents: the schema and its migrations · connections · migrating · submissions · the table ·
-// clients and settings · the operator's commands
+// Contents: the schema and its migrations · connections · migrating · submissions · the table and
+// the replays · clients and settings · the operator's commands
 
 #include <algorithm>
 #include <array>
@@ -82,6 +82,12 @@ const std::vector<Migration>& migrations() {
           // The servers using this database and the campaign their settings name.
           "CREATE TABLE servers (server_id TEXT PRIMARY KEY, campaign_data_version BIGINT NOT NULL,"
           " seen_at BIGINT NOT NULL)"}},
+        {4,
+         // Scores whose replay this service played and found as claimed (records stored before
+         // are not), and the replays of stored records, kept apart so the table's rows stay small.
+         // A replay is kept as its base64 text, as the game sends it and as replay.php answers it.
+         {"ALTER TABLE submissions ADD COLUMN verified INTEGER NOT NULL DEFAULT 0",
+          "CREATE TABLE submission_replays (submission_row BIGINT PRIMARY KEY, replay TEXT NOT NULL)"}},
     };
     return steps;
 }
@@ -100,22 +106,30 @@ constexpr std::string_view POSTGRES_MIGRATION_LOCK = "SELECT pg_advisory_xact_lo
 constexpr std::string_view INSERT_SUBMISSION =
     "INSERT INTO submissions (submission_id, player_name, level_id, level_number, level_name, score,"
     " campaign_total, game_version, campaign_data_version, client_id, device_platform, stats, created_at,"
-    " received_at, address) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)"
+    " received_at, address, verified) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16)"
     " ON CONFLICT (submission_id) DO NOTHING RETURNING id";
+constexpr std::string_view INSERT_REPLAY = "INSERT INTO submission_replays (submission_row, replay) VALUES ($1, $2)";
+// A stored replay with the record it came with; none for a hidden record.
+constexpr std::string_view READ_REPLAY =
+    "SELECT r.replay, s.level_id, s.level_number, s.player_name, s.score, s.verified FROM submission_replays AS r"
+    " JOIN submissions AS s ON s.id = r.submission_row WHERE r.submission_row = $1 AND s.hidden = 0";
 // The whole table in one statement, for any number of locations: row kind 0 is the best
 // campaign total (each client's stored bests added up, shown under the name it last used; ties
 // go to the one that reached it first), kind N the best score of location N. Each part is one
-// index seek.
+// index seek. A location's best also says which stored record it is, whether its replay was
+// verified and whether its replay is kept.
 std::string leaderboard_sql(std::size_t level_count) {
     std::string sql =
         "SELECT 0 AS kind, (SELECT named.player_name FROM submissions AS named WHERE named.client_id = totals.client_id"
         " AND named.campaign_data_version = $1 AND named.hidden = 0 ORDER BY named.id DESC LIMIT 1) AS player_name,"
-        " totals.total AS score FROM"
+        " totals.total AS score, 0 AS row_id, 0 AS verified, 0 AS has_replay FROM"
         " (SELECT client_id, total FROM client_totals WHERE campaign_data_version = $1"
         " ORDER BY total DESC, reached_at ASC LIMIT 1) AS totals";
     for (std::size_t i = 1; i <= level_count; ++i) {
         const std::string n = std::to_string(i);
-        sql += " UNION ALL SELECT " + n + ", player_name, score FROM (SELECT player_name, score FROM submissions"
+        sql += " UNION ALL SELECT " + n + ", player_name, score, id, verified, CASE WHEN EXISTS (SELECT 1 FROM"
+               " submission_replays WHERE submission_row = best_" + n + ".id) THEN 1 ELSE 0 END FROM"
+               " (SELECT id, player_name, score, verified FROM submissions"
                " WHERE campaign_data_version = $1 AND level_id = $" + std::to_string(i + 1) +
                " AND hidden = 0 ORDER BY score DESC, id ASC LIMIT 1) AS best_" + n;
     }
@@ -332,9 +346,12 @@ std::vector<bool> ScoreDatabase::insert_submissions(const std::vector<StoredSubm
                     INSERT_SUBMISSION,
                     {r.submission_id, r.player_name, r.level_id, r.level_number, r.level_name, r.score,
                      r.campaign_total, r.game_version, r.campaign_data_version, r.client_id, r.device_platform,
-                     r.stats_json, r.created_at, s.received_at, s.address});
+                     r.stats_json, r.created_at, s.received_at, s.address, std::int64_t{s.verified ? 1 : 0}});
                 stored.push_back(!rows.empty());
-                if (!rows.empty()) raises.push_back({&r, cell_integer(rows[0][0])});  // a repeat changes nothing
+                if (rows.empty()) continue;  // a repeat changes nothing
+                const std::int64_t row_id = cell_integer(rows[0][0]);
+                if (!s.replay_base64.empty()) db->query(INSERT_REPLAY, {row_id, s.replay_base64});
+                raises.push_back({&r, row_id});
             }
             std::sort(raises.begin(), raises.end(), [](const Raise& a, const Raise& b) {
                 return std::tie(a.record->campaign_data_version, a.record->client_id, a.record->level_id, a.row_id) <
@@ -357,7 +374,7 @@ std::vector<bool> ScoreDatabase::insert_submissions(const std::vector<StoredSubm
 }
 
 // ---------------------------------------------------------------------------------------------
-// the table
+// the table and the replays
 // ---------------------------------------------------------------------------------------------
 
 LeaderboardTable ScoreDatabase::leaderboard(std::int64_t campaign_data_version,
@@ -370,7 +387,8 @@ LeaderboardTable ScoreDatabase::leaderboard(std::int64_t campaign_data_version,
     std::vector<std::optional<BestScore>> best(level_ids.size());
     for (const SqlRow& row : rows) {
         const std::int64_t kind = cell_integer(row[0]);
-        BestScore score{cell_text(row[1]), cell_integer(row[2])};
+        BestScore score{cell_text(row[1]), cell_integer(row[2]), cell_integer(row[3]), cell_integer(row[4]) != 0,
+                        cell_integer(row[5]) != 0};
         if (kind == 0) table.global_best = std::move(score);
         else if (kind <= static_cast<std::int64_t>(level_ids.size())) best[static_cast<std::size_t>(kind - 1)] = std::move(score);
     }
@@ -378,6 +396,19 @@ LeaderboardTable ScoreDatabase::leaderboard(std::int64_t campaign_data_version,
         if (best[i]) table.levels.push_back({level_ids[i], std::move(*best[i])});
     }
     return table;
+}
+
+std::optional<StoredReplay> ScoreDatabase::replay(std::int64_t row_id) {
+    const SqlRows rows = _with_connection([&](SqlConnection* db) { return db->query(READ_REPLAY, {row_id}); });
+    if (rows.empty()) return std::nullopt;
+    const SqlRow& row = rows[0];
+    return StoredReplay{.row_id = row_id,
+                        .replay_base64 = cell_text(row[0]),
+                        .level_id = cell_text(row[1]),
+                        .level_number = cell_integer(row[2]),
+                        .player_name = cell_text(row[3]),
+                        .score = cell_integer(row[4]),
+                        .verified = cell_integer(row[5]) != 0};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,11 +28,27 @@ struct StoredSubmission {
     Submission record;
     std::string address;           ///< the sender's address
     std::int64_t received_at = 0;  ///< Unix time in seconds
+    bool verified = false;         ///< this service played its replay and found the record's battle
+    std::string replay_base64{};   ///< its replay to keep for replay.php (base64); empty: none kept
 };
 
 struct BestScore {
     std::string player_name;
     std::int64_t score = 0;
+    std::int64_t row_id = 0;   ///< the stored record's number (what replay.php asks for); 0 for a total
+    bool verified = false;     ///< its replay was played by the service and matched
+    bool has_replay = false;   ///< its replay is kept
+};
+
+/// A kept replay, with the record it came with.
+struct StoredReplay {
+    std::int64_t row_id = 0;
+    std::string replay_base64;
+    std::string level_id;
+    std::int64_t level_number = 0;
+    std::string player_name;
+    std::int64_t score = 0;
+    bool verified = false;
 };
 
 struct LevelBest {
@@ -77,7 +93,7 @@ struct PlayerSelector {
 class ScoreDatabase {
 public:
     /// Newest schema this server knows.
-    static constexpr int SCHEMA_VERSION = 3;
+    static constexpr int SCHEMA_VERSION = 4;
 
     /// Opens no connection yet; the first call does (so a bad address shows at migrate()). Holds
     /// at most `max_connections` open (a caller waits a moment for one, then gets SqlError) and
@@ -100,6 +116,9 @@ public:
     /// Best score per location (ties: the earlier submission) and the best campaign total, among
     /// the visible submissions of one campaign data version, for the given location ids.
     LeaderboardTable leaderboard(std::int64_t campaign_data_version, const std::vector<std::string>& level_ids);
+    /// The replay kept with stored record number `row_id`; nothing when none is kept or the
+    /// record is hidden.
+    std::optional<StoredReplay> replay(std::int64_t row_id);
 
     /// Records that `client_id` agreed to `version` and returns the highest version it agreed to.
     std::int64_t remember_client_version(const std::string& client_id, std::int64_t version, std::int64_t now);

@@ -61,8 +61,8 @@ public:
 
     std::string text(const Gauges& gauges) const;
 
-    static constexpr std::array<std::string_view, 6> ENDPOINTS = {
-        "/submit-score.php", "/leaderboard.php", "/version.php", "/healthz", "/metrics", "other"};
+    static constexpr std::array<std::string_view, 7> ENDPOINTS = {
+        "/submit-score.php", "/leaderboard.php", "/version.php", "/replay.php", "/healthz", "/metrics", "other"};
     static constexpr std::array<double, 12> LATENCY_BUCKETS = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
                                                                0.05,   0.1,   0.25,   0.5,   1.0,  2.5};
     static constexpr std::array<double, 9> BATCH_BUCKETS = {1, 2, 5, 10, 20, 50, 100, 200, 512};

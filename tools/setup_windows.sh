@@ -20,7 +20,7 @@ TRIPLE=x86_64-w64-mingw32
 PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64 wine
-  nsis zip unzip openssl
+  nsis zip unzip
   cmake ninja-build pkg-config dpkg-dev make
   nlohmann-json3-dev googletest python3 file
 )
@@ -73,8 +73,8 @@ for v in "$ZLIB_V" "$PNG_V" "$DEFLATE_V" "$FT_V" "$SDL_V" "$IMG_V" "$TTF_V" "$OG
   [ -n "$v" ] || { echo "setup_windows: apt-get source cannot see a library's sources" >&2; exit 1; }
 done
 
-# The build recipe below is part of the key: a change to it builds a fresh folder. Its text
-# only, never where the checkout is, so every checkout of the same recipe shares one folder.
+# The build recipe below is part of the key: a change to it builds a fresh folder.
+# By content only: the same recipe in another checkout (another path) reuses the same build.
 RECIPE="$(cat "$0" "$TOOLCHAIN" | sha256sum | cut -c1-12)"
 CACHE="${SKYREND_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/skyrend-windows}"
 KEY="gcc$GCC_V-z$ZLIB_V-png$PNG_V-deflate$DEFLATE_V-ft$FT_V-sdl$SDL_V-img$IMG_V-ttf$TTF_V-ogg$OGG_V-vorbis$VORBIS_V-curl$CURL_V-httplib$HTTPLIB_V-gtest$GTEST_V-json$JSON_V-r$RECIPE"

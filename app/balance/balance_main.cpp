@@ -22,6 +22,7 @@
 #include "engine/platform/platform.h"
 #include "game/autopilot/autopilot_skills.h"
 #include "game/systems/campaign_state.h"
+#include "game/systems/difficulty.h"
 #include "game/systems/text_lists.h"
 
 namespace {
@@ -39,6 +40,7 @@ struct BalanceOptions {
     std::string out_dir = "balance";
     std::string pack_dir;
     std::string game_path;
+    std::string difficulty = "normal";
     bool check = false;
     bool help = false;
 };
@@ -54,6 +56,7 @@ const char* HELP =
     "                       \"all\" for every location)\n"
     "  --jobs N             battles at once (default: one per CPU it may use)\n"
     "  --seed-base S        seeds S, S+1, ... (default 1)\n"
+    "  --difficulty NAME    normal (default) or relaxed: the battles and the targets of that setting\n"
     "  --out DIR            where balance.txt, balance.csv, balance_runs.csv, balance.png go\n"
     "                       (default ./balance)\n"
     "  --pack-dir DIR       play with the game.ini and assets in DIR\n"
@@ -119,6 +122,10 @@ std::optional<std::string> parse_args(int argc, char** argv, BalanceOptions& o) 
             o.fixed_locations.clear();
             if (!has_value || (v != "all" && !parse_locations(v, o.fixed_locations)))
                 return "--fixed-locations needs numbers such as 1,2 or 3-7, or all";
+            ++i;
+        } else if (a == "--difficulty") {
+            if (!has_value || !skyrend::parse_difficulty(v)) return "--difficulty needs normal or relaxed";
+            o.difficulty = v;
             ++i;
         } else if (a == "--out" || a == "--pack-dir" || a == "--game") {
             if (!has_value || v.empty()) return a + " needs a path";
@@ -194,6 +201,7 @@ int main(int argc, char** argv) {
     RunnerSettings settings;
     settings.game_path = o.game_path;
     settings.pack_dir = o.pack_dir;
+    if (o.difficulty != "normal") settings.difficulty = o.difficulty;  // NORMAL's battles run as before
     settings.jobs = o.jobs > 0 ? o.jobs : engine::usable_cpu_count();  // taskset's CPUs, not the machine's
     char work_template[] = "/tmp/skyrend-balance-XXXXXX";
     if (mkdtemp(work_template) == nullptr) {
@@ -247,7 +255,7 @@ int main(int argc, char** argv) {
     }
 
     const auto cells = gather_cells(outcomes, o.locations, strategies, names);
-    const auto checks = check_targets(cells);
+    const auto checks = check_targets(cells, o.difficulty == "relaxed");
     std::string report = format_table(cells);
     report += "\nTargets\n";
     for (const TargetCheck& c : checks) report += std::string(c.met ? "  met     " : "  MISSED  ") + c.text + "\n";
@@ -265,7 +273,8 @@ int main(int argc, char** argv) {
                    engine::write_text_file((out_dir / "balance_runs.csv").string(), runs_csv);
     if (!written) std::fprintf(stderr, "skyrend-balance: could not write the tables to %s\n", o.out_dir.c_str());
     char title[128];
-    std::snprintf(title, sizeof title, "Korvania: Skyrend balance, %d seeds per cell", o.runs);
+    std::snprintf(title, sizeof title, "Korvania: Skyrend balance%s, %d seeds per cell",
+                  o.difficulty == "relaxed" ? " (RELAXED)" : "", o.runs);
     if (!draw_balance_chart(cells, strategies, title, (out_dir / "balance.png").string())) {
         std::fprintf(stderr, "skyrend-balance: could not draw %s\n", (out_dir / "balance.png").string().c_str());
         written = false;

@@ -45,6 +45,10 @@ pid_t spawn_battle(const BattleJob& job, const fs::path& folder, const RunnerSet
         args.push_back("--pack-dir");
         args.push_back(settings.pack_dir);
     }
+    if (!settings.difficulty.empty()) {
+        args.push_back("--difficulty");
+        args.push_back(settings.difficulty);
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

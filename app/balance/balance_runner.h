@@ -26,6 +26,7 @@ struct BattleOutcome {
 struct RunnerSettings {
     std::string game_path;        ///< the skyrend executable
     std::string pack_dir;         ///< passed on as --pack-dir when not empty
+    std::string difficulty;       ///< passed on as --difficulty when not empty
     std::string work_dir;         ///< per-battle folders go here (created and removed)
     int jobs = 1;                 ///< battles at once
     double timeout_seconds = 300; ///< a battle still running then is killed and counted as failed

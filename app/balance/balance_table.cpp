@@ -138,7 +138,7 @@ std::string format_csv(const std::vector<BalanceCell>& cells) {
     return out;
 }
 
-std::vector<TargetCheck> check_targets(const std::vector<BalanceCell>& cells) {
+std::vector<TargetCheck> check_targets(const std::vector<BalanceCell>& cells, bool relaxed) {
     std::vector<TargetCheck> checks;
     auto at_least = [&](int location, const char* strategy, double percent) {
         if (const BalanceCell* c = find_cell(cells, location, strategy))
@@ -164,7 +164,8 @@ std::vector<TargetCheck> check_targets(const std::vector<BalanceCell>& cells) {
     const int last = locations.empty() ? 0 : locations.back();
     if (last >= 10) {
         at_least(last, "expert", 50.0);
-        at_most(last, "average", 35.0, "wins <= 35%");
+        if (relaxed) at_least(last, "average", 50.0);
+        else at_most(last, "average", 35.0, "wins <= 35%");
     }
 
     // Falling location by location: a rise within the noise of 40 seeds (two cells at 50 %

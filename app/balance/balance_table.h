@@ -53,4 +53,6 @@ struct TargetCheck {
     bool met = false;
 };
 /// The targets the table can judge (cells it lacks are skipped).
-std::vector<TargetCheck> check_targets(const std::vector<BalanceCell>& cells);
+/// The pacing targets; `relaxed` asks RELAXED's instead at the last location (the average
+/// player wins it at least half the time, where NORMAL asks that it stays a wall).
+std::vector<TargetCheck> check_targets(const std::vector<BalanceCell>& cells, bool relaxed = false);

@@ -22,6 +22,11 @@ std::variant<GameOptions, GameOptionsError> take_game_options(std::vector<std::s
                 return GameOptionsError{"--location needs a location number from 1"};
             o.location = n;
             ++i;
+        } else if (a == "--difficulty") {
+            const auto difficulty = has_value ? skyrend::parse_difficulty(args[i + 1]) : std::nullopt;
+            if (!difficulty) return GameOptionsError{"--difficulty needs normal or relaxed"};
+            o.difficulty = difficulty;
+            ++i;
         } else if (a == "--replay") {
             if (!has_value || args[i + 1].empty()) return GameOptionsError{"--replay needs a replay file"};
             o.replay = args[++i];
@@ -32,8 +37,8 @@ std::variant<GameOptions, GameOptionsError> take_game_options(std::vector<std::s
             rest.push_back(a);
         }
     }
-    if (!o.replay.empty() && (!o.autoplay.empty() || o.location))
-        return GameOptionsError{"--replay plays a recorded battle: it takes no --autoplay or --location"};
+    if (!o.replay.empty() && (!o.autoplay.empty() || o.location || o.difficulty))
+        return GameOptionsError{"--replay plays a recorded battle: it takes no --autoplay, --location or --difficulty"};
     args = std::move(rest);
     return o;
 }
@@ -43,6 +48,7 @@ std::string game_options_help() {
            "                        (idle and sweep are the balance tool's fixed strategies);\n"
            "                        starts on the battle and quits when it ends\n"
            "  --location N          fight location N (the battle's scene, Main)\n"
+           "  --difficulty NAME     fight at normal or relaxed (options.cfg keeps its own)\n"
            "  --battle-report FILE  write what the battle came to (INI text) when it ends\n"
            "  --replay FILE         watch a recorded battle (save://replays/); headless, it plays\n"
            "                        it through, says whether it played as recorded, and quits\n";

@@ -1,16 +1,19 @@
 #pragma once
-// The game's own options beside the engine's developer options: the autopilot, the location a
-// battle is fought at, and where a battle's report goes.
+// The game's own options beside the engine's developer options: the autopilot, the location and
+// difficulty a battle is fought at, and where a battle's report goes.
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "game/systems/difficulty.h"
 
 struct GameOptions {
     std::string autoplay;          ///< a plan name ("novice", "average", "expert", "idle", "sweep")
     std::optional<int> location;   ///< fight this location (from 1)
     std::string battle_report;     ///< write the battle's report here when it ends
     std::string replay;            ///< watch this recorded battle
+    std::optional<skyrend::Difficulty> difficulty;  ///< fight at this, leaving options.cfg as it is
 };
 
 struct GameOptionsError {

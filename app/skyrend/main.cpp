@@ -23,6 +23,7 @@
 #include "game/replay/replay_session.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
+#include "game/systems/options_manager.h"
 
 namespace {
 // The exit code of an autopilot or reported run stopped before its battle ended.
@@ -42,12 +43,19 @@ struct BattleWatch {
     bool quit_after_replay = false;  ///< headless: quit once it has played through
     bool verdict_told = false;
 
+    /// ", difficulty relaxed" for a battle fought at anything but NORMAL (the service refuses it).
+    static std::string difficulty_note() {
+        const skyrend::Replay* watched = skyrend::ReplaySession::watched();
+        if (!watched || watched->header.difficulty == skyrend::Difficulty::normal) return "";
+        return std::string(", difficulty ") + skyrend::difficulty_name(watched->header.difficulty);
+    }
+
     static void tell_verdict() {
         const auto& v = skyrend::ReplaySession::verdict();
         if (v.ended && v.matched)
-            std::printf("replay: played as recorded: %s, score %lld, %u frames, location %d\n",
+            std::printf("replay: played as recorded: %s, score %lld, %u frames, location %d%s\n",
                         skyrend::outcome_name(v.outcome), static_cast<long long>(v.score), v.frames_played,
-                        skyrend::ReplaySession::watched_location());
+                        skyrend::ReplaySession::watched_location(), difficulty_note().c_str());
         else if (v.ended)
             std::printf("replay: did not play as recorded: %s\n", v.reason.c_str());
         else
@@ -163,6 +171,8 @@ int main(int argc, char** argv) {
     std::optional<std::string> refused;
     const auto install = [&](engine::SceneTree& tree) {
         skyrend::install_game_services(tree);
+        if (game_options.difficulty)  // for this run only: set on the field, not saved
+            if (auto* o = skyrend::OptionsManager::instance()) o->difficulty = *game_options.difficulty;
         if (replay) {
             refused = skyrend::ReplaySession::watch(std::move(*replay));
             skyrend::ReplayControls::set_exit_scene("");  // EXIT quits: there is no menu behind it

@@ -81,6 +81,9 @@ public:
     /// The game's window; null when headless. Owned by the application.
     SDL_Window* window() const { return window_.get(); }
 
+    /// The window is on screen: not minimised or hidden (always true headless).
+    bool window_visible() const { return _window_visible(); }
+
     /// The running application, or null.
     static Application* current();
 

@@ -204,7 +204,7 @@ void BattleController::_ready() {
 
     set_process_mode(engine::ProcessMode::always);
     // In a browser, closing the tab or Back during the battle asks first (until its result).
-    engine::set_leaving_needs_confirmation(true);
+    engine::set_leaving_needs_confirmation(!demo_battle);
     if (auto* options = OptionsManager::instance()) options->play_music_from_config("level_music");
     _set_gameplay_nodes_pausable();
 
@@ -227,7 +227,7 @@ void BattleController::_ready() {
 
     summary._load_stored_scores();
     feedback._fill_hud();
-    if (CampaignState::is_due(HOW_TO_PLAY_SEEN_KEY)) {
+    if (keeps_progress() && CampaignState::is_due(HOW_TO_PLAY_SEEN_KEY)) {
         // A new game's first battle waits for the rules to be read.
         help_before_battle = true;
         _set_world_paused(true);
@@ -492,13 +492,13 @@ engine::Routine BattleController::_trigger_victory() {
     paused_by_menu = false;
     stats.location_score = summary._calculate_final_score();
     feedback._update_score_label();
-    if (!watching_replay) {
+    if (keeps_progress()) {
         // The best score, the queued record and the freed location land together or not at all.
         engine::SaveGroup victory_saves;
         summary._submit_location_score();
         CampaignState::complete_location(current_location);
     }
-    campaign_complete_after_victory = !watching_replay && CampaignState::are_all_locations_freed();
+    campaign_complete_after_victory = keeps_progress() && CampaignState::are_all_locations_freed();
 
     std::string banner;
     int font_size = 96;

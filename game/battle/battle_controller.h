@@ -19,6 +19,8 @@
 #include "engine/core/node2d.h"
 #include "engine/core/weak_ref.h"
 #include "game/systems/battle_events.h"
+#include "game/systems/config_overrides.h"
+#include "game/systems/difficulty.h"
 #include "game/systems/how_to_play.h"
 #include "game/battle/battle_feedback.h"
 #include "game/battle/battle_hints.h"
@@ -99,6 +101,11 @@ public:
     bool victory = false;                 ///< the battle was won (set with game_over)
     /// A recorded battle played back: it stores no score, queues no record and frees nothing.
     bool watching_replay = false;
+    /// The main menu's attract demo: the autopilot plays it, and like a replay it keeps nothing.
+    bool demo_battle = false;
+    /// A battle of the player's own: its scores, progress, hints and rules-seen mark are kept
+    /// (false for a replay watched or a demo).
+    bool keeps_progress() const { return !watching_replay && !demo_battle; }
     bool spawning_enabled = true;         ///< the spawn clock runs
     bool victory_pending_clear = false;   ///< time is up; waiting for a clear field
     bool campaign_complete_after_victory = false;
@@ -114,6 +121,10 @@ public:
     double config_poll_cooldown = 0.0;         ///< to the next poll, s
     bool debug_toggle_pressed = false;         ///< F3 was held in the last frame
     int current_location = 1;
+    /// What the battle is fought at; RELAXED keeps its bests apart and sends nothing online.
+    Difficulty difficulty = Difficulty::normal;
+    /// The difficulty's game.ini overrides, in force while this battle lives (set by its builder).
+    std::unique_ptr<ScopedConfigOverrides> difficulty_overrides;
     engine::Rng rng;                           ///< spawning and camera shake
 
     // --- helpers ------------------------------------------------------------------------

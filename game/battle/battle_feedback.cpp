@@ -212,9 +212,10 @@ void BattleFeedback::_fill_hud() {
 }
 
 void BattleFeedback::_update_record_labels() {
-    set_text(battle_.high_score_label,
-             "BEST: " + format_number(ScoreStore::get_location_high_score(battle_.current_location)));
-    set_text(battle_.total_score_label, "TOTAL: " + format_number(ScoreStore::get_total_score()));
+    // A RELAXED battle shows its own bests, and says so.
+    const std::string prefix = difficulty_is_ranked(battle_.difficulty) ? "" : "RELAXED ";
+    set_text(battle_.high_score_label, prefix + "BEST: " + format_number(battle_.summary._stored_location_best()));
+    set_text(battle_.total_score_label, prefix + "TOTAL: " + format_number(battle_.summary._stored_total()));
 }
 
 void BattleFeedback::_update_score_label() {

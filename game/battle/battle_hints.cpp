@@ -40,7 +40,8 @@ void BattleHints::_setup() {
 
 void BattleHints::notice(BattleHint hint) {
     const OptionsManager* options = OptionsManager::instance();
-    if (!hint_label || battle_.game_over || (options && !options->hints_enabled)) return;
+    // A replay or a demo is not the player's own battle: its hints stay unseen for that one.
+    if (!hint_label || battle_.game_over || !battle_.keeps_progress() || (options && !options->hints_enabled)) return;
     const char* key = battle_hint_key(hint);
     if (CampaignState::has_seen(key)) return;
     CampaignState::mark_seen(key);

@@ -15,6 +15,7 @@
 #include "game/systems/game_config.h"
 #include "game/systems/number_format.h"
 #include "game/systems/leaderboard_client.h"
+#include "game/systems/relaxed_scores.h"
 #include "game/systems/score_store.h"
 
 namespace skyrend {
@@ -30,8 +31,18 @@ int VictoryBonuses::total() const {
 BattleSummary::~BattleSummary() = default;
 
 void BattleSummary::_load_stored_scores() {
-    location_high_score = ScoreStore::get_location_high_score(battle_.current_location);
-    campaign_total_score = ScoreStore::get_total_score();
+    location_high_score = _stored_location_best();
+    campaign_total_score = _stored_total();
+}
+
+// A RELAXED battle measures itself against the RELAXED bests only.
+std::int64_t BattleSummary::_stored_location_best() const {
+    return difficulty_is_ranked(battle_.difficulty) ? ScoreStore::get_location_high_score(battle_.current_location)
+                                                    : RelaxedScores::get_location_high_score(battle_.current_location);
+}
+
+std::int64_t BattleSummary::_stored_total() const {
+    return difficulty_is_ranked(battle_.difficulty) ? ScoreStore::get_total_score() : RelaxedScores::get_total_score();
 }
 
 std::optional<double> BattleSummary::_turret_health_ratio() const {
@@ -154,12 +165,14 @@ nlohmann::ordered_json BattleSummary::_best_score_stats() const {
 
 void BattleSummary::_submit_location_score() {
     const int score = battle_.stats.location_score;
+    const bool ranked = difficulty_is_ranked(battle_.difficulty);
     location_score_improved =
-        ScoreStore::submit_location_score(battle_.current_location, score, nlohmann::json(_best_score_stats()));
+        ranked ? ScoreStore::submit_location_score(battle_.current_location, score, nlohmann::json(_best_score_stats()))
+               : RelaxedScores::submit_location_score(battle_.current_location, score);
     if (location_score_improved) location_high_score = score;
-    campaign_total_score = ScoreStore::get_total_score();
+    campaign_total_score = _stored_total();
     battle_.feedback._update_record_labels();  // a new best shows in the HUD at once
-    _submit_remote_score();
+    if (ranked) _submit_remote_score();  // the online board is NORMAL's alone
 }
 
 void BattleSummary::_submit_remote_score() {

@@ -92,6 +92,9 @@ public:
     void _setup();
     /// Reads the location's stored best and the campaign total.
     void _load_stored_scores();
+    /// The stored best of the battle's location and the campaign total, at its difficulty.
+    std::int64_t _stored_location_best() const;
+    std::int64_t _stored_total() const;
 
     // --- bonuses and the final score ----------------------------------------------------
     /// The four categories from the battle's statistics and the turret's health now; with

@@ -3,7 +3,8 @@
 //
 // `HealthBar`'s origin is the top-centre of the segment row, so the pulse scales the bar about
 // that point. Children: `Border` and `Background` (the frame), `Fill` (unused, hidden), the
-// segment groups `Segment<i>` (a border rectangle and a fill each) and `ShieldIcon`.
+// segment groups `Segment<i>` (a border rectangle, a fill and the stage's cut-outs `Mark<k>`
+// over it, health_bar_marks.h) and `ShieldIcon`.
 //
 // Contents: colours · building the bar · colours per health · low-health pulse
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "engine/render/sprite.h"
 #include "engine/files/paths.h"
 #include "engine/render/texture.h"
+#include "game/player/health_bar_marks.h"
 #include "game/player/turret.h"
 #include "game/player/turret_visuals.h"
 #include "game/systems/game_config.h"
@@ -123,6 +125,12 @@ void TurretVisuals::_rebuild_segments(engine::Node2D& bar) {
         auto& fill = segment.create_child<engine::ColorRect>("Fill");
         fill.set_position({border, border});
         fill.set_size({std::max(1.0, square - 2.0 * border), std::max(1.0, h - 2.0 * border)});
+        // The stage's shape over the fill: placed and shown with the colours.
+        for (int k = 0; k < HEALTH_MARK_PIECES; ++k) {
+            auto& piece = segment.create_child<engine::ColorRect>("Mark" + std::to_string(k));
+            piece.set_color(border_color);
+            piece.hide();
+        }
         health_bar_segments_.push_back(segment.weak_ref<engine::Node2D>());
         health_bar_segment_fills.push_back(fill.weak_ref<engine::ColorRect>());
     }
@@ -177,12 +185,30 @@ void TurretVisuals::refresh_health_bar_colors() {
     if (health_bar_segment_fills.empty()) return;
     const double ratio = turret_.get_health_ratio();
     const int lit = lit_health_segments(ratio, static_cast<int>(health_bar_segment_fills.size()));
-    const engine::Color on = bar_color(STAGE_COLORS[static_cast<std::size_t>(turret_damage_stage(ratio))]);
+    const int stage = turret_damage_stage(ratio);
+    const engine::Color on = bar_color(STAGE_COLORS[static_cast<std::size_t>(stage)]);
     const engine::Color off = bar_color(MISSING_COLOR);
-    // The bar empties from the right.
+    // The bar empties from the right; lit segments carry the stage's shape, empty ones none.
     for (std::size_t i = 0; i < health_bar_segment_fills.size(); ++i) {
-        if (engine::ColorRect* fill = health_bar_segment_fills[i].get())
-            fill->set_color(static_cast<int>(i) < lit ? on : off);
+        engine::ColorRect* fill = health_bar_segment_fills[i].get();
+        if (fill == nullptr) continue;
+        const bool is_lit = static_cast<int>(i) < lit;
+        fill->set_color(is_lit ? on : off);
+        engine::Node2D* segment = i < health_bar_segments_.size() ? health_bar_segments_[i].get() : nullptr;
+        if (segment == nullptr) continue;
+        const HealthStageMark mark = is_lit ? health_stage_mark(stage, fill->size()) : HealthStageMark{};
+        for (int k = 0; k < HEALTH_MARK_PIECES; ++k) {
+            auto* piece = segment->get_node_as<engine::ColorRect>("Mark" + std::to_string(k));
+            if (piece == nullptr) continue;
+            if (k >= mark.count) {
+                piece->hide();
+                continue;
+            }
+            const engine::Rect2& r = mark.pieces[static_cast<std::size_t>(k)];
+            piece->set_position(fill->position() + r.position);
+            piece->set_size(r.size);
+            piece->show();
+        }
     }
 }
 

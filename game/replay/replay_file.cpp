@@ -217,7 +217,8 @@ std::string encode_replay(const Replay& replay) {
     Writer w;
     w.out().append(MAGIC);
     const auto& h = replay.header;
-    w.u(h.format_version);
+    const bool with_difficulty = h.difficulty != Difficulty::normal;
+    w.u(with_difficulty ? REPLAY_FORMAT_WITH_DIFFICULTY : REPLAY_FORMAT_VERSION);
     w.text(h.game_version);
     w.fixed64(h.config_digest);
     w.fixed64(h.seed);
@@ -228,6 +229,7 @@ std::string encode_replay(const Replay& replay) {
     std::uint64_t step_bits = 0;
     std::memcpy(&step_bits, &h.step_seconds, sizeof step_bits);
     w.fixed64(step_bits);
+    if (with_difficulty) w.text(difficulty_name(h.difficulty));
 
     w.u(replay.inputs.size());
     std::uint32_t frame = 0;
@@ -262,7 +264,7 @@ std::variant<Replay, ReplayError> decode_replay(std::string_view bytes) {
     Replay replay;
     auto& h = replay.header;
     const std::uint64_t version = r.u();
-    if (!r.ok() || version != REPLAY_FORMAT_VERSION)
+    if (!r.ok() || (version != REPLAY_FORMAT_VERSION && version != REPLAY_FORMAT_WITH_DIFFICULTY))
         return ReplayError{"replay format " + std::to_string(version) + " is not this game's (" +
                            std::to_string(REPLAY_FORMAT_VERSION) + ")"};
     h.format_version = static_cast<std::uint32_t>(version);
@@ -278,6 +280,13 @@ std::variant<Replay, ReplayError> decode_replay(std::string_view bytes) {
     const std::uint64_t step_bits = r.fixed64();
     std::memcpy(&h.step_seconds, &step_bits, sizeof step_bits);
     if (!(h.step_seconds > 0.0 && h.step_seconds <= 1.0)) r.fail();
+    if (version == REPLAY_FORMAT_WITH_DIFFICULTY) {
+        const std::string name = r.text();
+        const auto difficulty = parse_difficulty(name);
+        if (r.ok() && (!difficulty || *difficulty == Difficulty::normal))
+            return ReplayError{"the replay is of a difficulty this game has not (" + name.substr(0, 32) + ")"};
+        h.difficulty = difficulty.value_or(Difficulty::normal);
+    }
 
     const std::uint64_t inputs = r.count();
     replay.inputs.reserve(inputs);

@@ -18,10 +18,15 @@
 
 #include "engine/core/input.h"
 #include "engine/input/recorded_input.h"
+#include "game/systems/difficulty.h"
 
 namespace skyrend {
 
+/// The format a NORMAL battle is written in (the first one, so its files never change).
 inline constexpr std::uint32_t REPLAY_FORMAT_VERSION = 1;
+/// The format of a battle at another difficulty: the first one with the difficulty's name after
+/// the step.
+inline constexpr std::uint32_t REPLAY_FORMAT_WITH_DIFFICULTY = 2;
 /// Frames between two checksums of the battle (2 s at 60 steps a second).
 inline constexpr std::uint32_t REPLAY_CHECK_INTERVAL = 120;
 
@@ -37,6 +42,7 @@ struct ReplayHeader {
     std::int64_t start_time = 0;  ///< Unix seconds
     bool touch_controls = false;  ///< the on-screen controls were on (they take the touches)
     double step_seconds = 1.0 / 60.0;  ///< the game's step while it was fought (every frame the same)
+    Difficulty difficulty = Difficulty::normal;  ///< it plays back at this difficulty
 };
 
 /// One event that reached the battle before frame `frame` (1 = the battle's first) ran, or the

@@ -289,6 +289,13 @@ void ReplaySession::attach(BattleController& battle) {
     r.header.start_time = engine::unix_time_seconds();
     const OptionsManager* options = OptionsManager::instance();
     r.header.touch_controls = options && options->touch_controls_enabled;
+    r.header.difficulty = battle.difficulty;
+}
+
+Difficulty ReplaySession::next_battle_difficulty() {
+    if (g_watch.replay) return g_watch.replay->header.difficulty;
+    const OptionsManager* options = OptionsManager::instance();
+    return options ? options->difficulty : Difficulty::normal;
 }
 
 std::optional<std::string> ReplaySession::why_not_watchable(const ReplayHeader& header) {

@@ -74,6 +74,9 @@ public:
     /// restores the store.
     static void set_recorded_hook(std::function<void(const Replay&)> hook);
 
+    /// The difficulty the next battle is fought at: the watched replay's, else the options'.
+    static Difficulty next_battle_difficulty();
+
     /// The digest of the game.ini in force (pack://game.ini's bytes).
     static std::uint64_t config_digest();
     /// Forgets everything (tests).

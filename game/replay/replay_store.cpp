@@ -34,8 +34,10 @@ int next_recent_slot(int slots) {
 }  // namespace
 
 std::string ReplayStore::recent_path(int slot) { return std::string(FOLDER) + "/recent-" + std::to_string(slot) + ".skyreplay"; }
-std::string ReplayStore::best_path(int location) {
-    return std::string(FOLDER) + "/best-" + std::to_string(location) + ".skyreplay";
+std::string ReplayStore::best_path(int location, Difficulty difficulty) {
+    // A RELAXED win is kept beside the normal one, never over it.
+    const std::string kind = difficulty == Difficulty::normal ? "best-" : std::string("best-") + difficulty_name(difficulty) + "-";
+    return std::string(FOLDER) + "/" + kind + std::to_string(location) + ".skyreplay";
 }
 
 std::variant<Replay, ReplayError> ReplayStore::load(const std::string& path) {
@@ -46,9 +48,10 @@ std::variant<Replay, ReplayError> ReplayStore::load(const std::string& path) {
     return decoded;
 }
 
-std::optional<Replay> ReplayStore::best_for(int location) {
-    if (!engine::file_exists(best_path(location))) return std::nullopt;
-    auto loaded = load(best_path(location));
+std::optional<Replay> ReplayStore::best_for(int location, Difficulty difficulty) {
+    const std::string path = best_path(location, difficulty);
+    if (!engine::file_exists(path)) return std::nullopt;
+    auto loaded = load(path);
     if (auto* r = std::get_if<Replay>(&loaded)) return std::move(*r);
     return std::nullopt;
 }
@@ -67,7 +70,7 @@ std::string ReplayStore::keep(const Replay& replay) {
         g_last_kept = kept;
     }
     if (keep_best() > 0 && replay.end.outcome == ReplayOutcome::won) {
-        const std::string best = best_path(replay.header.location);
+        const std::string best = best_path(replay.header.location, replay.header.difficulty);
         bool better = true;
         if (engine::file_exists(best)) {
             auto old = load(best);  // a damaged one is replaced (and kept aside by the save)

@@ -10,6 +10,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
 #include "engine/ui/slider.h"
+#include "game/attract/attract_demo.h"
 #include "game/battle/battle_controller.h"
 #include "game/replay/replay_session.h"
 
@@ -148,7 +149,13 @@ std::unique_ptr<engine::Node> make_battle_scene() {
     // Seeded first: the battle and everything it makes draw from the battle's own seed, which
     // its replay keeps (or, watching one, the replay's).
     ReplaySession::prepare_battle();
+    // The difficulty's overrides come before anything of the battle reads game.ini.
+    const Difficulty difficulty = ReplaySession::next_battle_difficulty();
+    auto overrides = std::make_unique<ScopedConfigOverrides>(DIFFICULTY_OVERRIDE_LAYER,
+                                                             difficulty_override_sections(difficulty));
     auto battle = std::make_unique<BattleController>();
+    battle->difficulty = difficulty;
+    battle->difficulty_overrides = std::move(overrides);
     auto& background = battle->create_child<engine::Sprite>("Background");
     background.set_centered(false);
     background.set_z_index(-100);
@@ -167,6 +174,7 @@ std::unique_ptr<engine::Node> make_battle_scene() {
     build_quit_confirm(*battle);
     build_pause_options(*battle);
     ReplaySession::attach(*battle);
+    AttractDemo::attach(*battle);  // the main menu's demo, when it opened this battle
     return battle;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/files/file_io.h"
@@ -18,8 +19,16 @@ namespace {
 
 using NameSet = std::unordered_set<std::string, engine::IniNameHash, std::equal_to<>>;
 
+struct OverrideLayer {
+    std::string name;
+    engine::IniFile values;
+};
+
 struct ConfigState {
     engine::IniFile table;
+    // Values laid over the table for one battle, newest last; a lookup asks the newest first.
+    // They live apart from the table, so a reload of game.ini keeps them.
+    std::vector<OverrideLayer> layers;
     bool loaded = false;
     std::int64_t last_modification_time = 0;
     // Keys already warned about in this load: section -> keys.
@@ -44,7 +53,35 @@ std::int64_t current_modification_time() {
     return file ? engine::file_modification_time(*file).value_or(0) : 0;
 }
 
+/// The value in force: the newest override layer's, else game.ini's; null when neither has it.
+const engine::IniValue* find_stored(std::string_view section, std::string_view key) {
+    const ConfigState& s = state();
+    for (auto it = s.layers.rbegin(); it != s.layers.rend(); ++it)
+        if (const engine::IniValue* v = it->values.find(section, key)) return v;
+    return s.table.find(section, key);
+}
+
 }  // namespace
+
+void GameConfig::set_override_layer(std::string_view name, engine::IniFile values) {
+    clear_override_layer(name);
+    state().layers.push_back({std::string(name), std::move(values)});
+}
+
+void GameConfig::clear_override_layer(std::string_view name) {
+    auto& layers = state().layers;
+    std::erase_if(layers, [name](const OverrideLayer& l) { return l.name == name; });
+}
+
+bool GameConfig::has_override_layer(std::string_view name) {
+    const auto& layers = state().layers;
+    return std::any_of(layers.begin(), layers.end(), [name](const OverrideLayer& l) { return l.name == name; });
+}
+
+const engine::IniSection* GameConfig::file_section(std::string_view name) {
+    _ensure_loaded();
+    return state().table.section(name);
+}
 
 void GameConfig::_load(std::int64_t modification_time) {
     ConfigState& s = state();
@@ -85,14 +122,14 @@ void GameConfig::_warn_missing(std::string_view section, std::string_view key, c
 
 engine::IniValue GameConfig::value(std::string_view section, std::string_view key, const engine::IniValue& default_value) {
     _ensure_loaded();
-    if (const engine::IniValue* stored = state().table.find(section, key)) return *stored;
+    if (const engine::IniValue* stored = find_stored(section, key)) return *stored;
     _warn_missing(section, key, default_value);
     return default_value;
 }
 
 double GameConfig::float_value(std::string_view section, std::string_view key, double default_value) {
     _ensure_loaded();
-    if (const engine::IniValue* stored = state().table.find(section, key))
+    if (const engine::IniValue* stored = find_stored(section, key))
         return engine::ini_to_real(*stored, default_value);
     _warn_missing(section, key, engine::IniValue(default_value));
     return default_value;
@@ -106,7 +143,7 @@ double GameConfig::bounded_float_value(std::string_view section, std::string_vie
 std::int64_t GameConfig::bounded_int_value(std::string_view section, std::string_view key, std::int64_t default_value,
                                            std::int64_t min_value, std::int64_t max_value) {
     _ensure_loaded();
-    const engine::IniValue* stored = state().table.find(section, key);
+    const engine::IniValue* stored = find_stored(section, key);
     if (!stored) return int_value(section, key, default_value);  // warns that it is missing
     // Read as a real first, so that a value past the 64-bit range is refused rather than
     // turned into the default without a word.
@@ -138,7 +175,7 @@ double GameConfig::refuse_outside(std::string_view section, std::string_view key
 
 std::int64_t GameConfig::int_value(std::string_view section, std::string_view key, std::int64_t default_value) {
     _ensure_loaded();
-    if (const engine::IniValue* stored = state().table.find(section, key))
+    if (const engine::IniValue* stored = find_stored(section, key))
         return engine::ini_to_int(*stored, default_value);
     _warn_missing(section, key, engine::IniValue(default_value));
     return default_value;
@@ -146,7 +183,7 @@ std::int64_t GameConfig::int_value(std::string_view section, std::string_view ke
 
 std::string GameConfig::text_value(std::string_view section, std::string_view key, std::string_view default_value) {
     _ensure_loaded();
-    if (const engine::IniValue* stored = state().table.find(section, key)) return engine::ini_to_text(*stored);
+    if (const engine::IniValue* stored = find_stored(section, key)) return engine::ini_to_text(*stored);
     const std::string fallback(default_value);
     _warn_missing(section, key, engine::IniValue(fallback));
     return fallback;
@@ -154,7 +191,7 @@ std::string GameConfig::text_value(std::string_view section, std::string_view ke
 
 bool GameConfig::bool_value(std::string_view section, std::string_view key, bool default_value) {
     _ensure_loaded();
-    if (const engine::IniValue* stored = state().table.find(section, key))
+    if (const engine::IniValue* stored = find_stored(section, key))
         return engine::ini_to_bool(*stored, default_value);
     _warn_missing(section, key, engine::IniValue(default_value));
     return default_value;
@@ -167,7 +204,7 @@ engine::Color GameConfig::color_value(std::string_view section, std::string_view
 
 bool GameConfig::has_value(std::string_view section, std::string_view key) {
     _ensure_loaded();
-    return state().table.has(section, key);
+    return find_stored(section, key) != nullptr;
 }
 
 bool GameConfig::reload_if_changed() {

@@ -8,6 +8,16 @@
 //   const engine::Color ink = GameConfig::color_value("ui", "ink_color", "#1b1b1b", engine::Color::black());
 //   if (GameConfig::has_value("aircraft_bomber", "speed")) ...   // asks without a warning
 //   if (GameConfig::reload_if_changed()) retune();              // the battle polls this
+//
+// An override layer lays values over game.ini's for a while (one battle's rules: the daily
+// challenge's modifiers, a difficulty). Every read above sees the newest layer that holds the
+// key first; game.ini itself and its reloads are untouched, and clearing the layer restores it.
+//
+//   engine::IniFile rules;
+//   rules.set("difficulty", "turret_max_health", engine::IniValue(1.0));
+//   GameConfig::set_override_layer("daily", std::move(rules));
+//   ...the battle...
+//   GameConfig::clear_override_layer("daily");
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -86,7 +96,18 @@ public:
     /// and does nothing when it is the same (false).
     static bool reload_if_changed();
 
-    /// Forgets everything, as at process start (tests, a changed pack folder).
+    /// Lays `values` over game.ini's under `name`, replacing an earlier layer of that name; the
+    /// newest layer wins where two hold a key. Kept across reloads of the file, until cleared.
+    static void set_override_layer(std::string_view name, engine::IniFile values);
+    /// Removes the layer of that name (nothing when there is none).
+    static void clear_override_layer(std::string_view name);
+    static bool has_override_layer(std::string_view name);
+
+    /// A whole section of game.ini as the file has it (no override layer); null when absent.
+    /// Valid until the next load.
+    static const engine::IniSection* file_section(std::string_view name);
+
+    /// Forgets everything, override layers included, as at process start (tests, a changed pack folder).
     static void reset();
 
 private:

@@ -1,7 +1,7 @@
 #include "game/systems/leaderboard_client.h"
 
-// [SECTION] helpers · identity and platform · service settings · client node: lifetime, fetch,
-// queue and flush, the queue file
+// [SECTION] helpers · identity and platform · service settings · client node: lifetime, fetch
+// (the table and a replay), queue and flush, the queue file
 
 #include <algorithm>
 #include <cstdint>
@@ -53,6 +53,36 @@ std::string base64_text(const std::string& bytes) {
     }
     return out;
 }
+
+// Standard base64 with its padding, as the service sends a replay; nothing for any other text.
+std::optional<std::string> bytes_of_base64(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    const auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        const int pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=' && text[i + 3] == '=') : 0;
+        int n = 0;
+        for (int k = 0; k < 4 - pad; ++k) {
+            const int v = value(text[i + static_cast<std::size_t>(k)]);
+            if (v < 0) return std::nullopt;
+            n = (n << 6) | v;
+        }
+        n <<= 6 * pad;
+        out.push_back(static_cast<char>((n >> 16) & 0xFF));
+        if (pad < 2) out.push_back(static_cast<char>((n >> 8) & 0xFF));
+        if (pad < 1) out.push_back(static_cast<char>(n & 0xFF));
+    }
+    return out;
+}
 }  // namespace
 
 void LeaderboardClient::set_replay_provider(ReplayProvider provider) { replay_provider() = std::move(provider); }
@@ -61,6 +91,9 @@ namespace {
 
 constexpr std::string_view LEADERBOARD_FILE = "leaderboard.php";
 constexpr std::string_view SUBMIT_FILE = "submit-score.php";
+constexpr std::string_view REPLAY_FILE = "replay.php";
+// A replay is a few KB a minute of battle; an answer holding more is no replay of ours.
+constexpr std::size_t MAX_FETCHED_REPLAY_BYTES = 1u << 20;
 constexpr std::string_view SAVE_WARNING = "Could not save pending leaderboard scores.";
 constexpr std::string_view REFUSED_SAVE_WARNING = "Could not save refused leaderboard scores.";
 // The service's error text is shown in the log only; a longer one is cut.
@@ -349,6 +382,10 @@ void LeaderboardClient::free_when_done(LeaderboardJob job) {
             leaderboard_loaded.connect(*this, "free_when_done", [this](const nlohmann::json&) { queue_free(); });
             leaderboard_failed.connect(*this, "free_when_done", done);
             break;
+        case LeaderboardJob::replay:
+            replay_loaded.connect(*this, "free_when_done", [this](const std::string&) { queue_free(); });
+            replay_failed.connect(*this, "free_when_done", [this](const std::string&) { queue_free(); });
+            break;
     }
 }
 
@@ -385,6 +422,36 @@ void LeaderboardClient::_on_leaderboard_completed(engine::HttpResultKind kind, i
     } else {
         leaderboard_failed.emit();
     }
+}
+
+void LeaderboardClient::fetch_replay(std::int64_t submission_id) {
+    if (!_is_enabled() || submission_id < 1) {
+        replay_failed.emit(std::string(REPLAY_OFFLINE_TEXT));
+        return;
+    }
+    engine::HttpRequest& request = _request_node(_replay_request, "ReplayRequest");
+    request.request_completed.connect(*this, "replay", [this](engine::HttpResultKind kind, int status,
+                                                              const std::string& body) {
+        _on_replay_completed(kind, status, body);
+    });
+    const std::string base = endpoint_url(REPLAY_FILE);
+    request.set_timeout(_request_timeout_seconds);
+    if (base.empty() || request.request(base + "?submission_id=" + std::to_string(submission_id)) != engine::HttpError::none)
+        replay_failed.emit(std::string(REPLAY_OFFLINE_TEXT));
+}
+
+void LeaderboardClient::_on_replay_completed(engine::HttpResultKind kind, int status, const std::string& body) {
+    if (kind != engine::HttpResultKind::success) return replay_failed.emit(std::string(REPLAY_OFFLINE_TEXT));
+    if (status == 404) return replay_failed.emit(std::string(REPLAY_NOT_FOUND_TEXT));
+    const auto data = accepted_service_answer(kind, status, body);
+    const nlohmann::json* replay = data && data->contains("replay") ? &(*data)["replay"] : nullptr;
+    if (replay == nullptr || !replay->is_string() ||
+        replay->get_ref<const std::string&>().size() > MAX_FETCHED_REPLAY_BYTES / 3 * 4) {
+        return replay_failed.emit(std::string(REPLAY_UNAVAILABLE_TEXT));
+    }
+    std::optional<std::string> bytes = bytes_of_base64(replay->get_ref<const std::string&>());
+    if (!bytes || bytes->empty()) return replay_failed.emit(std::string(REPLAY_UNAVAILABLE_TEXT));
+    replay_loaded.emit(*bytes);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -74,6 +74,7 @@ enum class LeaderboardJob {
     submit,  ///< queue a score: ends on score_submitted, score_refused or score_submit_failed (the battle)
     flush,   ///< send the queue: ends on pending_queue_flushed or score_submit_failed (menus, map)
     fetch,   ///< read the table: ends on leaderboard_loaded or leaderboard_failed (map)
+    replay,  ///< fetch a kept replay: ends on replay_loaded or replay_failed (map's WATCH)
 };
 
 class LeaderboardClient : public engine::Node {
@@ -98,6 +99,10 @@ public:
     static constexpr std::string_view API_KEY_PLACEHOLDER = "PUT_YOUR_SERVER_KEY_HERE_NOW";
     /// Whole-request limit of every fetch and submission, seconds.
     static constexpr double REQUEST_TIMEOUT_SECONDS = 10.0;
+    /// What replay_failed says, short enough for the map to show as it is.
+    static constexpr std::string_view REPLAY_OFFLINE_TEXT = "OFFLINE: THE REPLAY COULD NOT BE FETCHED";
+    static constexpr std::string_view REPLAY_NOT_FOUND_TEXT = "THE SERVICE NO LONGER HOLDS THIS REPLAY";
+    static constexpr std::string_view REPLAY_UNAVAILABLE_TEXT = "THE REPLAY COULD NOT BE FETCHED";
 
     // --- identity and platform (class-level) --------------------------------------------
     /// This device's client id ("<unix seconds>-<random u32>"): the stored one, or a new one made,
@@ -145,6 +150,11 @@ public:
     /// disabled, without an address, or while this client's previous fetch is in flight).
     void fetch_leaderboard();
 
+    /// Asks the service for the replay kept with its stored record `submission_id` (the table's
+    /// `submission_id` beside a best with `has_replay`); answers with replay_loaded (the replay
+    /// file's bytes) or replay_failed (a short reason, one of the REPLAY_*_TEXT).
+    void fetch_replay(std::int64_t submission_id);
+
     /// Builds a submission record for location number `location_id` (from 1) with the battle's
     /// final score, the campaign total and the statistics record (an object; empty when omitted),
     /// appends it to the queue, saves the queue file and flushes.
@@ -177,6 +187,10 @@ public:
     engine::Signal<const nlohmann::json&> leaderboard_loaded;
     /// The fetch did not succeed.
     engine::Signal<> leaderboard_failed;
+    /// A kept replay arrived: the file's bytes, valid during the emit only.
+    engine::Signal<const std::string&> replay_loaded;
+    /// No replay: offline, none kept (404), or an answer that holds none; the reason to show.
+    engine::Signal<const std::string&> replay_failed;
     /// The service did not take the record under its current settings (see `settings_refusal`):
     /// it moved behind the others and the chain goes on; it is sent again at a later flush.
     engine::Signal<> score_deferred;
@@ -197,6 +211,7 @@ private:
                                             std::int64_t campaign_total, const nlohmann::json& stats) const;
     engine::HttpRequest& _request_node(engine::WeakRef<engine::HttpRequest>& slot, const char* name);
     void _on_leaderboard_completed(engine::HttpResultKind kind, int status, const std::string& body);
+    void _on_replay_completed(engine::HttpResultKind kind, int status, const std::string& body);
     void _on_submit_completed(engine::HttpResultKind kind, int status, const std::string& body);
     void _set_aside_refused_record(const std::string& reason);
     void _defer_record(const std::string& reason);
@@ -210,6 +225,7 @@ private:
     std::vector<nlohmann::json> _pending_scores;
     engine::WeakRef<engine::HttpRequest> _leaderboard_request;
     engine::WeakRef<engine::HttpRequest> _submit_request;
+    engine::WeakRef<engine::HttpRequest> _replay_request;
     std::string _active_submission_id;
     std::set<std::string> _deferred_ids;  // held back by the service's settings in this flush
     bool _flush_in_progress = false;

@@ -25,6 +25,9 @@ namespace skyrend {
 namespace {
 /// The shake settings are off, half and full: anything else is taken to the nearest.
 int nearest_shake(int value) { return value < 25 ? 0 : value < 75 ? 50 : 100; }
+/// Where options.cfg keeps the difficulty: a section of its own.
+constexpr std::string_view DIFFICULTY_SECTION = "difficulty";
+constexpr std::string_view DIFFICULTY_KEY = "setting";
 }  // namespace
 
 namespace {
@@ -166,6 +169,7 @@ void OptionsManager::load_options() {
     hints_enabled = true;
     screen_shake_percent = 100;
     reduced_flashing = false;
+    difficulty = Difficulty::normal;
 
     // A missing or unreadable file leaves the defaults, silently; values are not clamped here.
     const engine::IniLoadResult loaded = engine::load_ini_file(OPTIONS_PATH);
@@ -187,7 +191,11 @@ void OptionsManager::load_options() {
             screen_shake_percent = nearest_shake(static_cast<int>(engine::ini_to_int(*v, screen_shake_percent)));
         if (const auto* v = file.find("video", "reduced_flashing"))
             reduced_flashing = engine::ini_to_bool(*v, reduced_flashing);
+        // An unknown name (a newer game's setting) plays NORMAL.
+        if (const auto* v = file.find(DIFFICULTY_SECTION, DIFFICULTY_KEY))
+            difficulty = parse_difficulty(engine::ini_to_text(*v)).value_or(Difficulty::normal);
     }
+    saved_difficulty_ = difficulty;
 
     _ensure_sfx_bus();
     _apply_effects_volume();
@@ -239,6 +247,12 @@ void OptionsManager::set_reduced_flashing(bool value) {
     _save_options();
 }
 
+void OptionsManager::set_difficulty(Difficulty value) {
+    difficulty = value;
+    saved_difficulty_ = value;
+    _save_options();
+}
+
 const char* OptionsManager::screen_shake_name(int percent) {
     switch (nearest_shake(percent)) {
         case 0: return "OFF";
@@ -265,6 +279,7 @@ void OptionsManager::_save_options() const {
     file.set("controls", "hints_enabled", hints_enabled);
     file.set("video", "screen_shake_percent", std::int64_t{screen_shake_percent});
     file.set("video", "reduced_flashing", reduced_flashing);
+    file.set(DIFFICULTY_SECTION, DIFFICULTY_KEY, std::string(difficulty_name(saved_difficulty_)));
     engine::queue_ini_save(OPTIONS_PATH, file, "Could not save audio options.");
 }
 

@@ -27,6 +27,7 @@
 #include "engine/core/random.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/tween.h"
+#include "game/systems/difficulty.h"
 
 namespace skyrend {
 
@@ -111,6 +112,9 @@ public:
     int screen_shake_percent = 100;
     /// No red flash over the screen when hit, and a gentler low-health vignette.
     bool reduced_flashing = false;
+    /// The difficulty of the next battle (a battle keeps the one it started with). Set straight
+    /// on the field (a developer's --difficulty), it holds for this run and is never saved.
+    Difficulty difficulty = Difficulty::normal;
 
     /// Reads options.cfg over the defaults and applies volumes and window mode; runs at start.
     void load_options();
@@ -127,6 +131,8 @@ public:
     /// Stores the nearest of 0, 50 and 100, and saves.
     void set_screen_shake_percent(int value);
     void set_reduced_flashing(bool value);
+    /// Stores it and saves; the next battle is fought at it.
+    void set_difficulty(Difficulty value);
     /// "OFF", "HALF" or "FULL" for a shake setting.
     static const char* screen_shake_name(int percent);
 
@@ -181,6 +187,7 @@ public:
     void _exit_tree() override;
 
 private:
+    Difficulty saved_difficulty_ = Difficulty::normal;  ///< what options.cfg holds
     void _start();
     void _ensure_sfx_bus() const;
     /// A player of its own for one sound on `bus`, gone once it ends (`on_end` first); null when

@@ -11,6 +11,7 @@
 #include "engine/files/save_queue.h"
 #include "engine/platform/platform.h"
 #include "game/systems/campaign_state.h"
+#include "game/systems/relaxed_scores.h"
 
 namespace skyrend {
 
@@ -244,8 +245,12 @@ void ScoreStore::reset_scores() {
     d.loaded = true;
     if (engine::file_exists(SAVE_PATH))
         engine::queue_removal(SAVE_PATH, "Could not delete score save at " + std::string(SAVE_PATH) + ".");
+    RelaxedScores::reset_scores();  // a new campaign starts without RELAXED bests too
 }
 
-void ScoreStore::reset() { data() = ScoreData{}; }
+void ScoreStore::reset() {
+    data() = ScoreData{};
+    RelaxedScores::reset();
+}
 
 }  // namespace skyrend

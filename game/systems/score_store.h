@@ -63,7 +63,7 @@ public:
     static bool submit_location_score(int location_id, std::int64_t location_score,
                                       const nlohmann::json& stats = nlohmann::json::object());
 
-    /// Forgets every record and deletes the file.
+    /// Forgets every record and deletes the file, and the RELAXED bests with them.
     static void reset_scores();
 
     /// Adds `source` into `target` leaf by leaf: nested dictionaries recursively (replacing a
@@ -74,7 +74,8 @@ public:
     /// A statistics value as a whole number: numbers cut toward zero, true 1, anything else 0.
     static std::int64_t whole_number(const nlohmann::json& value);
 
-    /// Forgets everything in memory, as at process start (tests, a changed save folder).
+    /// Forgets everything in memory (RELAXED bests too), as at process start (tests, a changed
+    /// save folder).
     static void reset();
 
 private:

@@ -172,6 +172,12 @@ engine::Button* MainMenu::_first_main_button() const {
 
 void MainMenu::_show_main_buttons() { _show_column(*menu); }
 
+bool MainMenu::_main_buttons_at_rest() const {
+    const auto shown = [](const engine::Control* c) { return c != nullptr && c->is_visible_in_tree(); };
+    return shown(menu) && !version_blocking_active && !(help != nullptr && help->is_open()) &&
+           !shown(version_blocking_overlay) && !shown(version_notice_overlay);
+}
+
 void MainMenu::_on_options_pressed() {
     // Alt+Enter or F11 may have changed the window since the column was built.
     if (const OptionsManager* o = OptionsManager::instance(); o != nullptr && fullscreen_check_box != nullptr)

@@ -86,6 +86,7 @@ public:
     engine::CheckBox* hints_check_box = nullptr;   ///< the battle's first-time hints
     engine::Button* screen_shake_button = nullptr; ///< "SCREEN SHAKE: FULL", then HALF, then OFF
     engine::CheckBox* reduced_flashing_check_box = nullptr;
+    engine::Button* difficulty_button = nullptr;   ///< "DIFFICULTY: NORMAL", then RELAXED
     engine::Slider* music_slider = nullptr;        ///< 0 to 100 in steps of 5
     engine::Label* music_label = nullptr;          ///< "MUSIC %d%%"
     engine::Slider* sfx_slider = nullptr;          ///< 0 to 100 in steps of 5
@@ -127,6 +128,8 @@ public:
     engine::Button* _first_main_button() const;
     /// "BACK" and "CANCEL": back to the main buttons.
     void _show_main_buttons();
+    /// The main buttons show and nothing covers them (no help page, no version overlay).
+    bool _main_buttons_at_rest() const;
     /// "NEW GAME": the confirmation when a save exists, else the name dialog; ignored while blocked.
     void _on_new_game_pressed();
     /// "MAP": loads the campaign and opens the map; ignored while blocked.
@@ -137,6 +140,7 @@ public:
     void _open_help(HelpPage page);
     /// "SCREEN SHAKE: " and the setting's name.
     static std::string _screen_shake_text();
+    static std::string _difficulty_text();
     /// "EXIT": quits the game.
     void _on_exit_pressed();
 

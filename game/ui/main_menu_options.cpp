@@ -83,6 +83,11 @@ std::string MainMenu::_screen_shake_text() {
     return std::string("SCREEN SHAKE: ") + OptionsManager::screen_shake_name(o != nullptr ? o->screen_shake_percent : 100);
 }
 
+std::string MainMenu::_difficulty_text() {
+    const OptionsManager* o = OptionsManager::instance();
+    return std::string("DIFFICULTY: ") + difficulty_label(o != nullptr ? o->difficulty : Difficulty::normal);
+}
+
 void MainMenu::_build_options_menu() {
     options_menu = &_add_column("OptionsMenu", OPTIONS_WIDTH, OPTIONS_GAP);
     _add_column_title(*options_menu, "OPTIONS");
@@ -121,6 +126,12 @@ void MainMenu::_build_options_menu() {
         *options_menu, "REDUCED FLASHING", options != nullptr && options->reduced_flashing, [](bool on) {
             if (OptionsManager* o = OptionsManager::instance()) o->set_reduced_flashing(on);
         });
+    difficulty_button = &options_menu->add_child(_make_menu_button(_difficulty_text(), [this] {
+        OptionsManager* o = OptionsManager::instance();
+        if (o == nullptr) return;
+        o->set_difficulty(o->difficulty == Difficulty::normal ? Difficulty::relaxed : Difficulty::normal);
+        difficulty_button->set_text(_difficulty_text());
+    }));
     controls_button = &options_menu->add_child(_make_menu_button("CONTROLS", [this] { _open_help(HelpPage::controls); }));
     options_menu->add_child(_make_menu_button("BACK", [this] { _show_main_buttons(); }));
     options_menu->hide();

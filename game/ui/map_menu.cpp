@@ -1,4 +1,6 @@
 #include "game/ui/map_menu.h"
+#include "game/ui/map_difficulty.h"
+#include "game/ui/map_marker_badges.h"
 
 // Building the map screen.
 // Contents: location states and marker looks · building the screen · header · side panels ·
@@ -12,6 +14,7 @@
 #include "engine/ui/containers.h"
 #include "engine/core/log.h"
 #include "engine/files/paths.h"
+#include "engine/render/canvas.h"
 #include "engine/ui/panel.h"
 #include "engine/render/text_fit.h"
 #include "game/replay/replay_controls.h"
@@ -71,6 +74,8 @@ constexpr Vec2 POPUP_THREE_BUTTON_SIZE{128.0, 50.0};
 constexpr int POPUP_WATCH_FONT_SIZE = 24;
 
 constexpr engine::Rect2 BACK_BUTTON_BOX{{500.0, 640.0}, {280.0, 50.0}};
+// Between the side panels, just above BACK.
+constexpr engine::Rect2 WATCH_MESSAGE_BOX{{360.0, 602.0}, {560.0, 32.0}};
 
 /// A control that only groups others: sized by hand, letting the pointer through.
 template <class T>
@@ -224,6 +229,7 @@ void MapMenu::_build() {
     _add_leaderboard_panel();
     for (int n = 1; n <= count; ++n) _add_marker(n);
     _add_back_button();
+    _add_watch_message();
     _add_location_popup();
     if (engine::Control* first = _first_focus()) first->grab_focus();
 }
@@ -331,9 +337,9 @@ void MapMenu::_set_cell_text(engine::Label& cell, const CellText& text, int font
 void MapMenu::_add_header() {
     add_label(*this, "Header", "SELECT LOCATION", UiStyle::_make_map_title_label_settings(),
               {{0.0, HEADER_TOP}, {VIEWPORT_WIDTH, HEADER_BOTTOM - HEADER_TOP}}, HAlign::center);
-    char text[64];
-    std::snprintf(text, sizeof text, "%d / %d DEFENDED", CampaignState::get_freed_count(),
-                  CampaignState::get_location_count());
+    char text[96];
+    std::snprintf(text, sizeof text, "%d / %d DEFENDED - %s", CampaignState::get_freed_count(),
+                  CampaignState::get_location_count(), map_difficulty_note().c_str());
     progress_label = &add_label(*this, "ProgressLabel", text, UiStyle::_make_small_label_settings(PROGRESS_FONT_SIZE),
                                 {{0.0, PROGRESS_TOP}, {VIEWPORT_WIDTH, PROGRESS_BOTTOM - PROGRESS_TOP}},
                                 HAlign::center);
@@ -343,12 +349,21 @@ void MapMenu::_add_header() {
 // side panels
 // ---------------------------------------------------------------------------------------------
 
+MapMenu::CellText MapMenu::_best_cell(const MapBest& best) {
+    CellText cell = CellText::number(best.score);
+    if (best.relaxed) {  // a RELAXED best says so wherever it shows
+        cell.text = RELAXED_BEST_MARK + cell.text;
+        if (!cell.shorter.empty()) cell.shorter = RELAXED_BEST_MARK + cell.shorter;
+    }
+    return cell;
+}
+
 void MapMenu::_add_score_panel() {
     const int name_size = _location_name_font_size();
     const SidePanel parts =
         add_side_panel(*this, "ScorePanel", PANEL_MARGIN, "CAMPAIGN", {"#", "LOCATION", "STATUS", "BEST"},
                        {HAlign::left, HAlign::left, HAlign::center, HAlign::right}, CampaignState::get_player_name(),
-                       CellText::number(ScoreStore::get_total_score()));
+                       _best_cell(map_shown_total_best()));
     campaign_summary_player_label = parts.summary_player;
     campaign_summary_score_label = parts.summary_score;
     campaign_scroll = parts.scroll;
@@ -356,7 +371,7 @@ void MapMenu::_add_score_panel() {
     for (int n = 1; n <= CampaignState::get_location_count(); ++n) {
         _add_table_row(*campaign_rows, "Row" + std::to_string(n), TABLE_ROW_HEIGHT,
                        {_format_location_number(n), CampaignState::get_location_name(n), _get_location_state_text(n),
-                       CellText::number(ScoreStore::get_location_high_score(n))},
+                       _best_cell(map_shown_location_best(n))},
                       {HAlign::left, HAlign::left, HAlign::center, HAlign::right}, name_size);
     }
 }
@@ -433,8 +448,9 @@ void MapMenu::_add_marker(int location_id) {
     marker.set_disabled(!CampaignState::is_unlocked(location_id));
 
     marker.set_tooltip_text(CampaignState::get_location_name(location_id) + " - " +
-                            _get_location_state_text(location_id) + " - Best " +
-                            format_number(ScoreStore::get_location_high_score(location_id)));
+                            _get_location_state_text(location_id) + " - " + map_best_caption() + " " +
+                            format_number(map_shown_location_best(location_id).score));
+    if (auto badge = make_marker_badge(location_badge(location_id), MARKER_SIZE)) marker.add_child(std::move(badge));
     marker.pressed.connect(*this, [this, location_id] { _show_location_popup(location_id); });
     _connect_button_hover_sfx(marker);
     marker_buttons[location_id] = &marker;
@@ -450,6 +466,82 @@ void MapMenu::_add_back_button() {
     back.set_rect(BACK_BUTTON_BOX);
     back.pressed.connect(*this, [this] { _on_back_pressed(); });
     back_button = &back;
+}
+
+void MapMenu::_add_watch_message() {
+    watch_message_label = &add_label(*this, "WatchMessage", "", UiStyle::_make_small_label_settings(WATCH_MESSAGE_FONT_SIZE),
+                                     WATCH_MESSAGE_BOX, HAlign::center);
+    watch_message_label->set_custom_minimum_size(WATCH_MESSAGE_BOX.size);
+    watch_message_label->set_clip_text(true);
+    watch_message_label->hide();
+}
+
+// ---------------------------------------------------------------------------------------------
+// online bests: the verified mark and WATCH
+// ---------------------------------------------------------------------------------------------
+
+VerifiedMark::VerifiedMark() : engine::Control("VerifiedMark") {
+    set_custom_minimum_size({VERIFIED_MARK_WIDTH, TABLE_ROW_HEIGHT});
+    set_size({VERIFIED_MARK_WIDTH, TABLE_ROW_HEIGHT});
+    set_size_flags_horizontal(engine::SizeFlags::shrink_begin);
+    set_size_flags_vertical(engine::SizeFlags::shrink_begin);
+    set_pointer_filter(engine::PointerFilter::ignore);
+    set_tooltip_text("VERIFIED: the service played this battle back");
+}
+
+void VerifiedMark::_draw(engine::Canvas& canvas) {
+    constexpr int SEGMENTS = 16;
+    const double radius = size().x * 0.5;
+    const Vec2 centre{radius, size().y * 0.5};
+    std::array<Vec2, SEGMENTS> disc;
+    for (int i = 0; i < SEGMENTS; ++i) {
+        const double a = 2.0 * 3.14159265358979323846 * i / SEGMENTS;  // drawing only, never the battle
+        disc[static_cast<std::size_t>(i)] = centre + Vec2{std::cos(a), std::sin(a)} * radius;
+    }
+    canvas.draw_polygon(disc, UiStyle::COLOR_FREED);
+    const std::array<Vec2, 3> tick = {centre + Vec2{-radius * 0.5, 0.0}, centre + Vec2{-radius * 0.1, radius * 0.4},
+                                      centre + Vec2{radius * 0.55, -radius * 0.45}};
+    canvas.draw_polyline(tick, UiStyle::COLOR_INK, 2.0);
+}
+
+namespace {
+// The play triangle's room at the button's left, pixels.
+constexpr double WATCH_TRIANGLE_ROOM = 14.0;
+}  // namespace
+
+WatchOnlineButton::WatchOnlineButton(std::int64_t submission_id, const std::string& score_text, Vec2 size)
+    : engine::Button("WatchButton", score_text), _submission_id(submission_id) {
+    _apply_menu_button_theme(*this, size, TABLE_FONT_SIZE);
+    // The map's button looks, with room for the triangle and none wasted around the score.
+    for (const auto state : {engine::ButtonState::normal, engine::ButtonState::hover, engine::ButtonState::pressed,
+                             engine::ButtonState::disabled}) {
+        if (const engine::BoxStyle* look = style(state)) {
+            engine::BoxStyle compact = *look;
+            compact.border_width = engine::BoxSides::all(2.0);
+            compact.content_margin = {WATCH_TRIANGLE_ROOM, 0.0, 4.0, 0.0};
+            set_style(state, compact);
+        }
+    }
+    set_text_align(HAlign::right);
+    set_size(size);
+    set_size_flags_horizontal(engine::SizeFlags::shrink_begin);
+    set_size_flags_vertical(engine::SizeFlags::shrink_begin);
+    set_tooltip_text("WATCH this battle");
+    // The largest of the table's sizes at which the score fits beside the triangle.
+    const double room = size.x - WATCH_TRIANGLE_ROOM - 4.0 - 4.0;
+    for (const int font_size : {TABLE_FONT_SIZE, TABLE_FONT_SIZE - 4, TABLE_FONT_SIZE - 8}) {
+        set_font_size(font_size);
+        if (engine::measure_text(score_text, resolve_text_style(text_style())).x <= room) break;
+    }
+}
+
+void WatchOnlineButton::_draw(engine::Canvas& canvas) {
+    engine::Button::_draw(canvas);
+    const double mid = size().y * 0.5;
+    const std::array<Vec2, 3> triangle = {Vec2{5.0, mid - 6.0}, Vec2{5.0, mid + 6.0}, Vec2{13.0, mid}};
+    const engine::ButtonState state = draw_state();
+    const std::optional<engine::Color> own = text_color(state);
+    canvas.draw_polygon(triangle, own ? *own : UiStyle::COLOR_GOLD);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -519,7 +611,7 @@ engine::TextureRef MapMenu::_load_location_preview(int location_id) {
 
 void MapMenu::_update_watch_best_button() {
     if (popup_watch_best_button == nullptr || popup_start_button == nullptr || popup_cancel_button == nullptr) return;
-    const std::optional<Replay> best = ReplayStore::best_for(popup_location_id);
+    const std::optional<Replay> best = ReplayStore::best_for(popup_location_id, map_difficulty());
     const bool shown = best.has_value();
     popup_watch_best_button->set_visible(shown);
     // One from another version of the game or its game.ini says so and cannot be pressed.
@@ -534,7 +626,7 @@ void MapMenu::_update_watch_best_button() {
 }
 
 void MapMenu::_on_watch_best_pressed() {
-    std::optional<Replay> best = ReplayStore::best_for(popup_location_id);
+    std::optional<Replay> best = ReplayStore::best_for(popup_location_id, map_difficulty());
     if (!best) return;
     if (auto refused = ReplaySession::watch(std::move(*best))) {
         engine::log_warning(*refused);

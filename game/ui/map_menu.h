@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/weak_ref.h"
 #include "engine/math/color.h"
 #include "engine/math/vec2.h"
 #include "engine/render/texture.h"
@@ -35,6 +36,7 @@
 #include "engine/ui/picture.h"
 #include "engine/ui/scroll_area.h"
 #include "game/systems/ui_style.h"
+#include "game/ui/map_difficulty.h"
 
 namespace skyrend {
 
@@ -84,6 +86,15 @@ inline constexpr const char* OWN_RECORDS_TITLE = "YOUR BEST BATTLES";
 inline constexpr const char* LEADERBOARD_OFFLINE_TEXT = "OFFLINE";
 /// The flash of a newly unlocked marker (#ffe56a).
 inline constexpr engine::Color COLOR_UNLOCK_FLASH = UiStyle::COLOR_GOLD;
+/// Width of the mark beside an online best the service verified: it fits between the table's
+/// last column and the scroll bar.
+inline constexpr double VERIFIED_MARK_WIDTH = 12.0;
+/// What the map says while an online best's replay is on its way, and when it cannot be played.
+inline constexpr const char* FETCHING_REPLAY_TEXT = "FETCHING THE REPLAY...";
+inline constexpr int WATCH_MESSAGE_FONT_SIZE = 22;
+inline constexpr const char* DAMAGED_REPLAY_TEXT = "THE SERVICE'S REPLAY IS DAMAGED";
+/// Seconds a message about an online replay stays.
+inline constexpr double WATCH_MESSAGE_SECONDS = 4.0;
 }  // namespace map_menu
 
 // ---------------------------------------------------------------------------------------------
@@ -120,6 +131,26 @@ class MapMarker : public engine::Button {
 public:
     MapMarker(std::string name, std::string text) : engine::Button(std::move(name), std::move(text)) {}
     engine::Vec2 _get_minimum_size() const override { return {map_menu::MARKER_SIZE, map_menu::MARKER_SIZE}; }
+};
+
+/// The mark beside an online best whose battle the service played back and found as claimed:
+/// a light green disc with a dark tick, drawn (the shipped font has no tick glyph).
+class VerifiedMark : public engine::Control {
+public:
+    VerifiedMark();
+    void _draw(engine::Canvas& canvas) override;
+};
+
+/// An online best whose replay the service holds: the score, as a button with a "play" triangle
+/// before it; pressing it fetches the replay and watches it.
+class WatchOnlineButton : public engine::Button {
+public:
+    WatchOnlineButton(std::int64_t submission_id, const std::string& score_text, engine::Vec2 size);
+    std::int64_t submission_id() const { return _submission_id; }
+    void _draw(engine::Canvas& canvas) override;
+
+private:
+    std::int64_t _submission_id;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -166,6 +197,9 @@ public:
     engine::Button* popup_watch_best_button = nullptr;
     /// The location the pop-up shows and "START" starts (1-based).
     int popup_location_id = 1;
+    /// A short message about an online replay (fetching, offline, gone, another version); hidden
+    /// WATCH_MESSAGE_SECONDS after it was last set.
+    engine::Label* watch_message_label = nullptr;
 
     // --- operations -----------------------------------------------------------------------
     /// Opens the pop-up for a location (clamped to 1 … location count): its number, name and
@@ -187,6 +221,14 @@ public:
     void _fetch_remote_leaderboard();
     /// Fills the leaderboard panel from the service's answer (see the leaderboard client).
     void _fill_leaderboard_panel(const nlohmann::json& data);
+    /// An online best's WATCH: fetches the replay the service keeps with record `submission_id`
+    /// and watches it, coming back to the map; a failure says why and the map stays as it is.
+    /// Does nothing while a fetch is on its way.
+    void _on_watch_online_pressed(std::int64_t submission_id);
+    /// Plays a replay the service sent, or says why it cannot be played.
+    void _watch_fetched_replay(const std::string& bytes);
+    /// Shows `text` under the map for WATCH_MESSAGE_SECONDS.
+    void _show_watch_message(const std::string& text);
     /// Sends the offline queue through a client that removes itself when done.
     void _flush_pending_leaderboard_scores();
     /// Pulses the marker of the location freed by the last victory, once.
@@ -206,6 +248,8 @@ public:
         std::string text;
         std::string shorter;  ///< empty: none
     };
+    /// A best as the campaign table shows it ("R 1,720" for a RELAXED one).
+    static CellText _best_cell(const MapBest& best);
     /// A table cell: a label in the small text style, exactly `size`, its text fitted to its
     /// width (`_set_cell_text`).
     static std::unique_ptr<engine::Label> _make_score_cell(const CellText& text, engine::Vec2 size,
@@ -236,6 +280,7 @@ private:
     void _add_leaderboard_panel();
     void _add_marker(int location_id);
     void _add_back_button();
+    void _add_watch_message();
     /// The control focused when the map opens: the first open location not yet freed.
     engine::Control* _first_focus() const;
     void _add_location_popup();
@@ -243,6 +288,8 @@ private:
     void _prepare_highlight(engine::Control& marker);
 
     bool _built = false;
+    engine::WeakRef<engine::Node> _replay_fetch;  ///< the client fetching an online replay
+    int _watch_message_serial = 0;                ///< so an older message's timer leaves a newer one
 };
 
 }  // namespace skyrend

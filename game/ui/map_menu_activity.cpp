@@ -1,6 +1,7 @@
 // What the map does once it is built: the online table, the offline queue, the highlights of
 // the locations just freed and unlocked, the location pop-up and the scene changes.
-// Contents: first frame · leaderboard · queue · highlights · pop-up and scene changes
+// Contents: first frame · leaderboard · watching an online best · queue · highlights · pop-up and
+// scene changes
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,9 +9,13 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_tree.h"
 #include "engine/core/tween.h"
 #include "engine/render/text_fit.h"
+#include "game/replay/replay_controls.h"
+#include "game/replay/replay_file.h"
+#include "game/replay/replay_session.h"
 #include "game/systems/number_format.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/leaderboard_client.h"
@@ -128,6 +133,22 @@ long long score_of(const json& record) {
     return it == record.end() ? 0 : as_whole_number(*it);
 }
 
+/// True only for a boolean true: a service that does not send the field marks nothing.
+bool flag_of(const json& record, const char* key) {
+    const auto it = record.find(key);
+    return it != record.end() && it->is_boolean() && it->get<bool>();
+}
+
+/// The stored record whose replay the service holds, from `has_replay` and `submission_id`; 0
+/// when it holds none (or an older service says nothing of replays).
+std::int64_t watchable_submission(const json& record) {
+    if (!flag_of(record, "has_replay")) return 0;
+    const auto it = record.find("submission_id");
+    if (it == record.end() || !(it->is_number_integer() || it->is_number_unsigned())) return 0;
+    const long long id = as_whole_number(*it);
+    return id > 0 ? id : 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -181,12 +202,61 @@ void MapMenu::_fill_leaderboard_panel(const json& data) {
     for (int n = 1; n <= CampaignState::get_location_count(); ++n) {
         const auto found = by_level.find(CampaignState::get_location_id(n));
         const json& entry = found == by_level.end() ? NO_ENTRY : found->second;
-        _add_table_row(*leaderboard_rows, "Row" + std::to_string(n), TABLE_ROW_HEIGHT,
-                       {_format_location_number(n), CampaignState::get_location_name(n), player_or_dash(entry),
-                        CellText::number(score_of(entry))},
-                       {engine::HAlign::left, engine::HAlign::left, engine::HAlign::left, engine::HAlign::right},
-                       _location_name_font_size());
+        engine::Row& row =
+            _add_table_row(*leaderboard_rows, "Row" + std::to_string(n), TABLE_ROW_HEIGHT,
+                           {_format_location_number(n), CampaignState::get_location_name(n), player_or_dash(entry),
+                            CellText::number(score_of(entry))},
+                           {engine::HAlign::left, engine::HAlign::left, engine::HAlign::left, engine::HAlign::right},
+                           _location_name_font_size());
+        // A best whose replay the service holds is a WATCH button in the score's place.
+        if (const std::int64_t submission = watchable_submission(entry); submission > 0) {
+            if (auto* best = dynamic_cast<engine::Label*>(row.get_node("Best"))) {
+                const std::string shown = best->text();
+                row.remove_child(*best);
+                auto& watch = row.add_child(
+                    std::make_unique<WatchOnlineButton>(submission, shown, engine::Vec2{LEADERBOARD_TABLE_COLUMNS[3], TABLE_ROW_HEIGHT}));
+                watch.pressed.connect(*this, [this, submission] { _on_watch_online_pressed(submission); });
+            }
+        }
+        if (flag_of(entry, "verified")) row.add_child(std::make_unique<VerifiedMark>());
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// watching an online best
+// ---------------------------------------------------------------------------------------------
+
+void MapMenu::_on_watch_online_pressed(std::int64_t submission_id) {
+    if (_replay_fetch.get() != nullptr) return;  // one fetch at a time
+    auto& client = create_child<LeaderboardClient>("ReplayFetchClient");
+    client.free_when_done(LeaderboardJob::replay);
+    client.replay_loaded.connect(*this, [this](const std::string& bytes) { _watch_fetched_replay(bytes); });
+    client.replay_failed.connect(*this, [this](const std::string& reason) { _show_watch_message(reason); });
+    _replay_fetch = client.weak_ref<engine::Node>();
+    _show_watch_message(FETCHING_REPLAY_TEXT);
+    client.fetch_replay(submission_id);
+}
+
+void MapMenu::_watch_fetched_replay(const std::string& bytes) {
+    std::variant<Replay, ReplayError> read = decode_replay(bytes);
+    if (const auto* damaged = std::get_if<ReplayError>(&read)) {
+        engine::log_warning("Could not watch the online replay: " + damaged->reason);
+        return _show_watch_message(DAMAGED_REPLAY_TEXT);
+    }
+    // Another version of the game, or another game.ini: it says so and does not play.
+    if (const auto refused = ReplaySession::watch(std::move(std::get<Replay>(read)))) return _show_watch_message(*refused);
+    ReplayControls::set_exit_scene("MapMenu");
+    if (engine::SceneTree* t = tree()) t->change_scene("Main");
+}
+
+void MapMenu::_show_watch_message(const std::string& text) {
+    if (watch_message_label == nullptr) return;
+    _set_cell_text(*watch_message_label, text, WATCH_MESSAGE_FONT_SIZE);
+    watch_message_label->show();
+    const int serial = ++_watch_message_serial;
+    start_timer(WATCH_MESSAGE_SECONDS, [this, serial] {
+        if (serial == _watch_message_serial && watch_message_label != nullptr) watch_message_label->hide();
+    }, engine::RunsDuringPause::yes);
 }
 
 // ---------------------------------------------------------------------------------------------

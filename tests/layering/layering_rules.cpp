@@ -122,6 +122,10 @@ std::optional<std::string> game_rule(const std::string& from, const std::string&
         return "game/battle includes nothing from game/replay, game/ui, game/autopilot or game/scenes: they use it";
     if (own == "game/replay" && above_replays)
         return "game/replay includes nothing from game/ui, game/autopilot or game/scenes: they use it";
+    // The main menu's attract demo stands on the menu, the battle, the replays and the autopilot;
+    // only the scene builders and the game's set-up call it.
+    if (floor == "game/attract" && own != "game/attract" && own != "game/scenes" && own != "game")
+        return "only game/scenes and the game's set-up include game/attract: the demo uses the rest of game/";
     return std::nullopt;
 }
 

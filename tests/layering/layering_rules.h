@@ -3,7 +3,8 @@
 //
 // Bottom up: engine/ (its modules in the order engine/CMakeLists.txt lists them), game/systems,
 // the combatants (game/effects, game/projectiles, game/player, game/enemies), game/battle and the
-// rest of game/, then app/. server/ stands apart and uses only what server/CMakeLists.txt links.
+// rest of game/ (game/attract, the menu's demo, on top), then app/. server/ stands apart and uses
+// only what server/CMakeLists.txt links.
 #include <filesystem>
 #include <map>
 #include <optional>

@@ -135,6 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "game/replay includes nothing from game/ui"},
         IncludeCase{"game/replay/replay_session.cpp", "game/autopilot/autopilot.h",
                     "game/replay includes nothing from"},
+        IncludeCase{"game/attract/attract_demo.cpp", "game/autopilot/autopilot.h", ""},
+        IncludeCase{"game/attract/menu_idle_timer.cpp", "game/ui/main_menu.h", ""},
+        IncludeCase{"game/scenes/battle_scene.cpp", "game/attract/attract_demo.h", ""},
+        IncludeCase{"game/game_setup.cpp", "game/attract/attract_demo.h", ""},
+        IncludeCase{"game/ui/main_menu.cpp", "game/attract/menu_idle_timer.h", "only game/scenes and the game's set-up"},
+        IncludeCase{"game/battle/battle_controller.cpp", "game/attract/attract_demo.h",
+                    "only game/scenes and the game's set-up"},
         IncludeCase{"game/ui/main_menu.cpp", "app/skyrend/options.h", "game/ includes nothing from app/ or server/"},
         IncludeCase{"game/enemies/aircraft.cpp", "server/store.h", "game/ includes nothing from app/ or server/"},
         // The server: only what it links.

@@ -172,6 +172,48 @@ TEST_F(GameEndToEnd, AServiceCheckingReplaysStoresAWonBattleItPlayedAndRefusesOn
     EXPECT_NE(log.find("POST /submit-score.php 422"), std::string::npos) << log;
 }
 
+// The verified best in the map's online table is a WATCH button: the game fetches its replay
+// from the service and plays it in the replay watch mode, which stores and queues nothing.
+TEST_F(GameEndToEnd, TheMapWatchesAVerifiedOnlineBestFetchedFromTheService) {
+    const int port = free_port();
+    const std::string pack = make_pack(port);
+    auto server = start_server(port, {"--pack", pack, "--verify-replays", "--game-binary", SKYREND_GAME_BIN});
+    play(pack, "Main", 750, "battle.png", /*fire=*/true);
+    ASSERT_EQ(pending_queue(), Json::array());
+    const Json data = table();
+    ASSERT_EQ(data["levels"].size(), 1u) << data.dump();
+    EXPECT_EQ(data["levels"][0]["verified"], true);
+    EXPECT_EQ(data["levels"][0]["has_replay"], true);
+    const std::string scores_before = read_file(dir.file("save/scores.cfg"));
+
+    // WATCH sits where the first row's best is: the online panel at x 926, its rows from y 250,
+    // the best column 160 px into the row. The table comes within the first frames; the click
+    // waits for it (frames run faster than the network answers).
+    write_file(dir.file("watch.txt"), "300 click 1189 264\n");
+    const std::vector<std::string> args = {SKYREND_GAME_BIN, "--headless", "--seed", "7", "--fixed-dt", "0.0333333",
+                                           "--scene", "MapMenu", "--frames", "900", "--pack-dir", pack, "--save-dir",
+                                           dir.file("save"), "--input-script", dir.file("watch.txt"), "--screenshot",
+                                           dir.file("watching.png")};
+    std::string err;
+    ASSERT_EQ(run_program(args, dir.file("watch-game"), nullptr, &err), 0) << err;
+    play(pack, "MapMenu", 150, "map.png");
+
+    const std::string log = read_file(dir.file("access.log"));
+    EXPECT_NE(log.find("GET /replay.php 200"), std::string::npos) << log;
+    const Picture watching(dir.file("watching.png")), battle(dir.file("battle.png")), map(dir.file("map.png"));
+    ASSERT_TRUE(watching.surface && battle.surface && map.surface) << IMG_GetError();
+    // A battle, not the map (its BACK button is gone), with the REPLAY tag a battle of one's own lacks.
+    EXPECT_GT(watching.differing_pixels(map, 500, 640, 280, 50), 280 * 50 / 4);
+    EXPECT_GT(watching.differing_pixels(battle, 24, 80, 200, 40), 200);
+    // Watching stored no score and sent nothing.
+    EXPECT_EQ(read_file(dir.file("save/scores.cfg")), scores_before);
+    EXPECT_EQ(pending_queue(), Json::array());
+    ScoreDatabase db(*parse_database_url("sqlite:" + dir.file("scores.db")));
+    EXPECT_EQ(db.submission_count(), 1);
+    server->signal(SIGTERM);
+    EXPECT_EQ(server->wait(), 0);
+}
+
 TEST_F(GameEndToEnd, AWonBattleReachesTheServerAndTheMapShowsItOnline) {
     auto server = start_server(0);
     const std::string pack = make_pack(server_port);

@@ -32,7 +32,9 @@ TEST_F(ServiceTest, AcceptedSubmissionShowsInTheTableAndARepeatStoresNothingNew)
     const Json data = json_of(table);
     EXPECT_EQ(data["ok"], true);
     EXPECT_EQ(data["global_best"], Json({{"player_name", "ACE"}, {"score", 1200}}));
-    EXPECT_EQ(data["levels"], Json::array({{{"level_id", "zelenka_fields"}, {"player_name", "ACE"}, {"score", 1200}}}));
+    // Sent without a replay to a service that checks none: unverified, nothing to watch.
+    EXPECT_EQ(data["levels"], Json::array({{{"level_id", "zelenka_fields"}, {"player_name", "ACE"}, {"score", 1200},
+                                            {"verified", false}, {"has_replay", false}, {"submission_id", 1}}}));
 }
 
 TEST_F(ServiceTest, BestScorePerLocationTiesGoToTheEarlierAndOnlyTheRunningCampaignCounts) {
@@ -55,8 +57,10 @@ TEST_F(ServiceTest, BestScorePerLocationTiesGoToTheEarlierAndOnlyTheRunningCampa
     const Json data = json_of(client.Get("/leaderboard.php"));
     EXPECT_EQ(data["global_best"], Json({{"player_name", "BRODNO"}, {"score", 900}}));
     ASSERT_EQ(data["levels"].size(), 2u);
-    EXPECT_EQ(data["levels"][0], Json({{"level_id", "zelenka_fields"}, {"player_name", "FIRST"}, {"score", 500}}));
-    EXPECT_EQ(data["levels"][1], Json({{"level_id", "brodno_crossing"}, {"player_name", "BRODNO"}, {"score", 900}}));
+    EXPECT_EQ(data["levels"][0], Json({{"level_id", "zelenka_fields"}, {"player_name", "FIRST"}, {"score", 500},
+                                       {"verified", false}, {"has_replay", false}, {"submission_id", 1}}));
+    EXPECT_EQ(data["levels"][1], Json({{"level_id", "brodno_crossing"}, {"player_name", "BRODNO"}, {"score", 900},
+                                       {"verified", false}, {"has_replay", false}, {"submission_id", 4}}));
 
     // Once campaign 2 is started, only its submissions count (the table in memory is read
     // again within a second).

@@ -79,6 +79,26 @@ TEST_F(ReplaySubmission, AVerifiedRecordIsStoredAndEveryForgeryIsRefusedWith422A
     EXPECT_EQ(service.database().submission_count(), 2);
 }
 
+TEST_F(ReplaySubmission, AVerifiedScoreIsMarkedInTheTableAndItsReplayIsGivenBackAsSent) {
+    RunningService service(config(true));
+    auto client = service.client();
+    ASSERT_EQ(post_record(client, record_with(&won_->bytes, won_->claim.score, "m-genuine").dump())->status, 200);
+    Json unchecked = record_with(nullptr, 99, "m-none");
+    unchecked["level_id"] = LEVEL_IDS.at(1);
+    unchecked["level_number"] = 2;
+    ASSERT_EQ(post_record(client, unchecked.dump())->status, 200);
+    const Json table = json_of(client.Get("/leaderboard.php"));
+    ASSERT_EQ(table["levels"].size(), 2u) << table.dump();
+    EXPECT_EQ(table["levels"][0]["verified"], true);
+    EXPECT_EQ(table["levels"][0]["has_replay"], true);
+    EXPECT_EQ(table["levels"][1]["verified"], false);  // no replay: counted, not verified
+    EXPECT_EQ(table["levels"][1]["has_replay"], false);
+    const Json answer =
+        json_of(client.Get("/replay.php?submission_id=" + table["levels"][0]["submission_id"].dump()));
+    EXPECT_EQ(answer["verified"], true);
+    EXPECT_EQ(decode_base64(answer.value("replay", "")), won_->bytes);
+}
+
 TEST_F(ReplaySubmission, RequiredReplaysRefuseARecordWithoutOne) {
     RunningService service(config(true, true));
     auto client = service.client();

@@ -187,17 +187,20 @@ TEST(ConnectionPool, ConnectionsUnusedForTheIdleTimeAreClosed) {
     TempDir dir;
     ScoreDatabase database(*parse_database_url("sqlite:" + dir.file("scores.db")), 8, std::chrono::seconds(1));
     database.migrate();
-    // Three at once: three connections open, then idle.
-    std::vector<std::thread> users;
-    std::atomic<int> inside{0};
-    for (int t = 0; t < 3; ++t) {
-        users.emplace_back([&] {
-            ++inside;
-            while (inside < 3) std::this_thread::yield();
-            for (int i = 0; i < 300; ++i) database.submission_count();
-        });
+    // Three at once: several connections open, then idle. On a loaded machine the three threads
+    // may run one after another, so they go again until two queries did overlap.
+    for (int round = 0; round < 50 && database.open_connections() < 2; ++round) {
+        std::vector<std::thread> users;
+        std::atomic<int> inside{0};
+        for (int t = 0; t < 3; ++t) {
+            users.emplace_back([&] {
+                ++inside;
+                while (inside < 3) std::this_thread::yield();
+                for (int i = 0; i < 300; ++i) database.submission_count();
+            });
+        }
+        for (auto& u : users) u.join();
     }
-    for (auto& u : users) u.join();
     ASSERT_GE(database.open_connections(), 2u) << "the three never overlapped";
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     database.submission_count();  // the idle ones are closed; this one opens afresh

@@ -34,7 +34,7 @@ TEST_F(ServerProcessTest, CheckConfigReportsAUsableSetUpWithoutItsKeys) {
     EXPECT_EQ(run({"--check-config", "--keys-file", dir.file("keys"), "--access-log", "off"}, &out, &err), 0) << err;
     EXPECT_NE(out.find("configuration OK"), std::string::npos) << out;
     EXPECT_NE(out.find("keys: 1"), std::string::npos) << out;
-    EXPECT_NE(out.find("schema 3"), std::string::npos) << out;
+    EXPECT_NE(out.find("schema " + std::to_string(ScoreDatabase::SCHEMA_VERSION)), std::string::npos) << out;
     EXPECT_EQ(out.find("a-very-secret-key"), std::string::npos);
     EXPECT_EQ(err.find("a-very-secret-key"), std::string::npos);
 

@@ -617,9 +617,12 @@ TEST_F(TurretVisualsTest, TheBarDrawsSegmentsOverItsFrame) {
     const auto frame = render();
     ASSERT_TRUE(frame);
     const auto to8 = [](Color c) { return engine::Rgba8{Color::to_byte(c.r), Color::to_byte(c.g), Color::to_byte(c.b), 255}; };
-    // Bar origin (640, 696); segment i spans x 581 + 12i … 591 + 12i, its fill 1 px inside.
+    // Bar origin (640, 696); segment i spans x 581 + 12i … 591 + 12i, its fill 1 px inside
+    // (y 697 … 702). Half health is stage 1: the lit fills are cut across their middle rows
+    // (y 699, 700) in the border's ink; the empty ones are plain.
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(frame->pixel(586 + 12 * i, 700), to8(i < 5 ? hex("#fbf236") : hex("#46475c"))) << i;
+        EXPECT_EQ(frame->pixel(586 + 12 * i, 698), to8(i < 5 ? hex("#fbf236") : hex("#46475c"))) << i;
+        EXPECT_EQ(frame->pixel(586 + 12 * i, 700), to8(i < 5 ? hex("#1e1834") : hex("#46475c"))) << i;
         EXPECT_EQ(frame->pixel(581 + 12 * i, 700), to8(hex("#1e1834"))) << i;
     }
     // The gold frame around it, and the shield to its left.

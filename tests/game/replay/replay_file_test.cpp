@@ -84,6 +84,7 @@ void expect_same(const Replay& a, const Replay& b) {
     EXPECT_EQ(a.header.start_time, b.header.start_time);
     EXPECT_EQ(a.header.touch_controls, b.header.touch_controls);
     EXPECT_EQ(a.header.step_seconds, b.header.step_seconds);
+    EXPECT_EQ(a.header.difficulty, b.header.difficulty);
     ASSERT_EQ(a.inputs.size(), b.inputs.size());
     for (std::size_t i = 0; i < a.inputs.size(); ++i) {
         const auto &x = a.inputs[i], &y = b.inputs[i];
@@ -175,6 +176,40 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"resealedButCut",
                [](std::string b) { return reseal(b.substr(0, b.size() - 20)); }, "damaged or cut short"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A NORMAL battle is written in the first format, byte for byte as before difficulties; a RELAXED
+// one in the second, which names it after the step.
+TEST(ReplayFile, TheDifficultyIsKeptAndNormalFilesStayInTheFirstFormat) {
+    Replay normal = sample();
+    const std::string normal_bytes = skyrend::encode_replay(normal);
+    EXPECT_EQ(static_cast<unsigned char>(normal_bytes[7]), skyrend::REPLAY_FORMAT_VERSION);
+
+    Replay relaxed = sample();
+    relaxed.header.difficulty = skyrend::Difficulty::relaxed;
+    const std::string relaxed_bytes = skyrend::encode_replay(relaxed);
+    EXPECT_EQ(static_cast<unsigned char>(relaxed_bytes[7]), skyrend::REPLAY_FORMAT_WITH_DIFFICULTY);
+    EXPECT_EQ(relaxed_bytes.size(), normal_bytes.size() + 1 + std::string("relaxed").size());
+    auto read = skyrend::decode_replay(relaxed_bytes);
+    ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayError>(read).reason;
+    expect_same(relaxed, std::get<Replay>(read));
+}
+
+TEST(ReplayFile, ADifficultyThisGameHasNotIsRefused) {
+    Replay relaxed = sample();
+    relaxed.header.difficulty = skyrend::Difficulty::relaxed;
+    std::string body = skyrend::encode_replay(relaxed);
+    body.resize(body.size() - 8);
+    for (const char* other : {"nightmare", "normal"}) {  // the second format never names NORMAL
+        std::string changed = body;
+        const auto at = changed.find("relaxed");
+        ASSERT_NE(at, std::string::npos);
+        changed.replace(at - 1, 8, std::string(1, static_cast<char>(std::string(other).size())) + other);
+        auto read = skyrend::decode_replay(reseal(changed));
+        ASSERT_TRUE(std::holds_alternative<ReplayError>(read)) << other;
+        EXPECT_NE(std::get<ReplayError>(read).reason.find("difficulty this game has not"), std::string::npos)
+            << std::get<ReplayError>(read).reason;
+    }
+}
 
 TEST(ReplayFile, AHugeCountInAResealedFileIsRefusedWithoutAllocatingIt) {
     Replay r = sample();

@@ -71,6 +71,23 @@ TEST_F(ReplayStoreTest, TheLastBattlesGoRoundTheirSlotsAndTheOldestGoes) {
     EXPECT_EQ(ReplayStore::last_kept_path(), ReplayStore::recent_path(1));
 }
 
+// A RELAXED win is kept as the location's RELAXED best, never over the normal one, however high.
+TEST_F(ReplayStoreTest, ARelaxedWinHasABestOfItsOwn) {
+    ReplayStore::keep(battle(3, ReplayOutcome::won, 500, 1));
+    Replay relaxed = battle(3, ReplayOutcome::won, 2000, 2);
+    relaxed.header.difficulty = skyrend::Difficulty::relaxed;
+    ReplayStore::keep(relaxed);
+    engine::wait_for_saves();
+    const auto normal = ReplayStore::best_for(3);
+    ASSERT_TRUE(normal.has_value());
+    EXPECT_EQ(normal->end.score, 500);
+    const auto gentle = ReplayStore::best_for(3, skyrend::Difficulty::relaxed);
+    ASSERT_TRUE(gentle.has_value());
+    EXPECT_EQ(gentle->end.score, 2000);
+    EXPECT_EQ(gentle->header.difficulty, skyrend::Difficulty::relaxed);
+    EXPECT_NE(ReplayStore::best_path(3, skyrend::Difficulty::relaxed), ReplayStore::best_path(3));
+}
+
 TEST_F(ReplayStoreTest, OnlyABetterWinBecomesTheLocationsBest) {
     struct Step {
         int location;

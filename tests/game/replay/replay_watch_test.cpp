@@ -7,6 +7,8 @@
 #include "engine/files/save_queue.h"
 #include "engine/ui/button.h"
 #include "game/battle/battle_controller.h"
+#include "game/battle/battle_hints.h"
+#include "game/systems/how_to_play.h"
 #include "game/replay/replay_controls.h"
 #include "game/replay/replay_store.h"
 #include "game/ui/map_menu.h"
@@ -167,6 +169,28 @@ TEST_F(WatchInGame, ARestartPlaysTheSameBattleFromItsFirstFrame) {
         frames(1);
     EXPECT_TRUE(skyrend::ReplaySession::verdict().matched) << skyrend::ReplaySession::verdict().reason;
     EXPECT_EQ(skyrend::ReplaySession::verdict().score, won_->end.score);
+}
+
+TEST_F(WatchInGame, WatchingMarksNoHintSeenAndLeavesTheRulesForThePlayersOwnFirstBattle) {
+    // A campaign just begun: its rules are due and no hint has been seen.
+    std::optional<std::string> refused;
+    ASSERT_TRUE(skyrend_test::start_headless(game, [&] {
+        skyrend::CampaignState::new_game("ACE");
+        skyrend::CampaignState::mark_due(skyrend::HOW_TO_PLAY_SEEN_KEY);
+        refused = skyrend::ReplaySession::watch(*won_);
+    }));
+    ASSERT_FALSE(refused);
+    game.app->tree().change_scene("Main");
+    frames(1);
+    ASSERT_NE(battle(), nullptr);
+    EXPECT_FALSE(battle()->help_before_battle) << "the rules would hold the replay still while its input ran on";
+    EXPECT_GT(won_->end.frames, 0u);
+    for (int i = 0; i < static_cast<int>(won_->end.frames) + 5 && !skyrend::ReplaySession::verdict().ended; ++i)
+        frames(1);
+    EXPECT_TRUE(skyrend::ReplaySession::verdict().matched) << skyrend::ReplaySession::verdict().reason;
+    EXPECT_GT(battle()->stats.enemy_spawn_counts["paratrooper"], 0) << "the battle had a hint to give";
+    EXPECT_FALSE(skyrend::CampaignState::has_seen(skyrend::battle_hint_key(skyrend::BattleHint::paratrooper)));
+    EXPECT_TRUE(skyrend::CampaignState::is_due(skyrend::HOW_TO_PLAY_SEEN_KEY));
 }
 
 TEST_F(WatchInGame, TheMapOffersTheLocationsBestAndPlaysIt) {

@@ -93,6 +93,15 @@ public:
         std::lock_guard lock(mutex_);
         fetch_answer_ = std::move(answer);
     }
+    void answer_replays(Answer answer) {
+        std::lock_guard lock(mutex_);
+        replay_answer_ = std::move(answer);
+    }
+    /// The query of each replay.php request so far.
+    std::vector<std::string> replay_queries() const {
+        std::lock_guard lock(mutex_);
+        return replay_queries_;
+    }
     /// Lets every held answer go.
     void release() { gate_.open(); }
 
@@ -127,6 +136,15 @@ private:
             _answer(answer, response);
             --in_flight_;
         });
+        routes.Get("/replay.php", [this](const httplib::Request& request, httplib::Response& response) {
+            Answer answer;
+            {
+                std::lock_guard lock(mutex_);
+                replay_queries_.push_back(request.get_param_value("submission_id"));
+                answer = replay_answer_;
+            }
+            _answer(answer, response);
+        });
         routes.Get("/leaderboard.php", [this](const httplib::Request& request, httplib::Response& response) {
             ++fetches_;
             if (request.has_header("X-API-Key")) fetch_sent_a_key_ = true;
@@ -148,6 +166,8 @@ private:
     std::vector<Answer> submit_answers_;
     std::size_t submit_answer_index_ = 0;
     Answer fetch_answer_{.body = R"({"ok":true,"levels":[]})"};
+    Answer replay_answer_{.status = 404, .body = R"({"ok":false,"error":"submission_id: no replay is kept"})"};
+    std::vector<std::string> replay_queries_;
     std::vector<Received> submissions_;
     std::atomic<int> fetches_{0};
     std::atomic<bool> fetch_sent_a_key_{false};
@@ -1096,6 +1116,71 @@ TEST_F(LeaderboardTest, FetchHandsOverTheWholeAnswerWithoutSendingTheKey) {
     EXPECT_EQ(events.order, std::vector<std::string>{"loaded"});
     EXPECT_EQ(events.data, table);
     EXPECT_FALSE(service.fetch_sent_a_key());
+}
+
+// A kept replay comes as base64 in the service's JSON: its bytes are handed over, and anything
+// else fails with the short reason the map shows.
+TEST_F(LeaderboardTest, AReplayFetchHandsOverItsBytesOrSaysWhyNot) {
+    FakeService service;
+    configure(true, service.base_url());
+    const auto kept = [](const std::string& replay) { return Answer{.body = R"({"ok":true,"replay":")" + replay + R"("})"}; };
+    const std::string unavailable(LeaderboardClient::REPLAY_UNAVAILABLE_TEXT);
+    struct Case {
+        const char* what;
+        Answer answer;
+        std::string bytes;   // handed over ...
+        std::string reason;  // ... or the failure's reason
+    };
+    const Case cases[] = {
+        {"three bytes", kept("U0tZ"), "SKY", ""},
+        {"one padding", kept("U0s="), "SK", ""},
+        {"two padding", kept("Uw=="), "S", ""},
+        {"binary", kept("AP8AgA=="), std::string("\x00\xff\x00\x80", 4), ""},
+        {"cut short", kept("U0t"), "", unavailable},
+        {"padding inside", kept("U0=Z"), "", unavailable},
+        {"three paddings", kept("U==="), "", unavailable},
+        {"padding then more", kept("Uw==Uw=="), "", unavailable},
+        {"not the alphabet", kept("U0t!"), "", unavailable},
+        {"empty", kept(""), "", unavailable},
+        {"not a text", {.body = R"({"ok":true,"replay":5})"}, "", unavailable},
+        {"no replay", {.body = R"({"ok":true})"}, "", unavailable},
+        {"not ok", {.body = R"({"ok":false,"replay":"U0tZ"})"}, "", unavailable},
+        {"server error", {.status = 500, .body = R"({"ok":true,"replay":"U0tZ"})"}, "", unavailable},
+        {"not kept", {.status = 404, .body = R"({"ok":false})"}, "", std::string(LeaderboardClient::REPLAY_NOT_FOUND_TEXT)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        service.answer_replays(c.answer);
+        auto& client = scene_->create_child<LeaderboardClient>();
+        std::vector<std::string> loaded, failed;
+        client.replay_loaded.connect(*scene_, [&loaded](const std::string& bytes) { loaded.push_back(bytes); });
+        client.replay_failed.connect(*scene_, [&failed](const std::string& reason) { failed.push_back(reason); });
+        client.fetch_replay(42);
+        ASSERT_TRUE(step_until([&] { return !loaded.empty() || !failed.empty(); }));
+        EXPECT_EQ(loaded, c.reason.empty() ? std::vector<std::string>{c.bytes} : std::vector<std::string>{});
+        EXPECT_EQ(failed, c.reason.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.reason});
+        client.queue_free();
+        step_frames(1);
+    }
+    EXPECT_EQ(service.replay_queries(), std::vector<std::string>(std::size(cases), "42"));
+
+    // No answer in time, and a service switched off: offline, and the latter asks nothing.
+    const std::string offline(LeaderboardClient::REPLAY_OFFLINE_TEXT);
+    service.answer_replays({.hold = true});
+    for (const bool enabled : {true, false}) {
+        configure(enabled, service.base_url());
+        auto& client = scene_->create_child<LeaderboardClient>();
+        client.set_request_timeout(0.2);
+        std::vector<std::string> failed;
+        client.replay_failed.connect(*scene_, [&failed](const std::string& reason) { failed.push_back(reason); });
+        client.fetch_replay(42);
+        ASSERT_TRUE(step_until([&] { return !failed.empty(); }));
+        EXPECT_EQ(failed, std::vector<std::string>{offline});
+        client.queue_free();
+        step_frames(1);
+    }
+    service.release();
+    EXPECT_EQ(service.replay_queries().size(), std::size(cases) + 1);
 }
 
 TEST_F(LeaderboardTest, ASecondFetchWhileTheFirstIsInFlightFailsAtOnce) {

@@ -23,9 +23,13 @@
 #include "engine/render/text_fit.h"
 #include "engine/ui/gui.h"
 #include "game/scenes/menu_scenes_map.h"
+#include "game/replay/replay_file.h"
+#include "game/replay/replay_session.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/leaderboard_client.h"
 #include "game/systems/options_manager.h"
+#include "game/systems/options_manager.h"
+#include "game/systems/relaxed_scores.h"
 #include "game/systems/score_store.h"
 #include "game/systems/ui_style.h"
 #include "tests/engine/net/loopback_server.h"
@@ -335,7 +339,7 @@ TEST_F(MapMenuTest, TablesShowEveryLocationWithItsStateAndBest) {
     CampaignState::complete_location(1);
     MapMenu& menu = open_map();
 
-    EXPECT_EQ(menu.progress_label->text(), "1 / 3 DEFENDED");
+    EXPECT_EQ(menu.progress_label->text(), "1 / 3 DEFENDED - NORMAL");
     EXPECT_EQ(menu.campaign_summary_player_label->text(), "An Exceedingly Long Name");
     EXPECT_EQ(menu.campaign_summary_player_label->size(), engine::Vec2(224.0, 30.0)) << "cut off, never stretched";
     EXPECT_TRUE(menu.campaign_summary_player_label->clip_text());
@@ -365,6 +369,28 @@ TEST_F(MapMenuTest, TablesShowEveryLocationWithItsStateAndBest) {
     EXPECT_EQ(menu.marker_buttons.at(3)->tooltip_text(), "Gamma - OPEN - Best 450");
     EXPECT_EQ(menu.marker_buttons.at(1)->global_rect().center(), engine::Vec2(300.0, 400.0));
     EXPECT_EQ(menu.leaderboard_summary_player_label->text(), "ONLINE SCORES OFF") << "the empty panel says why";
+}
+
+// At RELAXED the map says so and shows the RELAXED bests, each marked, never the normal ones;
+// freed and locked markers carry their shapes whatever the difficulty.
+TEST_F(MapMenuTest, AtRelaxedTheMapSaysSoAndShowsTheRelaxedBestsMarked) {
+    write_game_ini(THREE_LOCATIONS);
+    CampaignState::new_game("Ada");
+    ASSERT_TRUE(ScoreStore::submit_location_score(1, 120));
+    ASSERT_TRUE(skyrend::RelaxedScores::submit_location_score(1, 900));
+    ASSERT_TRUE(skyrend::RelaxedScores::submit_location_score(2, 50));
+    CampaignState::complete_location(1);
+    write_save("options.cfg", "[difficulty]\nsetting = \"relaxed\"\n");
+    MapMenu& menu = open_map();
+
+    EXPECT_EQ(menu.progress_label->text(), "1 / 3 DEFENDED - RELAXED (R: RELAXED BESTS)");
+    EXPECT_EQ(menu.campaign_summary_score_label->text(), "R 950");
+    const std::array<const char*, 3> bests = {"R 900", "R 50", "R 0"};
+    for (std::size_t i = 0; i < bests.size(); ++i)
+        EXPECT_EQ(cell_text(*menu.campaign_rows->child(i), "Best"), bests[i]) << i;
+    EXPECT_EQ(menu.marker_buttons.at(1)->tooltip_text(), "Alpha - FREED - Relaxed best 900");
+    EXPECT_NE(menu.marker_buttons.at(1)->get_node("Badge"), nullptr) << "freed: a tick";
+    EXPECT_EQ(menu.marker_buttons.at(2)->get_node("Badge"), nullptr) << "open: none";
 }
 
 // With the game's type, every cell of both tables fits its column: the whole text in the
@@ -558,6 +584,12 @@ public:
                   response.status = fetch_status_;
                   response.set_content(table_, "application/json");
               });
+              routes.Get("/replay.php", [this](const httplib::Request& request, httplib::Response& response) {
+                  std::lock_guard lock(mutex_);
+                  replay_queries_.push_back(request.get_param_value("submission_id"));
+                  response.status = replay_status_;
+                  response.set_content(replay_body_, "application/json");
+              });
               routes.Post("/submit-score.php", [this](const httplib::Request& request, httplib::Response& response) {
                   {
                       std::lock_guard lock(mutex_);
@@ -575,6 +607,17 @@ public:
         std::lock_guard lock(mutex_);
         return submitted_;
     }
+    /// What replay.php answers from now on.
+    void answer_replays(int status, std::string body) {
+        std::lock_guard lock(mutex_);
+        replay_status_ = status;
+        replay_body_ = std::move(body);
+    }
+    /// The submission_id of each replay.php request so far.
+    std::vector<std::string> replay_queries() const {
+        std::lock_guard lock(mutex_);
+        return replay_queries_;
+    }
     std::atomic<int> fetches{0};
 
 private:
@@ -582,6 +625,9 @@ private:
     std::string table_;
     mutable std::mutex mutex_;
     std::vector<std::string> submitted_;
+    int replay_status_ = 404;
+    std::string replay_body_ = R"({"ok":false,"error":"submission_id: no replay is kept for this submission"})";
+    std::vector<std::string> replay_queries_;
     engine::test::LoopbackServer server_;
 };
 
@@ -618,6 +664,12 @@ TEST_F(MapMenuTest, FillsTheLeaderboardAndSendsTheQueueWhenOnline) {
             static constexpr const char* CELLS[] = {"Number", "Location", "Third", "Best"};
             EXPECT_EQ(cell_text(*rows[i], CELLS[c]), expected[i][c]) << "row " << i << " " << CELLS[c];
         }
+    }
+
+    // An answer that says nothing of verified scores or replays (an older service) marks none.
+    for (const engine::Node* row : rows) {
+        EXPECT_EQ(row->get_node("VerifiedMark"), nullptr);
+        EXPECT_EQ(row->get_node("WatchButton"), nullptr);
     }
 
     ASSERT_EQ(service.submitted().size(), 1u);
@@ -777,3 +829,152 @@ TEST_F(MapMenuTest, TheFocusStartsOnTheNextLocationToFree) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Verified online bests and watching them
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// A table with one best the service verified and holds the replay of, one verified without a
+// replay, and one whose fields are of the wrong types (they mark nothing).
+constexpr const char* MARKED_TABLE = R"({"ok":true,"levels":[
+    {"level_id":"alpha","player_name":"Bo","score":150,"verified":true,"has_replay":true,"submission_id":7},
+    {"level_id":"beta","player_name":"Cy","score":90,"verified":true,"has_replay":false,"submission_id":8},
+    {"level_id":"gamma","player_name":"Di","score":40,"verified":"true","has_replay":true,"submission_id":"9"}]})";
+
+/// A replay this game can watch (its version and game.ini), or one of another version.
+std::string replay_answer(const std::string& game_version) {
+    skyrend::Replay replay;
+    replay.header.game_version = game_version;
+    replay.header.config_digest = skyrend::ReplaySession::config_digest();
+    replay.header.location = 1;
+    replay.header.player_name = "Bo";
+    replay.end = {.outcome = skyrend::ReplayOutcome::won, .score = 150, .frames = 60, .checksum = 0};
+    const std::string bytes = skyrend::encode_replay(replay);
+    // The service's base64, written out here so the test does not share the game's decoder.
+    static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+        text += ALPHABET[(n >> 18) & 63];
+        text += ALPHABET[(n >> 12) & 63];
+        text += i + 1 < bytes.size() ? ALPHABET[(n >> 6) & 63] : '=';
+        text += i + 2 < bytes.size() ? ALPHABET[n & 63] : '=';
+    }
+    return nlohmann::json{{"ok", true}, {"submission_id", 7}, {"replay", text}}.dump();
+}
+
+}  // namespace
+
+TEST_F(MapMenuTest, VerifiedBestsAreMarkedAndHeldReplaysGetAWatchButton) {
+    const FakeLeaderboard service(200, MARKED_TABLE);
+    write_game_ini(std::string(THREE_LOCATIONS) + service.ini());
+    MapMenu& menu = open_map();
+    ASSERT_TRUE(step_until([&] { return clients_gone(); }));
+    step();
+    const auto rows = live_rows(*menu.leaderboard_rows);
+    ASSERT_EQ(rows.size(), 3u);
+    struct Expected {
+        bool marked;
+        bool watch;
+        const char* score;
+    };
+    const Expected expected[] = {{true, true, "150"}, {true, false, "90"}, {false, false, "40"}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_EQ(rows[i]->get_node("VerifiedMark") != nullptr, expected[i].marked);
+        const auto* watch = rows[i]->get_node_as<skyrend::WatchOnlineButton>("WatchButton");
+        EXPECT_EQ(watch != nullptr, expected[i].watch);
+        // The score stays in view either way: on the button, or in its cell.
+        EXPECT_EQ(watch ? watch->text() : cell_text(*rows[i], "Best"), expected[i].score);
+        if (watch) {
+            EXPECT_EQ(watch->submission_id(), 7);
+        }
+    }
+    // The row with both keeps within the scroll area, clear of its bar.
+    const auto* row = dynamic_cast<const engine::Control*>(rows[0]);
+    ASSERT_NE(row, nullptr);
+    EXPECT_LE(row->size().x, menu.leaderboard_scroll->size().x - 4.0);
+}
+
+TEST_F(MapMenuTest, WatchFetchesTheHeldReplayAndEveryFailureSaysWhyAndKeepsTheMap) {
+    const std::string version = "0.3.1";
+    const std::string pack = std::string(THREE_LOCATIONS) + "[game]\ngame_version = \"" + version + "\"\n";
+    struct Case {
+        const char* what;
+        int status;
+        std::string body;
+        std::string says;  // empty: it plays
+    };
+    const Case cases[] = {
+        {"not kept", 404, R"({"ok":false,"error":"submission_id: no replay is kept for this submission"})",
+         std::string(skyrend::LeaderboardClient::REPLAY_NOT_FOUND_TEXT)},
+        {"server error", 503, R"({"ok":false,"error":"busy"})",
+         std::string(skyrend::LeaderboardClient::REPLAY_UNAVAILABLE_TEXT)},
+        {"not base64", 200, R"({"ok":true,"replay":"not base64!"})",
+         std::string(skyrend::LeaderboardClient::REPLAY_UNAVAILABLE_TEXT)},
+        {"no replay file", 200, R"({"ok":true,"replay":"bm90IGEgcmVwbGF5"})", skyrend::map_menu::DAMAGED_REPLAY_TEXT},
+        // A replay's body is made once the case's game.ini is written (the replay names its digest).
+        {"another version", 200, "0.0.9", "This replay is from version 0.0.9 of the game"},
+        {"watchable", 200, version, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeLeaderboard service(200, MARKED_TABLE);
+        write_game_ini(pack + service.ini());
+        service.answer_replays(c.status, c.body.starts_with("0.") ? replay_answer(c.body) : c.body);
+        engine::LogCapture quiet;
+        MapMenu& menu = open_map();
+        ASSERT_TRUE(step_until([&] { return clients_gone(); }));
+        step();
+        auto* watch = live_rows(*menu.leaderboard_rows)[0]->get_node_as<skyrend::WatchOnlineButton>("WatchButton");
+        ASSERT_NE(watch, nullptr);
+        click(*watch);
+        ASSERT_TRUE(step_until([&] { return scene_name() != "MapMenu" || clients_gone(); }));
+        step();
+        EXPECT_EQ(service.replay_queries(), std::vector<std::string>{"7"});
+        if (c.says.empty()) {
+            EXPECT_EQ(scene_name(), "Main");
+            EXPECT_TRUE(skyrend::ReplaySession::watching());
+            ASSERT_NE(skyrend::ReplaySession::watched(), nullptr);
+            EXPECT_EQ(skyrend::ReplaySession::watched()->header.player_name, "Bo");
+        } else {
+            EXPECT_EQ(scene_name(), "MapMenu");
+            EXPECT_FALSE(skyrend::ReplaySession::watching());
+            ASSERT_NE(map(), nullptr);
+            EXPECT_TRUE(map()->watch_message_label->visible());
+            EXPECT_NE(map()->watch_message_label->text().find(c.says.substr(0, 20)), std::string::npos)
+                << map()->watch_message_label->text();
+            // The message goes after a while; the map goes on.
+            step(static_cast<int>(skyrend::map_menu::WATCH_MESSAGE_SECONDS * 60) + 2);
+            EXPECT_FALSE(map()->watch_message_label->visible());
+        }
+        EXPECT_TRUE(service.submitted().empty()) << "watching queues nothing";
+        skyrend::ReplaySession::stop_watching();
+        skyrend::ReplaySession::reset();
+    }
+}
+
+TEST_F(MapMenuTest, WatchWithTheServiceGoneSaysOffline) {
+    std::string ini;
+    {
+        FakeLeaderboard service(200, MARKED_TABLE);
+        ini = service.ini();
+        write_game_ini(std::string(THREE_LOCATIONS) + ini);
+        open_map();
+        ASSERT_TRUE(step_until([&] { return clients_gone(); }));
+        step();
+    }  // the service stops before WATCH is pressed
+    MapMenu& menu = *map();
+    auto* watch = live_rows(*menu.leaderboard_rows)[0]->get_node_as<skyrend::WatchOnlineButton>("WatchButton");
+    ASSERT_NE(watch, nullptr);
+    engine::LogCapture quiet;
+    click(*watch);
+    ASSERT_TRUE(step_until([&] { return clients_gone(); }, std::chrono::seconds(15)));
+    EXPECT_EQ(scene_name(), "MapMenu");
+    EXPECT_TRUE(menu.watch_message_label->visible());
+    EXPECT_TRUE(menu.watch_message_label->text().starts_with("OFFLINE")) << menu.watch_message_label->text();
+}
