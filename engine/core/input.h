@@ -17,8 +17,25 @@ enum class Key : std::uint8_t {
     // its left stick pushed well over to a side: menus walk with it as with the arrows, while
     // the battle aims with the stick's own deflection.
     pad_a, pad_b, pad_start, pad_fire, pad_stick_left, pad_stick_right, pad_stick_up, pad_stick_down,
+    // Added later, so only ever appended: a recorded replay keeps keys by their number. The
+    // gamepad's other buttons (pad_lt is the left trigger pulled past its point), then the rest
+    // of the keyboard a player may bind a battle action to.
+    pad_x, pad_y, pad_lb, pad_rb, pad_lt, pad_back, pad_l3, pad_r3,
+    b, c, e, f, g, h, i, j, k, l, m, n, o, p, q, t, u, v, x, y, z,
+    num0, num1, num2, num3, num4, num5, num6, num7, num8, num9,
+    kp0, kp1, kp2, kp3, kp4, kp5, kp6, kp7, kp8, kp9,
+    ctrl, insert, page_up, page_down, comma, period, slash, semicolon, apostrophe,
+    left_bracket, right_bracket, minus, equals, backslash, backquote,
+    f5, f6, f7, f8, f9, f10, f12,
     count
 };
+
+/// A key only a gamepad makes (its d-pad arrives as the arrows, which the keyboard has too).
+constexpr bool is_gamepad_key(Key k) {
+    return (k >= Key::pad_a && k <= Key::pad_stick_down) || (k >= Key::pad_x && k <= Key::pad_r3);
+}
+/// A key event counts as the gamepad's when a gamepad made it or only a gamepad has that key.
+inline bool is_gamepad_key_event(Key k, bool from_gamepad) { return from_gamepad || is_gamepad_key(k); }
 
 /// Keys that activate the focused button or check box: Enter and the gamepad's A. Never Space,
 /// the battle's fire key.
@@ -75,6 +92,15 @@ public:
     /// Held now, or pressed since the last frame and already let go: a tap that began and ended
     /// within one frame's input still counts for that frame (a quick tap on a slow device).
     bool is_down_this_frame(Key k) const { return held_[index(k)] || just_pressed_[index(k)]; }
+    /// As `is_down_this_frame`, counting only the presses of one side: the keyboard's
+    /// (`gamepad` false) or a gamepad's. A d-pad arrow and the keyboard's arrow are apart here,
+    /// so a binding of one leaves the other alone.
+    bool is_down_this_frame_on(Key k, bool gamepad) const {
+        const auto side = static_cast<std::size_t>(gamepad);
+        return side_held_[side][index(k)] || side_just_pressed_[side][index(k)];
+    }
+    /// Pressed since the last frame on one side (see `is_down_this_frame_on`).
+    bool is_just_pressed_on(Key k, bool gamepad) const { return side_just_pressed_[static_cast<std::size_t>(gamepad)][index(k)]; }
     Vec2 pointer_position() const { return pointer_; }
     /// Mouse button `button` (1 left, 2 middle, 3 right) held now, or pressed since the last
     /// frame and already let go (a quick click counts for its frame, as a quick tap does).
@@ -97,7 +123,7 @@ public:
     void apply(const InputEvent& e) {
         // Escape is every desktop player's pause key, the mouse player's too: it tells nothing.
         if (e.type == InputEventType::key && e.pressed && e.key != Key::unknown && e.key != Key::escape)
-            last_device_ = e.from_gamepad || e.key >= Key::pad_a ? InputDevice::gamepad : InputDevice::keyboard;
+            last_device_ = is_gamepad_key_event(e.key, e.from_gamepad) ? InputDevice::gamepad : InputDevice::keyboard;
         else if (e.type == InputEventType::touch || e.type == InputEventType::touch_drag)
             last_device_ = InputDevice::touch;
         else if (e.type == InputEventType::pointer_motion || (e.type == InputEventType::pointer_button && e.pressed))
@@ -107,6 +133,9 @@ public:
             if (e.pressed && !held_[i]) just_pressed_[i] = true;
             if (!e.pressed && held_[i]) just_released_[i] = true;
             held_[i] = e.pressed;
+            const auto side = static_cast<std::size_t>(is_gamepad_key_event(e.key, e.from_gamepad));
+            if (e.pressed && !side_held_[side][i]) side_just_pressed_[side][i] = true;
+            side_held_[side][i] = e.pressed;
         } else if (e.type == InputEventType::pointer_motion || e.type == InputEventType::pointer_button) {
             pointer_ = e.position;
             if (e.type == InputEventType::pointer_motion || e.pressed) pointer_used_ = true;
@@ -120,12 +149,14 @@ public:
     void end_frame() {
         just_pressed_.fill(false);
         just_released_.fill(false);
+        for (auto& side : side_just_pressed_) side.fill(false);
         mouse_just_pressed_.fill(false);
         pointer_used_ = false;
     }
     /// Forgets every held key (focus lost, scene change in tests).
     void release_all() {
         held_.fill(false);
+        for (auto& side : side_held_) side.fill(false);
         mouse_held_.fill(false);
         aim_axis_ = 0.0;
         end_frame();
@@ -139,6 +170,8 @@ private:
     std::array<bool, N> held_{};
     std::array<bool, N> just_pressed_{};
     std::array<bool, N> just_released_{};
+    std::array<std::array<bool, N>, 2> side_held_{};          ///< [0] the keyboard's, [1] a gamepad's
+    std::array<std::array<bool, N>, 2> side_just_pressed_{};
     std::array<bool, MOUSE_BUTTONS> mouse_held_{};
     std::array<bool, MOUSE_BUTTONS> mouse_just_pressed_{};
     bool pointer_used_ = false;

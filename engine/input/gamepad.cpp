@@ -20,6 +20,10 @@ constexpr ButtonKey BUTTONS[] = {
     {SDL_CONTROLLER_BUTTON_START, Key::pad_start},  {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::up},
     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::down},   {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::left},
     {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::right},
+    {SDL_CONTROLLER_BUTTON_X, Key::pad_x},          {SDL_CONTROLLER_BUTTON_Y, Key::pad_y},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Key::pad_lb}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Key::pad_rb},
+    {SDL_CONTROLLER_BUTTON_BACK, Key::pad_back},    {SDL_CONTROLLER_BUTTON_LEFTSTICK, Key::pad_l3},
+    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, Key::pad_r3},
 };
 
 Key key_for(Uint8 button) {
@@ -137,10 +141,12 @@ bool GamepadInput::handle(const SDL_Event& e, InputState& state, const std::func
                 double aim = 0.0;
                 for (const auto& p : pads_) aim += p->aim;
                 state.set_aim_axis(std::clamp(aim, -1.0, 1.0));
-            } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
-                const bool held = pad->held[static_cast<std::size_t>(Key::pad_fire)];
-                if (!held && value >= TRIGGER_PRESS) _key(*pad, Key::pad_fire, true, emit);
-                if (held && value <= TRIGGER_RELEASE) _key(*pad, Key::pad_fire, false, emit);
+            } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT ||
+                       e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) {
+                const Key trigger = e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT ? Key::pad_fire : Key::pad_lt;
+                const bool held = pad->held[static_cast<std::size_t>(trigger)];
+                if (!held && value >= TRIGGER_PRESS) _key(*pad, trigger, true, emit);
+                if (held && value <= TRIGGER_RELEASE) _key(*pad, trigger, false, emit);
             }
             return true;
         }

@@ -1,7 +1,8 @@
 #pragma once
 // Gamepads through SDL's game controller API, as one more source of the engine's input: the
 // d-pad arrives as the arrow keys (so it aims and walks every menu as they do), A, B, Start and
-// the right trigger as keys of their own (Key::pad_a, pad_b, pad_start, pad_fire), and the left
+// the right trigger as keys of their own (Key::pad_a, pad_b, pad_start, pad_fire; X, Y, the
+// shoulders, the left trigger, Back and the stick clicks as pad_x … pad_r3), and the left
 // stick's sideways deflection, past a dead zone and rescaled to 0..1 beyond it, as the input
 // state's aim axis. The left stick pushed well over to a side is also a key of its own
 // (Key::pad_stick_left …), which menus take as the arrow that way. Controllers can come and go

@@ -7,6 +7,7 @@
 // translator only scales fingers by the logical size and never maps a position again.
 #include <array>
 #include <optional>
+#include <string_view>
 
 #include <SDL.h>
 
@@ -20,6 +21,9 @@ Key key_from_sdl(SDL_Keycode code);
 SDL_Keycode sdl_from_key(Key key);
 /// The engine key named in a script ("left", "space", "f3", "escape"…); nothing for others.
 std::optional<Key> key_from_name(std::string_view name);
+/// The name `key_from_name` reads back ("left", "space", "pad_a", "keypad_0"); empty for
+/// Key::unknown. Also how the options file keeps a binding.
+std::string_view key_name(Key key);
 
 /// Stateful: gives each finger down the lowest free index, so a second finger is 1 while the
 /// first is held, and a lifted index is reused.

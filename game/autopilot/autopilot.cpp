@@ -10,6 +10,7 @@
 #include "game/player/turret.h"
 #include "game/projectiles/enemy_bullet.h"
 #include "game/battle/battle_controller.h"
+#include "game/systems/control_bindings.h"
 #include "game/systems/game_config.h"
 
 namespace skyrend {
@@ -86,6 +87,15 @@ void Autopilot::drive(engine::SceneTree& tree, double dt) {
     else _play(tree, *battle, *turret, dt);
 }
 
+namespace {
+/// The keyboard key the player has on `action`: the autopilot presses what a player would.
+engine::Key bound_key(BattleAction action) {
+    for (engine::Key k : ControlBindings::in_force().slots(action, BindingDevice::keyboard))
+        if (k != engine::Key::unknown) return k;
+    return engine::Key::unknown;
+}
+}  // namespace
+
 void Autopilot::_set_key(engine::SceneTree& tree, engine::Key key, bool held) {
     bool& was = held_[static_cast<std::size_t>(key)];
     if (was == held) return;
@@ -98,7 +108,8 @@ void Autopilot::_set_key(engine::SceneTree& tree, engine::Key key, bool held) {
 }
 
 void Autopilot::_release_all(engine::SceneTree& tree) {
-    for (engine::Key k : {engine::Key::left, engine::Key::right, engine::Key::space}) _set_key(tree, k, false);
+    for (std::size_t k = 0; k < held_.size(); ++k)
+        if (held_[k]) _set_key(tree, static_cast<engine::Key>(k), false);
     tapped_ = false;
 }
 
@@ -107,9 +118,9 @@ void Autopilot::_sweep(engine::SceneTree& tree, const Turret& turret) {
     const double edge = 1e-3;
     if (angle >= turret.max_rotation_angle - edge) sweep_direction_ = -1;
     if (angle <= turret.min_rotation_angle + edge) sweep_direction_ = 1;
-    _set_key(tree, engine::Key::right, sweep_direction_ > 0);
-    _set_key(tree, engine::Key::left, sweep_direction_ < 0);
-    _set_key(tree, engine::Key::space, true);
+    _set_key(tree, bound_key(BattleAction::turn_right), sweep_direction_ > 0);
+    _set_key(tree, bound_key(BattleAction::turn_left), sweep_direction_ < 0);
+    _set_key(tree, bound_key(BattleAction::fire), true);
 }
 
 // [SECTION] a human's play
@@ -231,11 +242,11 @@ void Autopilot::_play(engine::SceneTree& tree, const BattleController& battle, c
         }
         on_target = std::abs(error) <= engine::deg_to_rad(skill.fire_tolerance_degrees);
     }
-    _set_key(tree, engine::Key::left, turn_left);
-    _set_key(tree, engine::Key::right, turn_right);
+    _set_key(tree, bound_key(BattleAction::turn_left), turn_left);
+    _set_key(tree, bound_key(BattleAction::turn_right), turn_right);
     const bool fire = _fire_decision(on_target, dt);
     if (fire && skill.fire == FireStyle::aimed && target != nullptr) shot_at_[target->id] = now_ + flight;
-    _set_key(tree, engine::Key::space, fire);
+    _set_key(tree, bound_key(BattleAction::fire), fire);
 }
 
 bool Autopilot::_fire_decision(bool on_target, double dt) {

@@ -20,6 +20,8 @@
 #include "engine/ui/slider.h"
 #include "game/enemies/paratrooper.h"
 #include "game/projectiles/enemy_bullet.h"
+#include "game/systems/control_bindings.h"
+#include "game/systems/ui_style.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/debug_shapes.h"
 #include "game/systems/game_config.h"
@@ -181,7 +183,7 @@ void BattleController::_connect_buttons() {
     if (pause_how_to_play_button)
         pause_how_to_play_button->pressed.connect(*this, [this] { _open_help(HelpPage::how_to_play); });
     if (pause_controls_button)
-        pause_controls_button->pressed.connect(*this, [this] { _open_help(HelpPage::controls); });
+        pause_controls_button->pressed.connect(*this, [this] { _open_controls(); });
     on(quit_confirm_yes_button, &BattleController::_on_exit_pressed);
     on(quit_confirm_no_button, &BattleController::_close_quit_confirm);
     if (pause_continue_button)
@@ -224,6 +226,8 @@ void BattleController::_ready() {
     hints._setup();
     help = &add_child(std::make_unique<HelpOverlay>());
     help->closed.connect(*this, [this] { _on_help_closed(); });
+    controls = &add_child(std::make_unique<ControlsScreen>());
+    controls->closed.connect(*this, [this] { _on_help_closed(); });
 
     summary._load_stored_scores();
     feedback._fill_hud();
@@ -278,6 +282,14 @@ void BattleController::_open_help(HelpPage page) {
     help->open(page, tree()->input().last_device());
 }
 
+void BattleController::_open_controls() {
+    if (!controls || !paused_by_menu || quit_confirm_open || pause_options_open) return;
+    const engine::Gui* gui = engine::Gui::of(tree());
+    auto* from = gui ? dynamic_cast<engine::Button*>(gui->focused()) : nullptr;
+    _help_opened_from = from ? from->weak_ref<engine::Button>() : engine::WeakRef<engine::Button>();
+    controls->open();
+}
+
 void BattleController::_on_help_closed() {
     _help_just_closed = true;  // the key that closed it does nothing more this frame
     if (help_before_battle) {
@@ -327,7 +339,7 @@ void BattleController::_process(double dt) {
         _help_just_closed = false;
         return;
     }
-    if (help_before_battle || (help && help->is_open())) return;
+    if (help_before_battle || (help && help->is_open()) || (controls && controls->is_open())) return;
     if (countdown_active) return;
     const engine::InputState& input = tree()->input();
     if (quit_confirm_open) {
@@ -346,9 +358,10 @@ void BattleController::_process(double dt) {
         return;
     }
     if (game_over) {
-        // R restarts from the result, as its button says; an R held from the battle must be
-        // let go and pressed again.
-        if (result_overlay_shown_at >= 0.0 && input.is_just_pressed(engine::Key::r)) _on_restart_pressed();
+        // The restart key (R unless rebound) restarts from the result, as its button says; one
+        // held from the battle must be let go and pressed again.
+        if (result_overlay_shown_at >= 0.0 && ControlBindings::is_just_pressed(input, BattleAction::restart))
+            _on_restart_pressed();
         return;
     }
     if (input.is_just_pressed(engine::Key::escape) || input.is_just_pressed(engine::Key::pad_start)) {
@@ -520,6 +533,7 @@ engine::Routine BattleController::_trigger_victory() {
     if (game_over_label) game_over_label->set_text(banner);
     show_node(score_summary_label, false);
     show_node(restart_label, false);
+    _label_restart_button();
     show_node(restart_button, true);
     show_node(main_menu_button, false);
     show_node(continue_button, true);
@@ -547,12 +561,22 @@ engine::Routine BattleController::_trigger_game_over() {
     show_node(score_summary_label, true);
     summary._show_defeat_overlay();
     show_node(restart_label, false);
+    _label_restart_button();
     show_node(restart_button, true);
     show_node(main_menu_button, true);
     show_node(exit_button, true);
     show_node(continue_button, false);
     result_overlay_shown_at = tree()->time();
     if (restart_button) restart_button->grab_focus();
+}
+
+void BattleController::_label_restart_button() {
+    if (!restart_button) return;
+    const std::string key = action_key_hint(BattleAction::restart, tree()->input().last_device());
+    const std::string text = key.empty() ? "RESTART" : "RESTART (" + key + ")";
+    restart_button->set_text(text);
+    // A long key name ("RESTART (D-PAD DOWN)") takes a smaller letter to stay on the button.
+    restart_button->set_font_size(text.size() <= 12 ? UiStyle::BUTTON_FONT_SIZE : text.size() <= 16 ? 26 : 20);
 }
 
 void BattleController::_cease_enemy_fire() {

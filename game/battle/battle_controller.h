@@ -20,6 +20,7 @@
 #include "engine/core/weak_ref.h"
 #include "game/systems/battle_events.h"
 #include "game/systems/config_overrides.h"
+#include "game/systems/controls_screen.h"
 #include "game/systems/difficulty.h"
 #include "game/systems/how_to_play.h"
 #include "game/battle/battle_feedback.h"
@@ -134,9 +135,11 @@ public:
     BattleFeedback feedback;
     BattleTouch touch;
     BattleHints hints;
-    /// HOW TO PLAY and CONTROLS over the battle (before a new game's first fight, and from the
-    /// pause menu); the battle waits while it shows.
+    /// HOW TO PLAY over the battle (before a new game's first fight, and from the pause menu);
+    /// the battle waits while it shows.
     HelpOverlay* help = nullptr;
+    /// CONTROLS from the pause menu, where keys are rebound; the battle waits while it shows.
+    ControlsScreen* controls = nullptr;
     /// The help shows before the countdown: closing it starts the battle.
     bool help_before_battle = false;
 
@@ -169,6 +172,8 @@ public:
     engine::Routine _trigger_game_over();
     /// At a defeat: landed paratroopers stop firing and enemy shots in flight are removed.
     void _cease_enemy_fire();
+    /// The result's RESTART names the restart key of the device in use: "RESTART (R)".
+    void _label_restart_button();
     /// One countdown step with a text and beep; ends after `seconds`. Font size 96 unless given.
     engine::Routine _show_result_announcement(std::string text, double beep_hz, double seconds,
                                               int font_size = 96);
@@ -180,6 +185,9 @@ public:
     void _refresh_pause_options();
     /// Opens the help page over the pause menu, for the device in use.
     void _open_help(HelpPage page);
+    /// Opens CONTROLS over the pause menu.
+    void _open_controls();
+    /// HOW TO PLAY or CONTROLS closed: the battle starts, or the focus goes back to the pause menu.
     void _on_help_closed();
     /// The window went away (focus lost, minimised): a battle in play opens its pause menu.
     void _input(engine::InputEvent& event) override;

@@ -17,6 +17,7 @@
 #include "game/effects/explosion.h"
 #include "game/effects/shell_casing.h"
 #include "game/projectiles/bullet.h"
+#include "game/systems/control_bindings.h"
 #include "game/systems/debug_shapes.h"
 #include "game/systems/game_config.h"
 #include "game/systems/options_manager.h"
@@ -45,10 +46,11 @@ void play_sfx(const std::shared_ptr<engine::AudioStream>& stream) {
     if (auto* options = OptionsManager::instance()) options->play_sfx(stream);
 }
 
-/// Either key held, or tapped since the last frame (pressed and let go within one frame's input).
-bool key_down(const engine::Node& node, engine::Key a, engine::Key b) {
+/// A key or button bound to `action` held, or tapped since the last frame (pressed and let go
+/// within one frame's input).
+bool action_down(const engine::Node& node, BattleAction action) {
     const engine::SceneTree* tree = node.tree();
-    return tree != nullptr && (tree->input().is_down_this_frame(a) || tree->input().is_down_this_frame(b));
+    return tree != nullptr && ControlBindings::is_down(tree->input(), action);
 }
 
 }  // namespace
@@ -208,8 +210,8 @@ void Turret::_process(double dt) {
 void Turret::_aim(double dt) {
     if (barrel_pivot_ == nullptr) return;
     double input = 0.0;
-    if (key_down(*this, engine::Key::left, engine::Key::a)) input -= 1.0;
-    if (key_down(*this, engine::Key::right, engine::Key::d)) input += 1.0;
+    if (action_down(*this, BattleAction::turn_left)) input -= 1.0;
+    if (action_down(*this, BattleAction::turn_right)) input += 1.0;
     // Not clamped again: key and touch together turn twice as fast. A touch that began and
     // ended since the last frame still turns this frame.
     input += touch_aim_input != 0.0 ? touch_aim_input : touch_aim_tapped;
@@ -238,9 +240,8 @@ void Turret::_aim(double dt) {
 
 void Turret::_fire(double dt) {
     fire_cooldown = std::max(fire_cooldown - dt, 0.0);
-    const bool held = key_down(*this, engine::Key::space, engine::Key::pad_a) ||
-                      key_down(*this, engine::Key::pad_fire, engine::Key::pad_fire) || touch_fire_pressed ||
-                      touch_fire_tapped || _mouse_fire_down();
+    const bool held = action_down(*this, BattleAction::fire) || touch_fire_pressed || touch_fire_tapped ||
+                      _mouse_fire_down();
     touch_fire_tapped = false;
     // The same tolerance as the tree's timers: 0.15 s less nine frames of 1/60 s leaves a
     // rounding crumb that must not cost a whole frame.

@@ -15,6 +15,7 @@ constexpr double AIM_SCALE = 32767.0;
 constexpr std::uint64_t MAX_ITEMS = 4'000'000;
 constexpr std::uint64_t MAX_TEXT = 4096;
 constexpr std::uint8_t AIM_KIND = 15;
+constexpr std::uint8_t GAMEPAD_BIT = 0x40;  ///< a key event's head: a gamepad made it (format 2 on)
 
 class Writer {
 public:
@@ -107,7 +108,7 @@ private:
 
 using engine::InputEventType;
 
-void write_input(Writer& w, const ReplayInput& in) {
+void write_input(Writer& w, const ReplayInput& in, std::uint32_t version) {
     if (in.aim) {
         w.byte(AIM_KIND);
         w.s(std::llround(in.aim_axis * AIM_SCALE));
@@ -115,7 +116,8 @@ void write_input(Writer& w, const ReplayInput& in) {
     }
     const auto& e = in.event;
     // The kind in the low nibble; pressed and echo in the high bits.
-    w.byte(static_cast<std::uint8_t>(static_cast<std::uint8_t>(e.type) | (e.pressed ? 0x10 : 0) | (e.echo ? 0x20 : 0)));
+    w.byte(static_cast<std::uint8_t>(static_cast<std::uint8_t>(e.type) | (e.pressed ? 0x10 : 0) | (e.echo ? 0x20 : 0) |
+                                     (version >= REPLAY_FORMAT_WITH_BINDINGS && e.type == InputEventType::key && e.from_gamepad ? GAMEPAD_BIT : 0)));
     switch (e.type) {
         case InputEventType::key: w.byte(static_cast<std::uint8_t>(e.key)); break;
         case InputEventType::text: w.text(e.text); break;
@@ -137,7 +139,7 @@ void write_input(Writer& w, const ReplayInput& in) {
     }
 }
 
-bool read_input(Reader& r, ReplayInput& in) {
+bool read_input(Reader& r, ReplayInput& in, std::uint64_t version) {
     const std::uint8_t head = r.byte();
     const std::uint8_t kind = head & 0x0F;
     if (kind == AIM_KIND) {
@@ -147,11 +149,14 @@ bool read_input(Reader& r, ReplayInput& in) {
         in.aim_axis = static_cast<double>(raw) / AIM_SCALE;
         return r.ok();
     }
-    if (kind > static_cast<std::uint8_t>(InputEventType::window_hidden) || (head & 0xC0)) return false;
+    const bool gamepad_mark = version >= REPLAY_FORMAT_WITH_BINDINGS && kind == static_cast<std::uint8_t>(InputEventType::key);
+    if (kind > static_cast<std::uint8_t>(InputEventType::window_hidden) || (head & (gamepad_mark ? 0x80 : 0xC0)))
+        return false;
     auto& e = in.event;
     e.type = static_cast<InputEventType>(kind);
     e.pressed = head & 0x10;
     e.echo = head & 0x20;
+    e.from_gamepad = head & GAMEPAD_BIT;
     switch (e.type) {
         case InputEventType::key: {
             const std::uint8_t k = r.byte();
@@ -217,8 +222,12 @@ std::string encode_replay(const Replay& replay) {
     Writer w;
     w.out().append(MAGIC);
     const auto& h = replay.header;
-    const bool with_difficulty = h.difficulty != Difficulty::normal;
-    w.u(with_difficulty ? REPLAY_FORMAT_WITH_DIFFICULTY : REPLAY_FORMAT_VERSION);
+    // An older format is written only when asked for (tests of old files), and never for a battle
+    // it cannot describe.
+    std::uint32_t version = h.format_version;
+    if (version < REPLAY_FORMAT_FIRST_READ || version > REPLAY_FORMAT_VERSION) version = REPLAY_FORMAT_VERSION;
+    if (h.difficulty != Difficulty::normal) version = REPLAY_FORMAT_WITH_DIFFICULTY;
+    w.u(version);
     w.text(h.game_version);
     w.fixed64(h.config_digest);
     w.fixed64(h.seed);
@@ -229,14 +238,18 @@ std::string encode_replay(const Replay& replay) {
     std::uint64_t step_bits = 0;
     std::memcpy(&step_bits, &h.step_seconds, sizeof step_bits);
     w.fixed64(step_bits);
-    if (with_difficulty) w.text(difficulty_name(h.difficulty));
+    if (version >= REPLAY_FORMAT_WITH_BINDINGS)
+        for (BattleAction a : BATTLE_ACTIONS)
+            for (BindingDevice d : BINDING_DEVICES)
+                for (engine::Key k : h.key_bindings.slots(a, d)) w.byte(static_cast<std::uint8_t>(k));
+    if (version >= REPLAY_FORMAT_WITH_DIFFICULTY) w.text(difficulty_name(h.difficulty));
 
     w.u(replay.inputs.size());
     std::uint32_t frame = 0;
     for (const auto& in : replay.inputs) {
         w.u(in.frame - frame);  // frames since the previous entry
         frame = in.frame;
-        write_input(w, in);
+        write_input(w, in, version);
     }
     w.u(replay.checks.size());
     frame = 0;
@@ -264,7 +277,7 @@ std::variant<Replay, ReplayError> decode_replay(std::string_view bytes) {
     Replay replay;
     auto& h = replay.header;
     const std::uint64_t version = r.u();
-    if (!r.ok() || (version != REPLAY_FORMAT_VERSION && version != REPLAY_FORMAT_WITH_DIFFICULTY))
+    if (!r.ok() || version < REPLAY_FORMAT_FIRST_READ || version > REPLAY_FORMAT_VERSION)
         return ReplayError{"replay format " + std::to_string(version) + " is not this game's (" +
                            std::to_string(REPLAY_FORMAT_VERSION) + ")"};
     h.format_version = static_cast<std::uint32_t>(version);
@@ -280,13 +293,24 @@ std::variant<Replay, ReplayError> decode_replay(std::string_view bytes) {
     const std::uint64_t step_bits = r.fixed64();
     std::memcpy(&h.step_seconds, &step_bits, sizeof step_bits);
     if (!(h.step_seconds > 0.0 && h.step_seconds <= 1.0)) r.fail();
-    if (version == REPLAY_FORMAT_WITH_DIFFICULTY) {
+    if (version >= REPLAY_FORMAT_WITH_BINDINGS) {
+        for (BattleAction a : BATTLE_ACTIONS)
+            for (BindingDevice d : BINDING_DEVICES)
+                for (engine::Key& k : h.key_bindings.slots(a, d)) {
+                    const std::uint8_t raw = r.byte();
+                    k = static_cast<engine::Key>(raw);
+                    if (raw >= static_cast<std::uint8_t>(engine::Key::count) ||
+                        (k != engine::Key::unknown && !is_key_of_device(k, d)))
+                        return ReplayError{"the replay holds a key binding it cannot hold"};
+                }
+    }  // else format 1: fought with the default bindings
+    if (version >= REPLAY_FORMAT_WITH_DIFFICULTY) {
         const std::string name = r.text();
         const auto difficulty = parse_difficulty(name);
-        if (r.ok() && (!difficulty || *difficulty == Difficulty::normal))
+        if (r.ok() && !difficulty)
             return ReplayError{"the replay is of a difficulty this game has not (" + name.substr(0, 32) + ")"};
         h.difficulty = difficulty.value_or(Difficulty::normal);
-    }
+    }  // else NORMAL
 
     const std::uint64_t inputs = r.count();
     replay.inputs.reserve(inputs);
@@ -296,7 +320,7 @@ std::variant<Replay, ReplayError> decode_replay(std::string_view bytes) {
         if (frame > 0xFFFFFFFFu) return ReplayError{"the replay's frames run past its end"};
         ReplayInput in;
         in.frame = static_cast<std::uint32_t>(frame);
-        if (!read_input(r, in)) return ReplayError{"the replay holds an input it cannot hold"};
+        if (!read_input(r, in, version)) return ReplayError{"the replay holds an input it cannot hold"};
         replay.inputs.push_back(std::move(in));
     }
     const std::uint64_t checks = r.count();

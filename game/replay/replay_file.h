@@ -10,6 +10,8 @@
 // The file: "SKYRPLY" and a format byte, then LEB128 varints throughout (signed ones zig-zagged),
 // positions in eighths of a pixel, the gamepad's aim in 1/32767ths, and a 64-bit FNV-1a of
 // everything before it at the end, so a cut or damaged file is refused rather than misplayed.
+// From format 2 the header ends with the key bindings (a key byte per action, device and slot)
+// and a key event's head carries 0x40 when a gamepad made it.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,15 +20,17 @@
 
 #include "engine/core/input.h"
 #include "engine/input/recorded_input.h"
+#include "game/systems/control_bindings.h"
 #include "game/systems/difficulty.h"
 
 namespace skyrend {
 
-/// The format a NORMAL battle is written in (the first one, so its files never change).
-inline constexpr std::uint32_t REPLAY_FORMAT_VERSION = 1;
-/// The format of a battle at another difficulty: the first one with the difficulty's name after
-/// the step.
-inline constexpr std::uint32_t REPLAY_FORMAT_WITH_DIFFICULTY = 2;
+/// The formats: 1, the first (default bindings, NORMAL); 2 adds the key bindings the battle was
+/// fought with and which key events a gamepad made; 3 adds the difficulty's name. All are read.
+inline constexpr std::uint32_t REPLAY_FORMAT_VERSION = 3;
+inline constexpr std::uint32_t REPLAY_FORMAT_FIRST_READ = 1;
+inline constexpr std::uint32_t REPLAY_FORMAT_WITH_BINDINGS = 2;
+inline constexpr std::uint32_t REPLAY_FORMAT_WITH_DIFFICULTY = 3;
 /// Frames between two checksums of the battle (2 s at 60 steps a second).
 inline constexpr std::uint32_t REPLAY_CHECK_INTERVAL = 120;
 
@@ -43,6 +47,9 @@ struct ReplayHeader {
     bool touch_controls = false;  ///< the on-screen controls were on (they take the touches)
     double step_seconds = 1.0 / 60.0;  ///< the game's step while it was fought (every frame the same)
     Difficulty difficulty = Difficulty::normal;  ///< it plays back at this difficulty
+    /// The keys the battle's actions had: a watched replay lends them to the battle it shows,
+    /// so the player's own bindings never change how it plays.
+    ControlBindingTable key_bindings = ControlBindingTable::defaults();
 };
 
 /// One event that reached the battle before frame `frame` (1 = the battle's first) ran, or the

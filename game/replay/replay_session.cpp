@@ -1,5 +1,6 @@
 #include "game/replay/replay_session.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/app/application.h"
@@ -16,6 +17,7 @@
 #include "game/replay/replay_controls.h"
 #include "game/replay/replay_store.h"
 #include "game/systems/campaign_state.h"
+#include "game/systems/control_bindings.h"
 #include "game/systems/game_config.h"
 #include "game/systems/leaderboard_client.h"
 #include "game/systems/options_manager.h"
@@ -163,13 +165,20 @@ void after_watched_frame(engine::SceneTree& tree) {
     ReplayVerdict& v = g_watch.verdict;
     if (v.ended) return;
     BattleController* battle = g_watch.battle.get();
+    const Replay& replay = *g_watch.replay;
+    const std::uint32_t f = frame_of(tree, g_watch.base, 0);
     if (!battle) {
         v.ended = true;
+        // A battle that was left (MAIN MENU from its pause) is left again by its last press.
+        if (replay.end.outcome == ReplayOutcome::left && f >= replay.end.frames) {
+            v.frames_played = f;
+            v.outcome = ReplayOutcome::left;
+            v.score = replay.end.score;
+            return;
+        }
         mismatch(v.frames_played, "the replay was left before its end");
         return;
     }
-    const Replay& replay = *g_watch.replay;
-    const std::uint32_t f = frame_of(tree, g_watch.base, 0);
     v.frames_played = f;
     const auto& checks = replay.checks;
     while (g_watch.next_check < checks.size() && checks[g_watch.next_check].frame <= f) {
@@ -196,7 +205,11 @@ void after_recorded_frame(engine::SceneTree& tree) {
     if (!g_rec.active) return;
     BattleController* battle = g_rec.battle.get();
     if (!battle) {
-        finish_recording(ReplayOutcome::left, g_rec.replay.end.score, g_rec.last_frame, 0);
+        // Left by a press (MAIN MENU, RESTART) in the frame it went: that press is the replay's
+        // last input, so the replay runs up to its frame.
+        std::uint32_t frames = g_rec.last_frame;
+        if (!g_rec.replay.inputs.empty()) frames = std::max(frames, g_rec.replay.inputs.back().frame);
+        finish_recording(ReplayOutcome::left, g_rec.replay.end.score, frames, 0);
         return;
     }
     const std::uint32_t f = frame_of(tree, g_rec.base, 0);
@@ -265,6 +278,8 @@ void ReplaySession::attach(BattleController& battle) {
         g_watch.base = tree->frame();
         g_watch.battle = battle.weak_ref<BattleController>();
         g_watch.player.emplace(g_watch.replay->inputs);
+        // Afresh each time it starts: a replay played again rebinds again as its battle did.
+        ControlBindings::lend(g_watch.replay->header.key_bindings);
         g_watch.next_check = 0;
         g_watch.verdict = {};
         add_replay_controls(battle);
@@ -290,6 +305,7 @@ void ReplaySession::attach(BattleController& battle) {
     const OptionsManager* options = OptionsManager::instance();
     r.header.touch_controls = options && options->touch_controls_enabled;
     r.header.difficulty = battle.difficulty;
+    r.header.key_bindings = ControlBindings::in_force();
 }
 
 Difficulty ReplaySession::next_battle_difficulty() {
@@ -325,6 +341,8 @@ std::optional<std::string> ReplaySession::watch(Replay replay) {
     // Straight on the field, not through the setter: the player's saved options stay as they are.
     if (OptionsManager* options = OptionsManager::instance()) options->touch_controls_enabled = replay.header.touch_controls;
     g_watched_location = replay.header.location;
+    // The battle shown hears the keys as they were bound when it was fought.
+    ControlBindings::lend(replay.header.key_bindings);
     g_watch.replay = std::move(replay);
     g_watch.attached = false;
     g_watch.verdict = {};
@@ -336,6 +354,7 @@ void ReplaySession::stop_watching() {
         CampaignState::selected_location = g_watch.saved_location;
         if (OptionsManager* options = OptionsManager::instance()) options->touch_controls_enabled = g_watch.saved_touch;
     }
+    ControlBindings::lend(std::nullopt);
     const ReplayVerdict verdict = g_watch.verdict;
     g_watch = {};
     g_watch.verdict = verdict;  // still readable after the watch
@@ -350,6 +369,7 @@ const Replay* ReplaySession::recording() { return g_rec.active ? &g_rec.replay :
 void ReplaySession::set_recorded_hook(std::function<void(const Replay&)> hook) { g_rec.hook = std::move(hook); }
 
 void ReplaySession::reset() {
+    if (g_watch.replay) ControlBindings::lend(std::nullopt);
     g_rec = {};
     g_watch = {};
     g_prepared_seed = 0;

@@ -4,6 +4,7 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
+#include "game/systems/control_bindings.h"
 #include "game/systems/ui_style.h"
 
 namespace skyrend {
@@ -25,16 +26,24 @@ const char* const RULES =
 
 }  // namespace
 
+namespace {
+std::string keys(BattleAction action, BindingDevice device) { return action_keys_text(action, device); }
+}  // namespace
+
 std::string device_controls_text(engine::InputDevice device) {
+    using A = BattleAction;
+    constexpr BindingDevice KEYBOARD = BindingDevice::keyboard, PAD = BindingDevice::gamepad;
     switch (device) {
         case engine::InputDevice::keyboard:
-            return "LEFT / RIGHT OR A / D - TURN THE GUN\nSPACE - FIRE\nESC - PAUSE";
+            return keys(A::turn_left, KEYBOARD) + " - TURN LEFT\n" + keys(A::turn_right, KEYBOARD) + " - TURN RIGHT\n" +
+                   keys(A::fire, KEYBOARD) + " - FIRE\nESC - PAUSE";
         case engine::InputDevice::mouse:
             return "MOVE THE MOUSE - AIM\nLEFT BUTTON - FIRE\nESC - PAUSE";
         case engine::InputDevice::touch:
             return "LEFT / RIGHT BUTTONS - TURN THE GUN\nFIRE BUTTON - FIRE\nPAUSE BUTTON - PAUSE";
         case engine::InputDevice::gamepad:
-            return "LEFT STICK OR D-PAD - TURN THE GUN\nA OR RIGHT TRIGGER - FIRE\nSTART - PAUSE";
+            return "LEFT STICK, " + keys(A::turn_left, PAD) + " / " + keys(A::turn_right, PAD) + " - TURN THE GUN\n" +
+                   keys(A::fire, PAD) + " - FIRE\nSTART - PAUSE";
     }
     return {};
 }
@@ -43,17 +52,7 @@ std::string how_to_play_text(engine::InputDevice device) {
     return device_controls_text(device) + "\n\n" + RULES;
 }
 
-std::string controls_text() {
-    return "KEYBOARD: LEFT / RIGHT OR A / D TURN, SPACE FIRES, ESC PAUSES,\n"
-           "R RESTARTS FROM A RESULT, ENTER CHOOSES, ARROWS AND TAB MOVE\n\n"
-           "MOUSE: THE GUN TURNS TOWARD THE POINTER, LEFT BUTTON FIRES\n\n"
-           "TOUCH (OPTIONS - TOUCH CONTROLS): LEFT / RIGHT BUTTONS TURN,\n"
-           "FIRE BUTTON FIRES, PAUSE BUTTON PAUSES\n\n"
-           "GAMEPAD: LEFT STICK OR D-PAD TURNS, A OR RIGHT TRIGGER FIRES,\n"
-           "START PAUSES, A CHOOSES, B GOES BACK";
-}
-
-std::string help_page_title(HelpPage page) { return page == HelpPage::controls ? "CONTROLS" : "HOW TO PLAY"; }
+std::string help_page_title(HelpPage) { return "HOW TO PLAY"; }
 
 HelpOverlay::HelpOverlay() : engine::CanvasLayer("HelpOverlay", LAYER) {
     set_process_mode(engine::ProcessMode::always);
@@ -87,7 +86,7 @@ HelpOverlay::HelpOverlay() : engine::CanvasLayer("HelpOverlay", LAYER) {
 void HelpOverlay::open(HelpPage page, engine::InputDevice device) {
     page_ = page;
     title_label->set_text(help_page_title(page));
-    body_label->set_text(page == HelpPage::controls ? controls_text() : how_to_play_text(device));
+    body_label->set_text(how_to_play_text(device));
     // Nothing below keeps a lit focus while the page covers it (its opener puts it back).
     if (engine::Gui* gui = engine::Gui::of(tree())) gui->set_focus(nullptr);
     dismiss_label->set_text(device == engine::InputDevice::touch   ? "TAP TO CONTINUE"

@@ -1,14 +1,15 @@
 #pragma once
-// The game's two help pages, HOW TO PLAY and CONTROLS, and the overlay that shows either over any
-// screen (the battle before a new game's first fight and from its pause menu, the main menu).
+// The game's help page, HOW TO PLAY, and the overlay that shows it over any screen (the battle
+// before a new game's first fight and from its pause menu, the main menu). CONTROLS, where keys
+// are also rebound, is a screen of its own (controls_screen.h).
 //
 //   auto& help = parent.add_child(std::make_unique<HelpOverlay>());
 //   help.open(HelpPage::how_to_play, tree.input().last_device());   // for the device in use
 //   help.closed.connect(owner, [] { ... });                         // any fresh key, click, tap or button
 //
 // HOW TO PLAY tells the controls of one device and the rules a new player cannot guess (landed
-// paratroopers shoot and cannot be stopped, bombs can be shot, what the bonuses ask for);
-// CONTROLS lists every action for the keyboard, the mouse, touch and a gamepad.
+// paratroopers shoot and cannot be stopped, bombs can be shot, what the bonuses ask for), the
+// keys as the player has bound them.
 #include <string>
 
 #include "engine/core/input.h"
@@ -22,7 +23,8 @@ class Panel;
 
 namespace skyrend {
 
-enum class HelpPage { how_to_play, controls };
+/// The pages the overlay can show.
+enum class HelpPage { how_to_play };
 
 /// The campaign save's `[seen]` key of HOW TO PLAY before a new game's first battle.
 inline constexpr const char* HOW_TO_PLAY_SEEN_KEY = "how_to_play";
@@ -31,9 +33,7 @@ inline constexpr const char* HOW_TO_PLAY_SEEN_KEY = "how_to_play";
 std::string device_controls_text(engine::InputDevice device);
 /// HOW TO PLAY's text for `device`: its controls, then the rules.
 std::string how_to_play_text(engine::InputDevice device);
-/// CONTROLS's text: every action for every device.
-std::string controls_text();
-/// The page's title: "HOW TO PLAY" or "CONTROLS".
+/// The page's title: "HOW TO PLAY".
 std::string help_page_title(HelpPage page);
 
 /// A screen layer above the battle's overlays and the menus: a dimmed screen, a panel with the
@@ -43,7 +43,7 @@ public:
     static constexpr int LAYER = 40;
     HelpOverlay();
 
-    /// Shows `page` (HOW TO PLAY explains `device`'s controls).
+    /// Shows `page` (HOW TO PLAY explains `device`'s controls as bound).
     void open(HelpPage page, engine::InputDevice device);
     /// Hides it and emits `closed`; nothing when already hidden.
     void close();

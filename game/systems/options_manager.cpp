@@ -18,6 +18,7 @@
 #include "engine/files/paths.h"
 #include "engine/files/save_queue.h"
 #include "engine/platform/platform.h"
+#include "game/systems/control_bindings.h"
 #include "game/systems/game_config.h"
 
 namespace skyrend {
@@ -170,6 +171,7 @@ void OptionsManager::load_options() {
     screen_shake_percent = 100;
     reduced_flashing = false;
     difficulty = Difficulty::normal;
+    ControlBindings::reset_player_to_defaults();
 
     // A missing or unreadable file leaves the defaults, silently; values are not clamped here.
     const engine::IniLoadResult loaded = engine::load_ini_file(OPTIONS_PATH);
@@ -194,6 +196,7 @@ void OptionsManager::load_options() {
         // An unknown name (a newer game's setting) plays NORMAL.
         if (const auto* v = file.find(DIFFICULTY_SECTION, DIFFICULTY_KEY))
             difficulty = parse_difficulty(engine::ini_to_text(*v)).value_or(Difficulty::normal);
+        ControlBindings::read_options(file);
     }
     saved_difficulty_ = difficulty;
 
@@ -266,6 +269,8 @@ void OptionsManager::set_hints_enabled(bool value) {
     _save_options();
 }
 
+void OptionsManager::save_options() const { _save_options(); }
+
 void OptionsManager::_apply_window_mode() const {
     engine::set_window_mode(fullscreen_enabled ? engine::WindowMode::fullscreen : engine::WindowMode::windowed);
 }
@@ -280,6 +285,7 @@ void OptionsManager::_save_options() const {
     file.set("video", "screen_shake_percent", std::int64_t{screen_shake_percent});
     file.set("video", "reduced_flashing", reduced_flashing);
     file.set(DIFFICULTY_SECTION, DIFFICULTY_KEY, std::string(difficulty_name(saved_difficulty_)));
+    ControlBindings::write_options(file);
     engine::queue_ini_save(OPTIONS_PATH, file, "Could not save audio options.");
 }
 

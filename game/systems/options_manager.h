@@ -2,7 +2,7 @@
 // The options and audio service: the one game object that outlives every scene.
 //
 // It owns the player's options (sound-effect and music volume, full screen, touch controls) and
-// their file save://options.cfg, the "SFX" bus, the music player with its playlists and fades, the
+// their file save://options.cfg (which also keeps the key bindings, control_bindings.h), the "SFX" bus, the music player with its playlists and fades, the
 // one-shot sound-effect players and the buttons' hover sound. It runs during the world pause, so
 // fades and sounds go on through pauses and scene changes.
 //
@@ -133,6 +133,8 @@ public:
     void set_reduced_flashing(bool value);
     /// Stores it and saves; the next battle is fought at it.
     void set_difficulty(Difficulty value);
+    /// Saves the options as they stand (the controls screen, after a key binding changed).
+    void save_options() const;
     /// "OFF", "HALF" or "FULL" for a shake setting.
     static const char* screen_shake_name(int percent);
 

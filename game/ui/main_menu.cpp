@@ -55,9 +55,10 @@ struct ControlsHint {
     const char* action;
     const char* input;
 };
+// AIM and FIRE name the keys bound now (filled in by `_refresh_controls_hints`).
 constexpr ControlsHint CONTROLS_HINTS[] = {
-    {"AIM", "A/D or Arrow Keys"},
-    {"FIRE", "SPACE"},
+    {"AIM", ""},
+    {"FIRE", ""},
     {"PAUSE", "ESC"},
     {"MOBILE", "On-screen buttons"},
 };
@@ -224,6 +225,17 @@ void MainMenu::_open_help(HelpPage page) {
     help->open(page, tree() != nullptr ? tree()->input().last_device() : engine::InputDevice::keyboard);
 }
 
+void MainMenu::_open_controls() {
+    if (controls_screen == nullptr) {
+        controls_screen = &add_child(std::make_unique<ControlsScreen>());
+        controls_screen->closed.connect(*this, [this] {
+            _refresh_controls_hints();  // the name dialog's keys, as bound now
+            if (controls_button != nullptr && controls_button->is_visible_in_tree()) controls_button->grab_focus();
+        });
+    }
+    controls_screen->open();
+}
+
 void MainMenu::_on_exit_pressed() {
     if (!engine::can_quit()) return;
     if (engine::SceneTree* t = tree()) t->quit();
@@ -336,10 +348,31 @@ void MainMenu::_add_controls_hint_panel(engine::Column& column) {
         add_label(row, "Input", hint.input, UiStyle::COLOR_WHITE.with_alpha(HINT_INPUT_ALPHA), HINT_INPUT_WIDTH,
                   engine::HAlign::left);
     }
+    _refresh_controls_hints();
     // A font with tall lines would push the last row out of the panel: the panel grows instead,
     // keeping the same margin below the rows as above them.
     const double needed = content.combined_minimum_size().y + 2.0 * HINT_CONTENT_AT.y;
     panel.set_custom_minimum_size({HINT_PANEL_SIZE.x, std::max(HINT_PANEL_SIZE.y, needed)});
+}
+
+void MainMenu::_refresh_controls_hints() {
+    if (player_name_menu == nullptr) return;
+    const auto set = [this](const char* row, const std::string& text) {
+        auto* label = player_name_menu->get_node_as<engine::Label>(std::string("ControlsHintPanel/Content/") + row + "Row/Input");
+        if (label != nullptr) label->set_text(text);
+    };
+    const ControlBindingTable& keys = ControlBindings::in_force();
+    std::string aim;
+    for (int slot = 0; slot < BINDING_SLOTS; ++slot) {
+        const auto name = [&](BattleAction a) { return key_label(keys.key({a, BindingDevice::keyboard, slot}), BindingDevice::keyboard); };
+        const std::string left = name(BattleAction::turn_left), right = name(BattleAction::turn_right);
+        if (left.empty() || right.empty()) continue;
+        aim += (aim.empty() ? "" : " or ") + left + "/" + right;
+    }
+    set("AIM", aim.empty() ? action_keys_text(BattleAction::turn_left, BindingDevice::keyboard) + "/" +
+                                 action_keys_text(BattleAction::turn_right, BindingDevice::keyboard)
+                           : aim);
+    set("FIRE", action_keys_text(BattleAction::fire, BindingDevice::keyboard));
 }
 
 void MainMenu::_show_player_name_dialog() {

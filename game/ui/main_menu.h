@@ -33,6 +33,7 @@
 #include "engine/ui/rich_text.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text_field.h"
+#include "game/systems/controls_screen.h"
 #include "game/systems/how_to_play.h"
 #include "game/ui/version_check.h"
 
@@ -78,8 +79,9 @@ public:
     engine::Button* options_button = nullptr;
     engine::Button* credits_button = nullptr;
     engine::Button* how_to_play_button = nullptr;
-    engine::Button* controls_button = nullptr;     ///< in the options: the CONTROLS page
+    engine::Button* controls_button = nullptr;     ///< in the options: the CONTROLS screen
     HelpOverlay* help = nullptr;                   ///< made when first opened
+    ControlsScreen* controls_screen = nullptr;     ///< made when first opened
     engine::Button* new_game_cancel_button = nullptr;  ///< the confirmation's "CANCEL" (focused first)
     engine::CheckBox* fullscreen_check_box = nullptr;
     engine::CheckBox* touch_controls_check_box = nullptr;
@@ -136,8 +138,10 @@ public:
     void _on_map_pressed();
     void _on_options_pressed();
     void _on_credits_pressed();
-    /// "HOW TO PLAY" and "CONTROLS": the page over the menu; the focus comes back when it closes.
+    /// "HOW TO PLAY": the page over the menu; the focus comes back when it closes.
     void _open_help(HelpPage page);
+    /// "CONTROLS" in the options: the screen over the menu; the focus comes back to the button.
+    void _open_controls();
     /// "SCREEN SHAKE: " and the setting's name.
     static std::string _screen_shake_text();
     static std::string _difficulty_text();
@@ -196,6 +200,8 @@ private:
     engine::Slider& _add_volume_slider(engine::Column& column, const std::string& name, double initial,
                                        engine::Label*& label_out, std::function<void(double)> on_change);
     void _add_controls_hint_panel(engine::Column& column);
+    /// The name dialog's AIM and FIRE rows, from the keys bound now.
+    void _refresh_controls_hints();
     void _on_first_frame_end();
     void _flush_pending_scores();
     void _on_version_policy_completed(engine::HttpResultKind kind, int status, const std::string& body);

@@ -132,7 +132,7 @@ void MainMenu::_build_options_menu() {
         o->set_difficulty(o->difficulty == Difficulty::normal ? Difficulty::relaxed : Difficulty::normal);
         difficulty_button->set_text(_difficulty_text());
     }));
-    controls_button = &options_menu->add_child(_make_menu_button("CONTROLS", [this] { _open_help(HelpPage::controls); }));
+    controls_button = &options_menu->add_child(_make_menu_button("CONTROLS", [this] { _open_controls(); }));
     options_menu->add_child(_make_menu_button("BACK", [this] { _show_main_buttons(); }));
     options_menu->hide();
 }

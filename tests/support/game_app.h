@@ -14,6 +14,7 @@
 #include "engine/render/font.h"
 #include "game/game_setup.h"
 #include "game/systems/campaign_state.h"
+#include "game/systems/control_bindings.h"
 #include "game/systems/game_config.h"
 #include "game/systems/score_store.h"
 #include "tests/engine/files/temp_dir.h"
@@ -25,6 +26,7 @@ inline void reset_game_stores() {
     skyrend::GameConfig::reset();
     skyrend::CampaignState::reset();
     skyrend::ScoreStore::reset();
+    skyrend::ControlBindings::reset();
 }
 
 class GameApp {

@@ -49,8 +49,8 @@ protected:
         pump();
     }
     /// A trigger pulled `travel` 0..1 of the way: its raw axis rests at the bottom of its range.
-    void trigger(double travel) {
-        SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
+    void trigger(double travel, SDL_GameControllerAxis which = SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+        SDL_JoystickSetVirtualAxis(joystick, which,
                                    static_cast<Sint16>(travel * 65535.0 - 32768.0));
         pump();
     }
@@ -74,6 +74,11 @@ TEST_F(GamepadTest, ButtonsAndTheDpadArriveAsKeys) {
         {SDL_CONTROLLER_BUTTON_START, Key::pad_start},  {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::up},
         {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::down},   {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::left},
         {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::right},
+        // The others, for the battle's actions a player binds to them.
+        {SDL_CONTROLLER_BUTTON_X, Key::pad_x},          {SDL_CONTROLLER_BUTTON_Y, Key::pad_y},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Key::pad_lb}, {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, Key::pad_rb},
+        {SDL_CONTROLLER_BUTTON_BACK, Key::pad_back},    {SDL_CONTROLLER_BUTTON_LEFTSTICK, Key::pad_l3},
+        {SDL_CONTROLLER_BUTTON_RIGHTSTICK, Key::pad_r3},
     };
     for (const auto& c : cases) {
         events.clear();
@@ -104,6 +109,13 @@ TEST_F(GamepadTest, TheStickAimsPastItsDeadZoneAndTheTriggerFires) {
     EXPECT_TRUE(state.is_pressed(Key::pad_fire)) << "between the two points it stays held";
     trigger(0.1);
     EXPECT_FALSE(state.is_pressed(Key::pad_fire));
+
+    // The left trigger is a key of its own the same way, and never the right one's.
+    trigger(0.6, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+    EXPECT_TRUE(state.is_pressed(Key::pad_lt));
+    EXPECT_FALSE(state.is_pressed(Key::pad_fire));
+    trigger(0.1, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+    EXPECT_FALSE(state.is_pressed(Key::pad_lt));
 }
 
 // The left stick pushed well over is the menus' arrow that way, on both axes, pressed once and

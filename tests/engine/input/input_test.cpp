@@ -105,8 +105,25 @@ TEST(SdlInput, FingersTakeTheLowestFreeIndex) {
 TEST(SdlInput, KeysMapBothWays) {
     for (Key k : {Key::left, Key::right, Key::a, Key::d, Key::space, Key::r, Key::f3, Key::escape})
         EXPECT_EQ(key_from_sdl(sdl_from_key(k)), k);
-    EXPECT_EQ(key_from_sdl(SDLK_z), Key::unknown);
+    EXPECT_EQ(key_from_sdl(SDLK_CAPSLOCK), Key::unknown);
     EXPECT_EQ(key_from_name("F3"), Key::f3);
+}
+
+// Every key the game knows has a name that reads back as itself (the options file keeps key
+// bindings by these names), and every keyboard key an SDL key code that maps back to it.
+TEST(SdlInput, EveryKeyHasANameThatReadsBackAndEveryKeyboardKeyAnSdlCode) {
+    for (int i = 1; i < static_cast<int>(Key::count); ++i) {
+        const auto k = static_cast<Key>(i);
+        SCOPED_TRACE(i);
+        const std::string_view name = engine::key_name(k);
+        ASSERT_FALSE(name.empty());
+        EXPECT_EQ(key_from_name(name), k) << name;
+        if (!engine::is_gamepad_key(k)) EXPECT_EQ(key_from_sdl(sdl_from_key(k)), k) << name;
+        else EXPECT_EQ(sdl_from_key(k), SDLK_UNKNOWN) << name;
+    }
+    EXPECT_EQ(key_from_sdl(SDLK_RCTRL), Key::ctrl);
+    EXPECT_EQ(key_from_sdl(SDLK_z), Key::z);
+    EXPECT_EQ(key_from_sdl(SDLK_KP_7), Key::kp7);
 }
 
 namespace {
@@ -143,6 +160,8 @@ TEST(InputState, TheLastDeviceIsTheOneThatLastPressedOrMoved) {
         {input_event(InputEventType::key, Key::right, false), InputDevice::gamepad, "a key let go"},
         {input_event(InputEventType::key, Key::pad_start), InputDevice::gamepad, "Start"},
         {input_event(InputEventType::key, Key::a), InputDevice::keyboard, "A on the keyboard"},
+        {input_event(InputEventType::key, Key::pad_y), InputDevice::gamepad, "Y on the gamepad"},
+        {input_event(InputEventType::key, Key::j), InputDevice::keyboard, "J, numbered after the gamepad's keys"},
         {input_event(InputEventType::pointer_motion), InputDevice::mouse, "the mouse again"},
         {input_event(InputEventType::key, Key::escape), InputDevice::mouse, "Escape: everyone's pause key"},
     };
@@ -158,6 +177,35 @@ TEST(InputState, TheLastDeviceIsTheOneThatLastPressedOrMoved) {
     EXPECT_EQ(state.last_device(), InputDevice::keyboard) << "a stick back at rest says nothing";
     state.set_aim_axis(-0.3);
     EXPECT_EQ(state.last_device(), InputDevice::gamepad);
+}
+
+// The keyboard's arrow and the d-pad's share a key but are held apart on their sides, so a
+// binding of one never hears the other; the shared state still hears both.
+TEST(InputState, TheKeyboardAndTheGamepadSidesOfAKeyAreHeldApart) {
+    using engine::InputEventType;
+    using engine::Key;
+    engine::InputEvent dpad = input_event(InputEventType::key, Key::left);
+    dpad.from_gamepad = true;
+    engine::InputState state;
+    state.apply(dpad);
+    EXPECT_TRUE(state.is_pressed(Key::left));
+    EXPECT_TRUE(state.is_down_this_frame_on(Key::left, true));
+    EXPECT_TRUE(state.is_just_pressed_on(Key::left, true));
+    EXPECT_FALSE(state.is_down_this_frame_on(Key::left, false)) << "the keyboard's Left was never pressed";
+    state.apply(input_event(InputEventType::key, Key::left));  // the keyboard's too
+    state.end_frame();
+    dpad.pressed = false;
+    state.apply(dpad);  // the d-pad let go: the keyboard's is still held
+    EXPECT_TRUE(state.is_down_this_frame_on(Key::left, false));
+    EXPECT_FALSE(state.is_down_this_frame_on(Key::left, true));
+    EXPECT_FALSE(state.is_just_pressed_on(Key::left, false)) << "pressed a frame ago";
+    // A key only a gamepad has counts as the gamepad's even from a recording without the mark.
+    state.apply(input_event(InputEventType::key, Key::pad_a));
+    EXPECT_TRUE(state.is_down_this_frame_on(Key::pad_a, true));
+    EXPECT_FALSE(state.is_down_this_frame_on(Key::pad_a, false));
+    state.release_all();
+    EXPECT_FALSE(state.is_down_this_frame_on(Key::left, false));
+    EXPECT_FALSE(state.is_down_this_frame_on(Key::pad_a, true));
 }
 
 // A quick click counts for its frame, like a quick key press; only real buttons are kept.

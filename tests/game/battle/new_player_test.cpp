@@ -157,19 +157,24 @@ TEST_F(NewPlayerTest, ThePauseMenuOpensHowToPlayAndControlsForTheDeviceInUse) {
     };
     const Case cases[] = {
         {battle().pause_how_to_play_button, "HOW TO PLAY", "LEFT BUTTON - FIRE"},
-        {battle().pause_controls_button, "CONTROLS", "GAMEPAD:"},
+        {battle().pause_controls_button, "CONTROLS", "MOUSE:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         c.button->grab_focus();
         c.button->pressed.emit();
-        ASSERT_TRUE(help().is_open());
-        EXPECT_EQ(help().title_label->text(), c.title);
-        EXPECT_NE(help().body_label->text().find(c.says), std::string::npos) << help().body_label->text();
+        const bool controls = c.button == battle().pause_controls_button;
+        // HOW TO PLAY is a page; CONTROLS a screen of its own, where keys are rebound.
+        const auto is_open = [&] { return controls ? battle().controls->is_open() : help().is_open(); };
+        ASSERT_TRUE(is_open());
+        const engine::Label* title = controls ? battle().controls->title_label : help().title_label;
+        const engine::Label* body = controls ? battle().controls->other_devices_label : help().body_label;
+        EXPECT_EQ(title->text(), c.title);
+        EXPECT_NE(body->text().find(c.says), std::string::npos) << body->text();
         push_key(SDLK_ESCAPE, true);
         push_key(SDLK_ESCAPE, false);
         frames(2);
-        EXPECT_FALSE(help().is_open());
+        EXPECT_FALSE(is_open());
         EXPECT_TRUE(battle().paused_by_menu) << "Escape closed the page, not the pause menu";
         EXPECT_EQ(engine::Gui::of(&app_->tree())->focused(), c.button) << "back on the button that opened it";
     }

@@ -38,9 +38,11 @@ inline bool start_headless(GameApp& game, const std::function<void()>& then, con
 }
 
 /// One battle at `location` with `drive` at the controls (called before each frame); the
-/// recording it left, or nothing when none was finished in time.
+/// recording it left, or nothing when none was finished in time. `before_battle` runs once the
+/// game's services (the options read) are in, before the battle is built.
 inline std::optional<skyrend::Replay> record_battle(int location, std::uint64_t seed,
-                                                    std::function<void(engine::SceneTree&, double)> drive) {
+                                                    std::function<void(engine::SceneTree&, double)> drive,
+                                                    const std::function<void()>& before_battle = {}) {
     skyrend::ReplaySession::reset();
     std::optional<skyrend::Replay> recorded;
     skyrend::ReplaySession::set_recorded_hook([&recorded](const skyrend::Replay& r) { recorded = r; });
@@ -48,8 +50,11 @@ inline std::optional<skyrend::Replay> record_battle(int location, std::uint64_t 
     skyrend::ReplaySession::set_recording_enabled(true);
     // As --seed does: the battle's own seed is drawn from this sequence.
     engine::Rng::set_global_seed(seed);
-    if (!start_headless(game, [location] { skyrend::CampaignState::selected_location = location; }, "Main"))
-        return std::nullopt;
+    const auto setup = [location, &before_battle] {
+        skyrend::CampaignState::selected_location = location;
+        if (before_battle) before_battle();
+    };
+    if (!start_headless(game, setup, "Main")) return std::nullopt;
     game.app->set_input_source(std::move(drive));
     for (int i = 0; i < MAX_BATTLE_FRAMES && !recorded; ++i) game.app->run_frame(1.0 / 60.0);
     game.app.reset();
@@ -65,15 +70,19 @@ inline std::optional<skyrend::Replay> record_autopilot_battle(int location, cons
 
 /// A player's hand: `script` (engine/input's script format) from the first frame of the battle.
 inline std::optional<skyrend::Replay> record_scripted_battle(int location, const std::string& script,
-                                                             std::uint64_t seed = 1) {
+                                                             std::uint64_t seed = 1,
+                                                             const std::function<void()>& before_battle = {}) {
     auto parsed = engine::parse_input_script(script);
     auto* events = std::get_if<std::vector<engine::ScriptedEvent>>(&parsed);
     if (!events) return std::nullopt;
     auto player = std::make_shared<engine::InputScriptPlayer>(*events);
     auto frame = std::make_shared<std::uint64_t>(0);
-    return record_battle(location, seed, [player, frame](engine::SceneTree& tree, double) {
-        for (auto& e : player->take(++*frame)) tree.push_input(e);
-    });
+    return record_battle(
+        location, seed,
+        [player, frame](engine::SceneTree& tree, double) {
+            for (auto& e : player->take(++*frame)) tree.push_input(e);
+        },
+        before_battle);
 }
 
 struct Watched {

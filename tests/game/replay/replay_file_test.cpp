@@ -177,9 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
                [](std::string b) { return reseal(b.substr(0, b.size() - 20)); }, "damaged or cut short"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A NORMAL battle is written in the first format, byte for byte as before difficulties; a RELAXED
-// one in the second, which names it after the step.
-TEST(ReplayFile, TheDifficultyIsKeptAndNormalFilesStayInTheFirstFormat) {
+// The difficulty is named in the file and read back; a file of the first format, which had none,
+// reads as NORMAL with the default bindings.
+TEST(ReplayFile, TheDifficultyIsKeptAndAFirstFormatFileReadsAsNormal) {
     Replay normal = sample();
     const std::string normal_bytes = skyrend::encode_replay(normal);
     EXPECT_EQ(static_cast<unsigned char>(normal_bytes[7]), skyrend::REPLAY_FORMAT_VERSION);
@@ -187,11 +187,25 @@ TEST(ReplayFile, TheDifficultyIsKeptAndNormalFilesStayInTheFirstFormat) {
     Replay relaxed = sample();
     relaxed.header.difficulty = skyrend::Difficulty::relaxed;
     const std::string relaxed_bytes = skyrend::encode_replay(relaxed);
-    EXPECT_EQ(static_cast<unsigned char>(relaxed_bytes[7]), skyrend::REPLAY_FORMAT_WITH_DIFFICULTY);
-    EXPECT_EQ(relaxed_bytes.size(), normal_bytes.size() + 1 + std::string("relaxed").size());
-    auto read = skyrend::decode_replay(relaxed_bytes);
+    EXPECT_EQ(relaxed_bytes.size(), normal_bytes.size() + std::string("relaxed").size() - std::string("normal").size());
+    for (const Replay* r : {&normal, &relaxed}) {
+        auto read = skyrend::decode_replay(skyrend::encode_replay(*r));
+        ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayError>(read).reason;
+        expect_same(*r, std::get<Replay>(read));
+        EXPECT_EQ(std::get<Replay>(read).header.difficulty, r->header.difficulty);
+    }
+
+    Replay first = sample();
+    first.header.format_version = skyrend::REPLAY_FORMAT_FIRST_READ;
+    const std::string first_bytes = skyrend::encode_replay(first);
+    EXPECT_EQ(static_cast<unsigned char>(first_bytes[7]), skyrend::REPLAY_FORMAT_FIRST_READ);
+    auto read = skyrend::decode_replay(first_bytes);
     ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayError>(read).reason;
-    expect_same(relaxed, std::get<Replay>(read));
+    EXPECT_EQ(std::get<Replay>(read).header.difficulty, skyrend::Difficulty::normal);
+
+    // A RELAXED battle cannot be told in an older format: it is written in the current one.
+    relaxed.header.format_version = skyrend::REPLAY_FORMAT_FIRST_READ;
+    EXPECT_EQ(static_cast<unsigned char>(skyrend::encode_replay(relaxed)[7]), skyrend::REPLAY_FORMAT_VERSION);
 }
 
 TEST(ReplayFile, ADifficultyThisGameHasNotIsRefused) {
@@ -199,7 +213,7 @@ TEST(ReplayFile, ADifficultyThisGameHasNotIsRefused) {
     relaxed.header.difficulty = skyrend::Difficulty::relaxed;
     std::string body = skyrend::encode_replay(relaxed);
     body.resize(body.size() - 8);
-    for (const char* other : {"nightmare", "normal"}) {  // the second format never names NORMAL
+    for (const char* other : {"nightmare", "hard", ""}) {
         std::string changed = body;
         const auto at = changed.find("relaxed");
         ASSERT_NE(at, std::string::npos);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <variant>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "engine/files/save_queue.h"
 #include <nlohmann/json.hpp>
 #include "game/battle/battle_controller.h"
+#include "game/replay/replay_file.h"
 #include "game/replay/replay_session.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/score_store.h"
@@ -100,6 +102,35 @@ TEST(RecordedScriptedBattle, WithPausesAndEveryKindOfInputPlaysBackTheSame) {
     ASSERT_FALSE(watched.refused) << *watched.refused;
     EXPECT_TRUE(watched.verdict.matched) << watched.verdict.reason;
     EXPECT_EQ(watched.verdict.score, replay->end.score);
+}
+
+// A battle left from its pause menu by a press: that press, in the battle's last frame, is the
+// replay's last input, the replay still reads back (it used to end a frame before it) and plays
+// as recorded up to that press.
+TEST(RecordedScriptedBattle, LeftByMainMenuFromThePauseItsReplayReadsBackAndPlaysAsRecorded) {
+    auto replay = skyrend_test::record_scripted_battle(1, R"(
+        220 press space
+        260 release space
+        300 tap escape
+        310 tap down
+        314 tap down
+        318 tap down
+        322 tap down
+        326 tap down
+        332 tap enter
+    )");
+    ASSERT_TRUE(replay.has_value());
+    EXPECT_EQ(replay->end.outcome, ReplayOutcome::left);
+    ASSERT_FALSE(replay->inputs.empty());
+    EXPECT_LE(replay->inputs.back().frame, replay->end.frames);
+    auto read = skyrend::decode_replay(skyrend::encode_replay(*replay));
+    ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<skyrend::ReplayError>(read).reason;
+    EXPECT_EQ(std::get<Replay>(read).end.frames, replay->end.frames);
+    const auto watched = skyrend_test::watch_replay(std::get<Replay>(read));
+    ASSERT_FALSE(watched.refused) << *watched.refused;
+    EXPECT_TRUE(watched.verdict.ended);
+    EXPECT_TRUE(watched.verdict.matched) << watched.verdict.reason;
+    EXPECT_EQ(watched.verdict.outcome, ReplayOutcome::left);
 }
 
 class ReplayFixture : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include "engine/files/save_queue.h"
 #include "engine/render/font.h"
 #include "game/systems/campaign_state.h"
+#include "game/systems/control_bindings.h"
 #include "game/systems/game_config.h"
 #include "game/systems/score_store.h"
 #include "tests/engine/files/temp_dir.h"
@@ -45,6 +46,7 @@ protected:
         skyrend::GameConfig::reset();
         skyrend::CampaignState::reset();
         skyrend::ScoreStore::reset();
+        skyrend::ControlBindings::reset();
     }
 
     /// What a test registers beyond the stores: the scenes it builds, the game's default font.
