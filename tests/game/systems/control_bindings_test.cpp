@@ -165,8 +165,9 @@ TEST_F(ControlBindingsTest, AnOldFileGivesTheDefaultsAndADamagedEntryItsOwnDefau
             read(std::string("[key_bindings]\nfire_keyboard = \"f\"\nfire_gamepad = \"pad_x\"\n") + c.entry + "\n");
         const ControlBindingTable defaults = ControlBindingTable::defaults();
         EXPECT_EQ(t.slots(c.damaged, c.device), defaults.slots(c.damaged, c.device));
-        if (!(c.damaged == BattleAction::fire && c.device == BindingDevice::keyboard))
+        if (!(c.damaged == BattleAction::fire && c.device == BindingDevice::keyboard)) {
             EXPECT_EQ(t.key(FIRE_KEY), Key::f) << "the sound entry stands";
+        }
         EXPECT_EQ(t.key({BattleAction::fire, BindingDevice::gamepad, 0}), Key::pad_x);
         EXPECT_EQ(log.count_containing(skyrend::binding_entry_name(c.damaged, c.device)), 1u);
         EXPECT_EQ(log.warning_count(), 1u);
