@@ -119,9 +119,22 @@ class Connection;
 
 }  // namespace
 
+// One event loop per I/O thread, each serving its own share of the connections: a connection
+// lives on one thread from accept to close, so its handlers need no strand and the threads
+// never contend for one loop's lock. The first loop also accepts and hands each new
+// connection to the next loop in turn.
 struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     Impl(HttpLimits l, int threads, std::map<std::string, std::vector<std::string>> r, HttpHooks h)
-        : limits(l), io_threads(std::max(1, threads)), routes(std::move(r)), hooks(std::move(h)) {}
+        : limits(l), io_threads(std::max(1, threads)), routes(std::move(r)), hooks(std::move(h)),
+          loops(_make_loops(io_threads)), io(*loops.front()), acceptor(io), retry_accept(io), grace(io) {
+        for (auto& loop : loops) keep_running.emplace_back(net::make_work_guard(*loop));
+    }
+
+    static std::vector<std::unique_ptr<net::io_context>> _make_loops(int count) {
+        std::vector<std::unique_ptr<net::io_context>> made;
+        for (int i = 0; i < count; ++i) made.push_back(std::make_unique<net::io_context>(1));  // one thread each
+        return made;
+    }
 
     void do_accept();
     void admit(tcp::socket socket);
@@ -133,10 +146,14 @@ struct HttpServer::Impl : std::enable_shared_from_this<HttpServer::Impl> {
     int io_threads;
     std::map<std::string, std::vector<std::string>> routes;
     HttpHooks hooks;
-    net::io_context io{std::max(1, io_threads)};
-    tcp::acceptor acceptor{io};
-    net::steady_timer retry_accept{io};
-    net::steady_timer grace{io};
+    std::vector<std::unique_ptr<net::io_context>> loops;
+    net::io_context& io;  ///< the first loop: accepting, stopping
+    tcp::acceptor acceptor;
+    net::steady_timer retry_accept;
+    net::steady_timer grace;
+    /// Keeps every loop running while it has no connection, until the stop.
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keep_running;
+    std::size_t next_loop = 0;  ///< where the next accepted connection goes (the first loop's thread only)
     std::atomic<bool> stopping{false};
     std::atomic<bool> stop_started{false};
     std::atomic<std::size_t> open{0};
@@ -330,7 +347,7 @@ private:
             std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
         };
         auto pending = std::make_shared<Pending>();
-        pending->work.emplace(net::make_work_guard(server_->io));
+        pending->work.emplace(net::make_work_guard(static_cast<net::io_context&>(socket_.get_executor().context())));
         auto& answered = pending->answered;
         HttpResponder respond = [self = shared_from_this(), pending](HttpResponse response) {
             if (pending->answered.exchange(true)) return;
@@ -413,7 +430,8 @@ private:
 // ---------------------------------------------------------------------------------------------
 
 void HttpServer::Impl::do_accept() {
-    acceptor.async_accept(net::make_strand(io), [self = shared_from_this()](const ErrorCode& ec, tcp::socket socket) {
+    net::io_context& loop = *loops[next_loop++ % loops.size()];
+    acceptor.async_accept(loop, [self = shared_from_this()](const ErrorCode& ec, tcp::socket socket) {
         if (self->stopping || !self->acceptor.is_open()) return;
         if (ec) {
             // Out of descriptors or a passing network error: try again shortly rather than spin.
@@ -487,6 +505,7 @@ void HttpServer::Impl::forget(Connection* connection, const std::string& address
 
 void HttpServer::Impl::begin_stop() {
     if (stop_started.exchange(true)) return;
+    keep_running.clear();  // each loop ends once its connections have
     stopping = true;
     ErrorCode ignored;
     acceptor.close(ignored);
@@ -522,8 +541,11 @@ HttpServer::HttpServer(HttpLimits limits, int io_threads, std::map<std::string, 
 HttpServer::~HttpServer() {
     // Whatever is still queued runs to its end here, so no handler keeps the server alive.
     stop();
-    impl_->io.restart();
-    impl_->io.run_for(impl_->limits.stop_grace + std::chrono::seconds(1));
+    impl_->keep_running.clear();
+    for (auto& loop : impl_->loops) {
+        loop->restart();
+        loop->run_for(impl_->limits.stop_grace + std::chrono::seconds(1));
+    }
 }
 
 bool HttpServer::bind(const std::string& host, int port, std::string& error) {
@@ -555,10 +577,10 @@ void HttpServer::run() {
     if (impl_->stopping) return;
     if (impl_->acceptor.is_open()) impl_->do_accept();
     // A handler that throws costs its connection, never the thread or the server.
-    const auto serve = [this] {
+    const auto serve = [this](net::io_context& loop) {
         while (true) {
             try {
-                impl_->io.run();
+                loop.run();
                 return;
             } catch (const std::exception& error) {
                 std::fprintf(stderr, "skyrend-server: a connection failed: %s\n", error.what());
@@ -566,8 +588,8 @@ void HttpServer::run() {
         }
     };
     std::vector<std::thread> helpers;
-    for (int i = 1; i < impl_->io_threads; ++i) helpers.emplace_back(serve);
-    serve();
+    for (std::size_t i = 1; i < impl_->loops.size(); ++i) helpers.emplace_back(serve, std::ref(*impl_->loops[i]));
+    serve(*impl_->loops.front());
     for (auto& t : helpers) t.join();
 }
 

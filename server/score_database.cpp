@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <map>
 #include <tuple>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 namespace skyrend::server {
 
@@ -103,11 +105,65 @@ constexpr std::string_view CAMPAIGN_SETTING = "campaign_data_version";
 // Any fixed number: servers of this service take this lock while they migrate.
 constexpr std::string_view POSTGRES_MIGRATION_LOCK = "SELECT pg_advisory_xact_lock(7715001)";
 
-constexpr std::string_view INSERT_SUBMISSION =
-    "INSERT INTO submissions (submission_id, player_name, level_id, level_number, level_name, score,"
-    " campaign_total, game_version, campaign_data_version, client_id, device_platform, stats, created_at,"
-    " received_at, address, verified) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16)"
-    " ON CONFLICT (submission_id) DO NOTHING RETURNING id";
+// Submissions are written many rows to a statement: a batch goes in as a few statements of 64,
+// 32, 16 ... rows (so each connection keeps only a handful prepared), each one step for SQLite
+// and one round trip for PostgreSQL.
+constexpr std::size_t MAX_ROWS_PER_STATEMENT = 64;
+constexpr std::string_view SUBMISSION_COLUMNS =
+    "submission_id, player_name, level_id, level_number, level_name, score, campaign_total, game_version,"
+    " campaign_data_version, client_id, device_platform, stats, created_at, received_at, address, verified";
+constexpr std::size_t SUBMISSION_COLUMN_COUNT = 16;
+
+/// One submission's values, in SUBMISSION_COLUMNS' order.
+void add_submission_values(std::vector<SqlValue>& params, const StoredSubmission& s) {
+    const Submission& r = s.record;
+    for (SqlValue value : std::initializer_list<SqlValue>{
+             r.submission_id, r.player_name, r.level_id, r.level_number, r.level_name, r.score, r.campaign_total,
+             r.game_version, r.campaign_data_version, r.client_id, r.device_platform, r.stats_json, r.created_at,
+             s.received_at, s.address, std::int64_t{s.verified ? 1 : 0}}) {
+        params.push_back(std::move(value));
+    }
+}
+
+/// "($1, $2), ($3, $4)" for rows × columns parameters.
+std::string values_rows(std::size_t rows, std::size_t columns) {
+    std::string text;
+    for (std::size_t row = 0; row < rows; ++row) {
+        text += row == 0 ? "(" : ", (";
+        for (std::size_t column = 0; column < columns; ++column) {
+            text += (column == 0 ? "$" : ", $") + std::to_string(row * columns + column + 1);
+        }
+        text += ")";
+    }
+    return text;
+}
+
+/// The most rows the next statement takes: a power of two, at most MAX_ROWS_PER_STATEMENT.
+std::size_t rows_for_statement(std::size_t left) {
+    std::size_t rows = MAX_ROWS_PER_STATEMENT;
+    while (rows > left) rows /= 2;
+    return rows;
+}
+
+/// The statement for `rows` rows (a power of two), made once: each caller's own `make` (a
+/// lambda, so a type of its own) has its own list.
+template <class Make>
+const std::string& statement_for(std::size_t rows, Make make) {
+    static const std::vector<std::string> texts = [&] {
+        std::vector<std::string> all;
+        for (std::size_t n = 1; n <= MAX_ROWS_PER_STATEMENT; n *= 2) all.push_back(make(n));
+        return all;
+    }();
+    return texts.at(static_cast<std::size_t>(std::countr_zero(rows)));
+}
+
+// New rows only: a repeated submission_id gives no row back (rows come back in any order).
+const std::string& insert_submissions_sql(std::size_t rows) {
+    return statement_for(rows, [](std::size_t n) {
+        return "INSERT INTO submissions (" + std::string(SUBMISSION_COLUMNS) + ") VALUES " +
+               values_rows(n, SUBMISSION_COLUMN_COUNT) + " ON CONFLICT (submission_id) DO NOTHING RETURNING id, submission_id";
+    });
+}
 constexpr std::string_view INSERT_REPLAY = "INSERT INTO submission_replays (submission_row, replay) VALUES ($1, $2)";
 // A stored replay with the record it came with; none for a hidden record.
 constexpr std::string_view READ_REPLAY =
@@ -135,11 +191,15 @@ std::string leaderboard_sql(std::size_t level_count) {
     }
     return sql;
 }
-// A client's best at a location, raised only by a higher score (a row comes back only then).
-constexpr std::string_view RAISE_CLIENT_BEST =
-    "INSERT INTO client_bests (campaign_data_version, client_id, level_id, score) VALUES ($1, $2, $3, $4)"
-    " ON CONFLICT (campaign_data_version, client_id, level_id) DO UPDATE SET score = excluded.score"
-    " WHERE excluded.score > client_bests.score RETURNING score";
+// Clients' bests at locations, each raised only by a higher score (a row comes back only then).
+// One statement never names the same best twice (PostgreSQL refuses that).
+const std::string& raise_client_bests_sql(std::size_t rows) {
+    return statement_for(rows, [](std::size_t n) {
+        return "INSERT INTO client_bests (campaign_data_version, client_id, level_id, score) VALUES " + values_rows(n, 4) +
+               " ON CONFLICT (campaign_data_version, client_id, level_id) DO UPDATE SET score = excluded.score"
+               " WHERE excluded.score > client_bests.score RETURNING campaign_data_version, client_id, level_id";
+    });
+}
 constexpr std::string_view SET_CLIENT_TOTAL =
     "INSERT INTO client_totals (campaign_data_version, client_id, total, reached_at) VALUES ($1, $2,"
     " (SELECT SUM(score) FROM client_bests WHERE campaign_data_version = $1 AND client_id = $2), $3)"
@@ -214,9 +274,21 @@ private:
 };
 
 ScoreDatabase::ScoreDatabase(DatabaseUrl url, std::size_t max_connections, std::chrono::seconds idle_close)
-    : url_(std::move(url)), max_connections_(max_connections == 0 ? 1 : max_connections), idle_close_(idle_close) {}
+    : url_(std::move(url)), max_connections_(max_connections == 0 ? 1 : max_connections), idle_close_(idle_close) {
+    if (url_.dialect == SqlDialect::sqlite && url_.sqlite_background_checkpoints) {
+        checkpointer_ = std::make_unique<SqliteCheckpointer>(url_.target, &write_gate_);
+    }
+}
 
-ScoreDatabase::~ScoreDatabase() = default;
+ScoreDatabase::~ScoreDatabase() {
+    // The checkpointer's connection closes last, so its close checkpoints the whole log (with
+    // real syncs) and removes it.
+    {
+        std::lock_guard lock(mutex_);
+        idle_.clear();
+    }
+    checkpointer_.reset();
+}
 
 std::unique_ptr<ScoreDatabase::Lease> ScoreDatabase::_lease(bool fresh) {
     std::unique_lock lock(mutex_);
@@ -327,43 +399,44 @@ void ScoreDatabase::migrate(int target) {
 // ---------------------------------------------------------------------------------------------
 
 std::vector<bool> ScoreDatabase::insert_submissions(const std::vector<StoredSubmission>& submissions) {
+    // Rows go in as they arrived (the lower id wins a tie on the table); the bests and totals
+    // they raise are written in one order (campaign, client, location) by every server, so
+    // transactions of several servers that touch the same client wait for each other and never
+    // deadlock.
     return _with_connection([&](SqlConnection* db) {
-        std::vector<bool> stored;
-        stored.reserve(submissions.size());
-        // The new rows, then the bests and totals they raise, taken in one order (campaign,
-        // client, location) by every server: transactions of several servers that touch the
-        // same client wait for each other and never deadlock.
-        struct Raise {
-            const Submission* record;
-            std::int64_t row_id;
-        };
-        std::vector<Raise> raises;
+        // The checkpointer may hold the writer a moment between two batches (never during one).
+        std::unique_lock<std::mutex> gate;
+        if (checkpointer_) gate = std::unique_lock(write_gate_);
+        std::vector<bool> stored(submissions.size(), false);
+        std::vector<std::int64_t> row_ids(submissions.size(), 0);
+        std::vector<SqlValue> params;
         db->begin_write();
         try {
-            for (const StoredSubmission& s : submissions) {
-                const Submission& r = s.record;
-                const SqlRows rows = db->query(
-                    INSERT_SUBMISSION,
-                    {r.submission_id, r.player_name, r.level_id, r.level_number, r.level_name, r.score,
-                     r.campaign_total, r.game_version, r.campaign_data_version, r.client_id, r.device_platform,
-                     r.stats_json, r.created_at, s.received_at, s.address, std::int64_t{s.verified ? 1 : 0}});
-                stored.push_back(!rows.empty());
-                if (rows.empty()) continue;  // a repeat changes nothing
-                const std::int64_t row_id = cell_integer(rows[0][0]);
-                if (!s.replay_base64.empty()) db->query(INSERT_REPLAY, {row_id, s.replay_base64});
-                raises.push_back({&r, row_id});
+            for (std::size_t at = 0; at < submissions.size();) {
+                const std::size_t rows = rows_for_statement(submissions.size() - at);
+                params.clear();
+                params.reserve(rows * SUBMISSION_COLUMN_COUNT);
+                // Which of this statement's submissions has an id (the first, should one come twice).
+                std::unordered_map<std::string_view, std::size_t> by_id;
+                for (std::size_t i = at; i < at + rows; ++i) {
+                    add_submission_values(params, submissions[i]);
+                    by_id.emplace(submissions[i].record.submission_id, i);
+                }
+                for (const SqlRow& row : db->query(insert_submissions_sql(rows), params)) {
+                    const auto found = by_id.find(cell_text(row[1]));
+                    if (found == by_id.end()) throw SqlError("the database stored a submission it was not given");
+                    stored[found->second] = true;
+                    row_ids[found->second] = cell_integer(row[0]);
+                }
+                at += rows;
             }
-            std::sort(raises.begin(), raises.end(), [](const Raise& a, const Raise& b) {
-                return std::tie(a.record->campaign_data_version, a.record->client_id, a.record->level_id, a.row_id) <
-                       std::tie(b.record->campaign_data_version, b.record->client_id, b.record->level_id, b.row_id);
-            });
-            std::map<std::pair<std::int64_t, std::string>, std::int64_t> totals;  // raised: the row that did it
-            for (const Raise& raise : raises) {
-                const Submission& r = *raise.record;
-                const SqlRows raised = db->query(RAISE_CLIENT_BEST, {r.campaign_data_version, r.client_id, r.level_id, r.score});
-                if (!raised.empty()) totals[{r.campaign_data_version, r.client_id}] = raise.row_id;
+            // The replays kept for replay.php, with the rows they came with.
+            for (std::size_t i = 0; i < submissions.size(); ++i) {
+                if (stored[i] && !submissions[i].replay_base64.empty()) {
+                    db->query(INSERT_REPLAY, {row_ids[i], submissions[i].replay_base64});
+                }
             }
-            for (const auto& [key, row_id] : totals) db->query(SET_CLIENT_TOTAL, {key.first, key.second, row_id});
+            _raise_bests(*db, submissions, stored, row_ids);
             db->commit();
         } catch (...) {
             db->rollback();
@@ -371,6 +444,54 @@ std::vector<bool> ScoreDatabase::insert_submissions(const std::vector<StoredSubm
         }
         return stored;
     });
+}
+
+void ScoreDatabase::_raise_bests(SqlConnection& db, const std::vector<StoredSubmission>& submissions,
+                                 const std::vector<bool>& stored, const std::vector<std::int64_t>& row_ids) {
+    // Each best a new row may raise, once: its highest score in the batch (ties: the earlier
+    // row), since one statement may not name a best twice. A repeat changes nothing.
+    struct Raise {
+        const Submission* record;
+        std::int64_t row_id;
+    };
+    using BestKey = std::tuple<std::int64_t, std::string_view, std::string_view>;  // campaign, client, location
+    std::map<BestKey, Raise> raises;
+    for (std::size_t i = 0; i < submissions.size(); ++i) {
+        if (!stored[i]) continue;
+        const Submission& r = submissions[i].record;
+        const auto [it, added] = raises.try_emplace(BestKey{r.campaign_data_version, r.client_id, r.level_id},
+                                                    Raise{&r, row_ids[i]});
+        Raise& kept = it->second;
+        if (!added && (r.score > kept.record->score || (r.score == kept.record->score && row_ids[i] < kept.row_id))) {
+            kept = Raise{&r, row_ids[i]};
+        }
+    }
+    std::vector<const std::pair<const BestKey, Raise>*> in_order;
+    in_order.reserve(raises.size());
+    for (const auto& entry : raises) in_order.push_back(&entry);
+    // Every client whose sum changed, with the row that changed it last.
+    std::map<std::pair<std::int64_t, std::string>, std::int64_t> totals;
+    std::vector<SqlValue> params;
+    for (std::size_t at = 0; at < in_order.size();) {
+        const std::size_t rows = rows_for_statement(in_order.size() - at);
+        params.clear();
+        params.reserve(rows * 4);
+        for (std::size_t i = at; i < at + rows; ++i) {
+            const Submission& r = *in_order[i]->second.record;
+            params.insert(params.end(), {r.campaign_data_version, r.client_id, r.level_id, r.score});
+        }
+        for (const SqlRow& row : db.query(raise_client_bests_sql(rows), params)) {
+            const std::int64_t campaign = cell_integer(row[0]);
+            const std::string client = cell_text(row[1]);
+            const std::string level = cell_text(row[2]);
+            const auto found = raises.find(BestKey{campaign, client, level});
+            if (found == raises.end()) throw SqlError("the database raised a best it was not given");
+            std::int64_t& last = totals[{campaign, client}];
+            last = std::max(last, found->second.row_id);
+        }
+        at += rows;
+    }
+    for (const auto& [key, row_id] : totals) db.query(SET_CLIENT_TOTAL, {key.first, key.second, row_id});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 
 #include "server/record_validation.h"
 #include "server/sql_connection.h"
+#include "server/sqlite_checkpointer.h"
 
 namespace skyrend::server {
 
@@ -97,7 +98,8 @@ public:
 
     /// Opens no connection yet; the first call does (so a bad address shows at migrate()). Holds
     /// at most `max_connections` open (a caller waits a moment for one, then gets SqlError) and
-    /// closes those unused for `idle_close`.
+    /// closes those unused for `idle_close`. An SQLite URL with `sqlite_background_checkpoints`
+    /// also starts the checkpoint thread (it waits for the file to exist).
     explicit ScoreDatabase(DatabaseUrl url, std::size_t max_connections = 20,
                            std::chrono::seconds idle_close = std::chrono::seconds(60));
     ~ScoreDatabase();
@@ -169,6 +171,9 @@ private:
     void _release(std::unique_ptr<SqlConnection> connection);  ///< null: it was closed
     template <class Job>
     auto _with_connection(Job&& job);
+    /// Raises the bests and totals of the clients whose rows were `stored` (with their row ids).
+    static void _raise_bests(SqlConnection& db, const std::vector<StoredSubmission>& submissions,
+                             const std::vector<bool>& stored, const std::vector<std::int64_t>& row_ids);
     /// Works out again the bests and totals of the clients named in `hidden` (one id a row).
     static void _recount_clients(SqlConnection& db, const SqlRows& hidden);
 
@@ -179,6 +184,8 @@ private:
     std::condition_variable free_;
     std::size_t open_ = 0;
     std::vector<Idle> idle_;  ///< oldest first
+    std::mutex write_gate_;  ///< held by insert_submissions' transactions (the checkpointer waits on it)
+    std::unique_ptr<SqliteCheckpointer> checkpointer_;
 };
 
 }  // namespace skyrend::server

@@ -45,7 +45,9 @@ struct ServerConfig {
     /// Most database connections one server holds: four servers and psql fit in PostgreSQL's
     /// stock max_connections of 100.
     int db_connections = 20;
-    bool sqlite_full_sync = true;  ///< SQLite: sync at every commit; false: at checkpoints
+    /// SQLite: sync at every commit; false (the default): at checkpoints, which loses nothing
+    /// answered ok to a crash of the server, only to a power cut.
+    bool sqlite_full_sync = false;
     HttpLimits http;
     bool trust_forwarded_for = false;    ///< take the address from X-Forwarded-For (behind a proxy)
     bool verify_replays = false;         ///< play each submitted replay before storing its record

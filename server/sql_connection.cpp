@@ -71,8 +71,11 @@ std::string redact_database_url(std::string_view text) {
 }
 
 std::unique_ptr<SqlConnection> open_sql_connection(const DatabaseUrl& url) {
-    return url.dialect == SqlDialect::sqlite ? open_sqlite_connection(url.target, url.sqlite_full_sync)
-                                             : open_postgres_connection(url.target);
+    if (url.dialect == SqlDialect::postgresql) return open_postgres_connection(url.target);
+    return open_sqlite_connection(url.target,
+                                  {.full_sync = url.sqlite_full_sync,
+                                   .auto_checkpoint = !url.sqlite_background_checkpoints,
+                                   .gather_log_writes = !url.sqlite_full_sync});
 }
 
 std::int64_t cell_integer(const std::optional<std::string>& cell) {

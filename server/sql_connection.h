@@ -51,7 +51,12 @@ public:
 struct DatabaseUrl {
     SqlDialect dialect = SqlDialect::sqlite;
     std::string target;  ///< the SQLite file, or the connection string
-    bool sqlite_full_sync = true;  ///< SQLite: sync at every commit (false: at checkpoints)
+    /// SQLite: sync the log at every commit; false (the default) syncs it at checkpoints only,
+    /// which a crash of the process cannot undo (only a power cut can lose the last commits).
+    bool sqlite_full_sync = false;
+    /// SQLite: checkpoints run on a thread of their own (ScoreDatabase starts it), so the
+    /// connections never checkpoint after a commit themselves.
+    bool sqlite_background_checkpoints = false;
 };
 
 /// Reads a database address; nothing when it names neither kind.
@@ -63,8 +68,15 @@ std::string redact_database_url(std::string_view text);
 /// Opens a connection; throws SqlError when it cannot.
 std::unique_ptr<SqlConnection> open_sql_connection(const DatabaseUrl& url);
 
+struct SqliteOptions {
+    bool full_sync = false;        ///< synchronous = FULL rather than NORMAL
+    bool auto_checkpoint = true;   ///< checkpoint after a commit that grew the log past 1000 pages
+    /// With full_sync false: a commit's log writes go to the kernel in one write
+    /// (sqlite_wal_buffer.h); what survives a crash or a power cut is as NORMAL's.
+    bool gather_log_writes = false;
+};
 /// Opens an SQLite file in WAL mode with a busy time-out.
-std::unique_ptr<SqlConnection> open_sqlite_connection(const std::string& path, bool full_sync = true);
+std::unique_ptr<SqlConnection> open_sqlite_connection(const std::string& path, SqliteOptions options = {});
 /// Connects to PostgreSQL with a libpq connection string or URL.
 std::unique_ptr<SqlConnection> open_postgres_connection(const std::string& connection_string);
 

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "game/autopilot/autopilot_skills.h"
+#include "game/systems/menu_layout.h"
 
 std::variant<GameOptions, GameOptionsError> take_game_options(std::vector<std::string>& args) {
     GameOptions o;
@@ -30,6 +31,10 @@ std::variant<GameOptions, GameOptionsError> take_game_options(std::vector<std::s
         } else if (a == "--replay") {
             if (!has_value || args[i + 1].empty()) return GameOptionsError{"--replay needs a replay file"};
             o.replay = args[++i];
+        } else if (a == "--menu-layout") {
+            if (!has_value || !skyrend::MenuLayout::parse(args[i + 1]))
+                return GameOptionsError{"--menu-layout needs a layout: desktop or phone"};
+            o.menu_layout = args[++i];
         } else if (a == "--battle-report") {
             if (!has_value || args[i + 1].empty()) return GameOptionsError{"--battle-report needs a file name"};
             o.battle_report = args[++i];
@@ -50,6 +55,7 @@ std::string game_options_help() {
            "  --location N          fight location N (the battle's scene, Main)\n"
            "  --difficulty NAME     fight at normal or relaxed (options.cfg keeps its own)\n"
            "  --battle-report FILE  write what the battle came to (INI text) when it ends\n"
+           "  --menu-layout NAME    lay the menus out for a desktop or a phone (else: for this device)\n"
            "  --replay FILE         watch a recorded battle (save://replays/); headless, it plays\n"
            "                        it through, says whether it played as recorded, and quits\n";
 }

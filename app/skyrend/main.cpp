@@ -23,6 +23,7 @@
 #include "game/replay/replay_session.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
+#include "game/systems/menu_layout.h"
 #include "game/systems/options_manager.h"
 
 namespace {
@@ -165,6 +166,8 @@ int main(int argc, char** argv) {
         options.fixed_dt = replay->header.step_seconds;  // played at the step it was fought at
     }
 
+    // The menus are laid out for the device (a phone's fingers and small screen) unless told.
+    skyrend::MenuLayout::set(skyrend::MenuLayout::parse(game_options.menu_layout).value_or(skyrend::MenuLayout::for_device()));
     skyrend::register_game_scenes();
     engine::SceneTree::register_scene("Demo", [] { return make_demo_scene(); });
     engine::Application app(options);

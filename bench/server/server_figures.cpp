@@ -3,7 +3,7 @@
 // 1,000 slow ones, four servers on one PostgreSQL against one, a database restart during a load
 // (nothing answered ok lost) and a hung database (how soon 503 comes). Prints one table.
 //
-//   skyrend-server-figures [--seconds 5] [--threads 4] [--skip-postgres]
+//   skyrend-server-figures [--seconds 5] [--threads 4] [--skip-postgres | --postgres-only]
 //
 // The load comes from a small epoll client of our own (a few threads, each with many
 // keep-alive connections and one request in flight on each), so the client is not what limits.
@@ -32,6 +32,7 @@ struct Options {
     int seconds = 5;
     int threads = 4;
     bool postgres = true;
+    bool sqlite = true;  ///< nginx, the SQLite server and the slow connections
 };
 
 Options parse(int argc, char** argv) {
@@ -42,8 +43,9 @@ Options parse(int argc, char** argv) {
         if (a == "--seconds") o.seconds = std::max(1, next());
         else if (a == "--threads") o.threads = std::max(1, next());
         else if (a == "--skip-postgres") o.postgres = false;
+        else if (a == "--postgres-only") o.sqlite = false;
         else {
-            std::cerr << "usage: skyrend-server-figures [--seconds N] [--threads N] [--skip-postgres]\n";
+            std::cerr << "usage: skyrend-server-figures [--seconds N] [--threads N] [--skip-postgres | --postgres-only]\n";
             std::exit(2);
         }
     }
@@ -403,81 +405,88 @@ int main(int argc, char** argv) {
     std::vector<Row> rows;
     const int threads = o.threads;
 
-    // One server on SQLite, with a table to serve.
-    auto sqlite = open_bench_database(false);
-    std::unique_ptr<ChildProcess> server;
-    const int port = start_bench_server(server, *sqlite, {"--max-connections-per-address", "4096"});
-    if (port == 0) return 1;
-    run_load(port, 2, 8, 1, submissions());
-    const std::string body = fetched_body(port);
+    if (o.sqlite) {
+        // One server on SQLite, with a table to serve.
+        auto sqlite = open_bench_database(false);
+        std::unique_ptr<ChildProcess> server;
+        const int port = start_bench_server(server, *sqlite, {"--max-connections-per-address", "4096"});
+        if (port == 0) return 1;
+        run_load(port, 2, 8, 1, submissions());
+        const std::string body = fetched_body(port);
 
-    Nginx nginx;
-    const bool have_nginx = nginx.start(body, 4);
-    if (!have_nginx) std::fprintf(stderr, "nginx did not start (tools/setup.sh installs nginx-light)\n");
+        Nginx nginx;
+        const bool have_nginx = nginx.start(body, 4);
+        if (!have_nginx) std::fprintf(stderr, "nginx did not start (tools/setup.sh installs nginx-light)\n");
 
-    double nginx_64 = 0;
-    if (have_nginx) {
-        Load n64 = run_load(nginx.port, threads, 64, o.seconds, fetches("/leaderboard.json"));
-        Load n256 = run_load(nginx.port, threads, 256, o.seconds, fetches("/leaderboard.json"));
-        nginx_64 = static_cast<double>(n64.ok) / o.seconds;
-        rows.push_back({"nginx static JSON, 64 connections", per_second(nginx_64) + ", p99 " + millis(n64.latency.percentile(99)), "(reference)", true});
-        rows.push_back({"nginx static JSON, 256 connections", per_second(static_cast<double>(n256.ok) / o.seconds) + ", p99 " + millis(n256.latency.percentile(99)), "(reference)", true});
-    }
-    Load f64 = run_load(port, threads, 64, o.seconds, fetches("/leaderboard.php"));
-    const double fetch_rate = static_cast<double>(f64.ok) / o.seconds;
-    char share[64];
-    std::snprintf(share, sizeof share, " (%.0f %% of nginx)", nginx_64 > 0 ? 100.0 * fetch_rate / nginx_64 : 0.0);
-    rows.push_back({"fetches, 64 connections", per_second(fetch_rate) + share + ", " + std::to_string(f64.failed) + " failed",
-                    ">= 50 % of nginx", nginx_64 > 0 && fetch_rate >= 0.5 * nginx_64 && f64.failed == 0});
-    Load f256 = run_load(port, threads, 256, o.seconds, fetches("/leaderboard.php"));
-    rows.push_back({"fetches, 256 connections: p99", millis(f256.latency.percentile(99)) + " at " + per_second(static_cast<double>(f256.ok) / o.seconds), "<= 20 ms",
-                    f256.latency.percentile(99) <= 20'000 && f256.failed == 0});
-    Load s64 = run_load(port, threads, 64, o.seconds, submissions(), true);
-    const double submit_rate = static_cast<double>(s64.ok) / o.seconds;
-    rows.push_back({"SQLite submissions, 64 connections", per_second(submit_rate) + ", " + std::to_string(s64.failed) + " failed", ">= 50,000/s",
-                    submit_rate >= 50'000 && s64.failed == 0});
-    std::fprintf(stderr, "after 64 connections: %s\n", writer_figures(port).c_str());
-    Load s256 = run_load(port, threads, 256, o.seconds, submissions(), true);
-    std::fprintf(stderr, "after 256 connections: %s\n", writer_figures(port).c_str());
-    rows.push_back({"SQLite submissions, 256 connections: p99", millis(s256.latency.percentile(99)) + " at " + per_second(static_cast<double>(s256.ok) / o.seconds), "<= 20 ms",
-                    s256.latency.percentile(99) <= 20'000 && s256.failed == 0});
-    server.reset();
-    // The same with --sqlite-sync normal (the log synced at checkpoints: a crash loses nothing,
-    // a power cut may lose the last commits).
-    Load n64;
-    {
-        std::unique_ptr<ChildProcess> relaxed;
-        const int relaxed_port =
-            start_bench_server(relaxed, *sqlite, {"--max-connections-per-address", "4096", "--sqlite-sync", "normal"});
-        n64 = run_load(relaxed_port, threads, 64, o.seconds, submissions(), true);
-        std::fprintf(stderr, "sync normal, 64 connections: %s\n", writer_figures(relaxed_port).c_str());
-        const double rate = static_cast<double>(n64.ok) / o.seconds;
-        rows.push_back({"SQLite submissions, --sqlite-sync normal, 64 connections",
-                        per_second(rate) + ", p99 " + millis(n64.latency.percentile(99)), ">= 50,000/s", rate >= 50'000 && n64.failed == 0});
-    }
-    {
-        std::vector<std::string> ids = s64.accepted;
-        ids.insert(ids.end(), s256.accepted.begin(), s256.accepted.end());
-        ids.insert(ids.end(), n64.accepted.begin(), n64.accepted.end());
-        const long long missing = missing_ids(sqlite->url, ids);
-        rows.push_back({"SQLite: answered ok, not stored", std::to_string(missing) + " of " + std::to_string(ids.size()), "0", missing == 0});
-    }
+        double nginx_64 = 0;
+        if (have_nginx) {
+            Load n64 = run_load(nginx.port, threads, 64, o.seconds, fetches("/leaderboard.json"));
+            Load n256 = run_load(nginx.port, threads, 256, o.seconds, fetches("/leaderboard.json"));
+            nginx_64 = static_cast<double>(n64.ok) / o.seconds;
+            rows.push_back({"nginx static JSON, 64 connections", per_second(nginx_64) + ", p99 " + millis(n64.latency.percentile(99)), "(reference)", true});
+            rows.push_back({"nginx static JSON, 256 connections", per_second(static_cast<double>(n256.ok) / o.seconds) + ", p99 " + millis(n256.latency.percentile(99)), "(reference)", true});
+        }
+        Load f64 = run_load(port, threads, 64, o.seconds, fetches("/leaderboard.php"));
+        const double fetch_rate = static_cast<double>(f64.ok) / o.seconds;
+        char share[64];
+        std::snprintf(share, sizeof share, " (%.0f %% of nginx)", nginx_64 > 0 ? 100.0 * fetch_rate / nginx_64 : 0.0);
+        rows.push_back({"fetches, 64 connections", per_second(fetch_rate) + share + ", " + std::to_string(f64.failed) + " failed",
+                        ">= 50 % of nginx", nginx_64 > 0 && fetch_rate >= 0.5 * nginx_64 && f64.failed == 0});
+        Load f256 = run_load(port, threads, 256, o.seconds, fetches("/leaderboard.php"));
+        rows.push_back({"fetches, 256 connections: p99", millis(f256.latency.percentile(99)) + " at " + per_second(static_cast<double>(f256.ok) / o.seconds), "<= 20 ms",
+                        f256.latency.percentile(99) <= 20'000 && f256.failed == 0});
+        Load s64 = run_load(port, threads, 64, o.seconds, submissions(), true);
+        const double submit_rate = static_cast<double>(s64.ok) / o.seconds;
+        rows.push_back({"SQLite submissions, 64 connections", per_second(submit_rate) + ", " + std::to_string(s64.failed) + " failed", ">= 50,000/s",
+                        submit_rate >= 50'000 && s64.failed == 0});
+        std::fprintf(stderr, "after 64 connections: %s\n", writer_figures(port).c_str());
+        Load s256 = run_load(port, threads, 256, o.seconds, submissions(), true);
+        std::fprintf(stderr, "after 256 connections: %s\n", writer_figures(port).c_str());
+        rows.push_back({"SQLite submissions, 256 connections: p99", millis(s256.latency.percentile(99)) + " at " + per_second(static_cast<double>(s256.ok) / o.seconds), "<= 20 ms",
+                        s256.latency.percentile(99) <= 20'000 && s256.failed == 0});
+        server.reset();
+        // For comparison, --sqlite-sync full: the log synced to the disk at every commit (nothing
+        // lost even to a power cut; the default syncs it at checkpoints, which no crash can undo).
+        Load n64;
+        {
+            std::unique_ptr<ChildProcess> synced;
+            const int synced_port =
+                start_bench_server(synced, *sqlite, {"--max-connections-per-address", "4096", "--sqlite-sync", "full"});
+            n64 = run_load(synced_port, threads, 64, o.seconds, submissions(), true);
+            std::fprintf(stderr, "sync full, 64 connections: %s\n", writer_figures(synced_port).c_str());
+            const double rate = static_cast<double>(n64.ok) / o.seconds;
+            rows.push_back({"SQLite submissions, --sqlite-sync full, 64 connections",
+                            per_second(rate) + ", p99 " + millis(n64.latency.percentile(99)), "(reference)", n64.failed == 0});
+        }
+        {
+            std::vector<std::string> ids = s64.accepted;
+            ids.insert(ids.end(), s256.accepted.begin(), s256.accepted.end());
+            ids.insert(ids.end(), n64.accepted.begin(), n64.accepted.end());
+            const long long missing = missing_ids(sqlite->url, ids);
+            rows.push_back({"SQLite: answered ok, not stored", std::to_string(missing) + " of " + std::to_string(ids.size()), "0", missing == 0});
+        }
 
-    // 1,000 slow connections against a server with its default limits.
-    {
-        std::unique_ptr<ChildProcess> guarded;
-        const int guarded_port = start_bench_server(guarded, *sqlite);
-        const auto [p99, refused] = normal_among_slow(guarded_port, 1000, o.seconds);
-        rows.push_back({"normal client among 1,000 slow ones: p99", millis(p99) + ", " + std::to_string(refused) + " refused", "<= 50 ms, 0 refused",
-                        p99 <= 50'000 && refused == 0});
+        // 1,000 slow connections against a server with its default limits.
+        {
+            std::unique_ptr<ChildProcess> guarded;
+            const int guarded_port = start_bench_server(guarded, *sqlite);
+            const auto [p99, refused] = normal_among_slow(guarded_port, 1000, o.seconds);
+            rows.push_back({"normal client among 1,000 slow ones: p99", millis(p99) + ", " + std::to_string(refused) + " refused", "<= 50 ms, 0 refused",
+                            p99 <= 50'000 && refused == 0});
+        }
     }
 
     if (o.postgres) {
         auto pg = open_bench_database(true);
         if (!pg) return 1;
+        // Each server with one I/O thread: four of them then ask four of this machine's cores
+        // (shared with the client and everything else it runs), so what is measured is whether
+        // a server added adds its share, not how many cores the machine has left.
         std::vector<std::unique_ptr<ChildProcess>> servers(4);
         std::vector<int> ports;
-        for (auto& s : servers) ports.push_back(start_bench_server(s, *pg, {"--max-connections-per-address", "4096"}));
+        for (auto& s : servers) {
+            ports.push_back(start_bench_server(s, *pg, {"--max-connections-per-address", "4096", "--io-threads", "1"}));
+        }
         run_load(ports[0], 2, 8, 1, submissions());
         Load one_submit = run_load(ports[0], threads, 64, o.seconds, submissions(), true);
         Load one_fetch = run_load(ports[0], threads, 64, o.seconds, fetches("/leaderboard.php"));

@@ -182,6 +182,13 @@ double FontFace::ascent(int size) const {
     return font ? static_cast<double>(TTF_FontAscent(font)) : 0.0;
 }
 
+double FontFace::cap_height(int size) const {
+    TTF_Font* font = sized(size);
+    int min_x = 0, max_x = 0, min_y = 0, max_y = 0, advance = 0;
+    if (font == nullptr || TTF_GlyphMetrics32(font, U'H', &min_x, &max_x, &min_y, &max_y, &advance) != 0) return 0.0;
+    return static_cast<double>(std::max(0, max_y - min_y));
+}
+
 void set_default_font_path(std::string_view path) {
     auto& lib = library();
     if (lib.default_path == path && lib.default_tried) return;

@@ -63,6 +63,9 @@ public:
     double line_height(int size) const;
     /// Height above the baseline in pixels at a size.
     double ascent(int size) const;
+    /// Height in pixels of a capital letter ("H") as drawn at a size: what a reader sees as the
+    /// height of upper-case text; 0 when the font cannot say.
+    double cap_height(int size) const;
 
 private:
     FontFace() = default;

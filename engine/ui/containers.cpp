@@ -77,6 +77,43 @@ void distribute_lengths(const std::vector<double>& mins, const std::vector<doubl
 BoxContainer::BoxContainer(std::string name, bool vertical)
     : Container(std::move(name)), vertical_(vertical) {}
 
+void BoxContainer::_measure(std::vector<double>& along, std::vector<double>& across) const {
+    along.clear();
+    across.clear();
+    for_each_layout_child([&](Control& c) {
+        const Vec2 m = c.combined_minimum_size();
+        along.push_back(vertical_ ? m.y : m.x);
+        across.push_back(vertical_ ? m.x : m.y);
+    });
+}
+
+std::size_t BoxContainer::_children_per_line(const std::vector<double>& mins) const {
+    if (wrap_length_ <= 0.0 || mins.size() < 2) return 0;
+    const auto line_length = [&](std::size_t first, std::size_t end) {
+        double length = separation_ * static_cast<double>(end - first - 1);
+        for (std::size_t i = first; i < end; ++i) length += mins[i];
+        return length;
+    };
+    if (line_length(0, mins.size()) <= wrap_length_) return 0;
+    // The fewest lines whose every line fits; one child a line when even that does not.
+    for (std::size_t lines = 2; lines < mins.size(); ++lines) {
+        const std::size_t per_line = (mins.size() + lines - 1) / lines;
+        bool fits = true;
+        for (std::size_t first = 0; first < mins.size() && fits; first += per_line)
+            fits = line_length(first, std::min(first + per_line, mins.size())) <= wrap_length_;
+        if (fits) return per_line;
+    }
+    return 1;
+}
+
+int BoxContainer::line_count() const {
+    if (wrap_length_ <= 0.0) return 1;
+    std::vector<double> along, across;  // a child's minimum may measure a box of its own
+    _measure(along, across);
+    const std::size_t per_line = _children_per_line(along);
+    return per_line == 0 ? 1 : static_cast<int>((along.size() + per_line - 1) / per_line);
+}
+
 Vec2 BoxContainer::_get_minimum_size() const {
     double along = 0.0, across = 0.0;
     int count = 0;
@@ -87,7 +124,52 @@ Vec2 BoxContainer::_get_minimum_size() const {
         ++count;
     });
     if (count > 1) along += separation_ * (count - 1);
+    if (wrap_length_ > 0.0 && along > wrap_length_) {
+        // Scratch of its own: measuring the children may measure other boxes in them.
+        std::vector<double> mins, across_mins;
+        _measure(mins, across_mins);
+        if (const std::size_t per_line = _children_per_line(mins); per_line > 0) {
+            const std::size_t lines = (mins.size() + per_line - 1) / per_line;
+            along = 0.0;
+            for (std::size_t first = 0; first < mins.size(); first += per_line) {
+                double length = 0.0;
+                const std::size_t end = std::min(first + per_line, mins.size());
+                for (std::size_t i = first; i < end; ++i) length += mins[i];
+                along = std::max(along, length + separation_ * static_cast<double>(end - first - 1));
+            }
+            across = across * static_cast<double>(lines) + wrap_gap_ * static_cast<double>(lines - 1);
+        }
+    }
     return vertical_ ? Vec2{across, along} : Vec2{along, across};
+}
+
+void BoxContainer::_layout_wrapped(const std::vector<double>& mins, const std::vector<double>& across_mins,
+                                   std::size_t per_line) {
+    double line_across = 0.0;
+    for (double a : across_mins) line_across = std::max(line_across, a);
+    const double along = vertical_ ? size().y : size().x;
+    std::size_t i = 0;
+    double cursor = 0.0, line_at = 0.0;
+    for_each_layout_child([&](Control& c) {
+        if (i % per_line == 0) {
+            if (i > 0) line_at += line_across + wrap_gap_;
+            const std::size_t end = std::min(i + per_line, mins.size());
+            double used = separation_ * static_cast<double>(end - i - 1);
+            for (std::size_t k = i; k < end; ++k) used += mins[k];
+            const double free_space = along - used;
+            cursor = 0.0;
+            if (free_space > 0.0 && alignment_ == BoxAlign::center) cursor = free_space * 0.5;
+            else if (free_space > 0.0 && alignment_ == BoxAlign::end) cursor = free_space;
+        }
+        double a_pos = 0.0, a_len = 0.0;
+        place_span(vertical_ ? c.size_flags_horizontal() : c.size_flags_vertical(), 0.0, line_across, across_mins[i],
+                   a_pos, a_len);
+        a_pos += line_at;
+        const Rect2 r = vertical_ ? Rect2{a_pos, cursor, a_len, mins[i]} : Rect2{cursor, a_pos, mins[i], a_len};
+        c._set_rect_exact({{std::round(r.position.x), std::round(r.position.y)}, r.size});
+        cursor += mins[i] + separation_;
+        ++i;
+    });
 }
 
 void BoxContainer::_layout_children() {
@@ -101,6 +183,14 @@ void BoxContainer::_layout_children() {
         ratios.push_back(has_flag(f, SizeFlags::expand) ? std::max(c.stretch_ratio(), 1e-9) : 0.0);
     });
     if (mins.empty()) return;
+    if (wrap_length_ > 0.0) {
+        std::vector<double> wrap_along, wrap_across;  // see _get_minimum_size
+        _measure(wrap_along, wrap_across);
+        if (const std::size_t per_line = _children_per_line(wrap_along); per_line > 0) {
+            _layout_wrapped(wrap_along, wrap_across, per_line);
+            return;
+        }
+    }
     const double gaps = separation_ * static_cast<double>(mins.size() - 1);
     const double along = vertical_ ? size().y : size().x;
     const double across = vertical_ ? size().x : size().y;

@@ -57,14 +57,33 @@ public:
     void set_separation(double px) { separation_ = px; }
     BoxAlign alignment() const { return alignment_; }
     void set_alignment(BoxAlign a) { alignment_ = a; }
+    /// Wrapping: when the children need more than `max_length` pixels along the axis, they go
+    /// into the fewest lines side by side (a column's into columns, left to right) that each fit,
+    /// the same number of children in each but the last, every line as wide as the widest child,
+    /// `line_gap` pixels apart; each child keeps its minimum length. 0 (the start): never wraps.
+    void set_wrap(double max_length, double line_gap) {
+        wrap_length_ = max_length;
+        wrap_gap_ = line_gap;
+    }
+    double wrap_length() const { return wrap_length_; }
+    /// Lines the children take now: 1 unless they wrap.
+    int line_count() const;
 
     Vec2 _get_minimum_size() const override;
     void _layout_children() override;
 
 private:
+    /// Children per line when they wrap; 0 when they fit in one.
+    std::size_t _children_per_line(const std::vector<double>& mins) const;
+    /// Minimum sizes along and across the axis of the visible children, in order.
+    void _measure(std::vector<double>& along, std::vector<double>& across) const;
+    void _layout_wrapped(const std::vector<double>& mins, const std::vector<double>& across_mins, std::size_t per_line);
+
     bool vertical_;
     double separation_ = 4.0;
     BoxAlign alignment_ = BoxAlign::begin;
+    double wrap_length_ = 0.0;
+    double wrap_gap_ = 0.0;
     std::vector<double> lengths_;  ///< scratch, kept to avoid allocating every frame
 };
 

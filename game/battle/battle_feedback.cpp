@@ -15,6 +15,7 @@
 #include "game/battle/battle_controller.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
+#include "game/systems/menu_layout.h"
 #include "game/systems/options_manager.h"
 #include "game/systems/score_store.h"
 #include "game/systems/ui_style.h"
@@ -161,9 +162,11 @@ void BattleFeedback::_setup() {
 void BattleFeedback::_apply_label_looks() {
     const engine::LabelStyle standard = _make_hud_label_settings();
     for (engine::Label* label : {battle_.score_label, battle_.high_score_label, battle_.total_score_label,
-                                 battle_.landed_left_label, battle_.landed_right_label, battle_.restart_label})
+                                 battle_.landed_left_label, battle_.landed_right_label})
         set_look(label, standard);
-    set_look(battle_.score_summary_label, _make_hud_label_settings(20));
+    // The result and pause overlays are menus: a phone's larger text there.
+    set_look(battle_.restart_label, _make_hud_label_settings(MenuLayout::text_size(standard.size)));
+    set_look(battle_.score_summary_label, _make_hud_label_settings(MenuLayout::text_size(20)));
     set_look(battle_.location_name_label, _make_hud_label_settings(LOCATION_NAME_FONT_SIZE));
     set_look(battle_.timer_label, _make_hud_label_settings(32));
     set_look(battle_.game_over_label, _make_hud_label_settings(48));

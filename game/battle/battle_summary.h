@@ -24,6 +24,7 @@
 #include "game/battle/battle_summary_bonuses.h"
 
 namespace engine {
+class Button;
 class Container;
 class Control;
 class Grid;
@@ -140,6 +141,8 @@ public:
 
     // --- the defeat overlay -------------------------------------------------------------
     /// Defeat layout, badge and table hidden, the defeat message.
+    /// The result's WATCH REPLAY (the replays' button on the overlay), or null.
+    engine::Button* _watch_replay_button() const;
     void _show_defeat_overlay();
     /// Places the panel, title, message and the three buttons for a defeat.
     void _apply_game_over_overlay_layout();

@@ -17,6 +17,7 @@
 #include "game/battle/battle_summary.h"
 #include "game/battle/battle_summary_star.h"
 #include "game/systems/game_config.h"
+#include "game/systems/menu_layout.h"
 #include "game/systems/ui_style.h"
 
 namespace skyrend {
@@ -57,10 +58,16 @@ constexpr double BADGE_HEIGHT = 40.0;
 constexpr double TABLE_TO_BADGE = 2.0;
 constexpr double BADGE_TO_BUTTONS = 16.0;
 constexpr double TABLE_TO_BUTTONS = 18.0;
-constexpr double BUTTON_HEIGHT = 50.0;
+constexpr ByLayout<double> BUTTON_HEIGHT{.desktop = 50.0, .phone = 84.0};
+constexpr double ROW_BUTTON_GAP = 16.0;        ///< between the victory's buttons when four share the row
+constexpr double ROW_BUTTON_MIN_WIDTH = 150.0;
 constexpr double PANEL_BOTTOM_MARGIN = 26.0;
 
 void set_alpha(engine::Node2D& node, double alpha) { node.set_modulate(node.modulate().with_alpha(alpha)); }
+
+// A phone's 32 px text needs wider number columns; the table keeps its width.
+constexpr ByLayout<std::array<double, 6>> COLUMN_WIDTHS{.desktop = BattleSummary::COLUMN_WIDTHS,
+                                                        .phone = {300, 230, 26, 80, 26, 104}};
 
 std::string cell_name(std::size_t row, std::size_t column) {
     return "R" + std::to_string(row) + "C" + std::to_string(column + 1);
@@ -76,7 +83,7 @@ public:
     engine::Label& text(std::string value, bool emphasised = false) {
         const std::size_t column = column_++;
         auto& label = table_.create_child<engine::Label>(cell_name(row_, column), std::move(value));
-        label.set_custom_minimum_size({BattleSummary::COLUMN_WIDTHS[column], CELL_HEIGHT});
+        label.set_custom_minimum_size({COLUMN_WIDTHS()[column], CELL_HEIGHT});
         label.set_align(COLUMN_ALIGN[column], engine::VAlign::center);
         label.set_clip_text(true);
         label.set_pointer_filter(engine::PointerFilter::ignore);
@@ -90,7 +97,7 @@ public:
     engine::Row& tier(const std::string& caption, bool earned, const engine::TextureRef& sheet, double fps) {
         const std::size_t column = column_++;
         auto& cell = table_.create_child<engine::Row>(cell_name(row_, column));
-        cell.set_custom_minimum_size({BattleSummary::COLUMN_WIDTHS[column], CELL_HEIGHT});
+        cell.set_custom_minimum_size({COLUMN_WIDTHS()[column], CELL_HEIGHT});
         cell.set_separation(4.0);
         cell.set_pointer_filter(engine::PointerFilter::ignore);
         if (earned) {
@@ -117,7 +124,7 @@ public:
     void spacer(double height) {
         for (std::size_t column = 0; column < 6; ++column) {
             auto& cell = table_.create_child<engine::Control>(cell_name(row_, column));
-            cell.set_custom_minimum_size({BattleSummary::COLUMN_WIDTHS[column], height});
+            cell.set_custom_minimum_size({COLUMN_WIDTHS()[column], height});
             cell.set_pointer_filter(engine::PointerFilter::ignore);
             ++column_;
             _end_cell();
@@ -191,7 +198,7 @@ void BattleSummary::_setup() {
     new_best_badge_star =
         &row.create_child<NewBestStar>("Star", star_sheet_, GameConfig::float_value("ui", "new_best_star_fps", 5.0));
     auto& label = row.create_child<engine::Label>("Label", "NEW BEST SCORE");
-    label.set_style(battle_.feedback._make_hud_label_settings(30));
+    label.set_style(battle_.feedback._make_hud_label_settings(MenuLayout::text_size(30)));
     label.set_align(engine::HAlign::center, engine::VAlign::center);
     label.set_pointer_filter(engine::PointerFilter::ignore);
     new_best_badge_label = &label;
@@ -202,7 +209,8 @@ void BattleSummary::_setup() {
 
 void BattleSummary::_populate_victory_score_summary() {
     for (const auto& [cell, emphasised] : TABLE_FONT_SIZES) {
-        _fill_victory_table(cell, emphasised);
+        // A phone reads the summary at its least menu size, whatever fits on a desktop.
+        _fill_victory_table(MenuLayout::text_size(cell), MenuLayout::text_size(emphasised));
         if (!score_summary_table) return;
         const double table_h = score_summary_table->combined_minimum_size().y;
         if (_victory_panel_height(table_h) <= SCREEN_H - 2.0 * PANEL_SCREEN_MARGIN) return;
@@ -456,7 +464,7 @@ void BattleSummary::_hide_new_best_badge() {
 double BattleSummary::_victory_panel_height(double table_height) const {
     const double below_table = location_score_improved ? TABLE_TO_BADGE + BADGE_HEIGHT + BADGE_TO_BUTTONS
                                                        : TABLE_TO_BUTTONS;
-    return TITLE_TOP + TITLE_HEIGHT + TITLE_TO_TABLE + table_height + below_table + BUTTON_HEIGHT + PANEL_BOTTOM_MARGIN;
+    return TITLE_TOP + TITLE_HEIGHT + TITLE_TO_TABLE + table_height + below_table + BUTTON_HEIGHT() + PANEL_BOTTOM_MARGIN;
 }
 
 void BattleSummary::_layout_victory_panel() {
@@ -498,10 +506,29 @@ void BattleSummary::_layout_victory_panel() {
     // CONTINUE, RESTART (R) and EXIT in a row under the table; without EXIT (the campaign's
     // last win) the other two share the row.
     const bool exit_shows = battle_.exit_button && battle_.exit_button->visible();
-    const auto at = [&](double x, double w) { return engine::Rect2{{x, buttons_top}, {w, BUTTON_HEIGHT}}; };
+    const auto at = [&](double x, double w) { return engine::Rect2{{x, buttons_top}, {w, BUTTON_HEIGHT()}}; };
     if (battle_.continue_button) battle_.continue_button->set_rect(exit_shows ? at(292, 210) : at(372, 250));
     if (battle_.restart_button) battle_.restart_button->set_rect(exit_shows ? at(535, 210) : at(658, 250));
     if (battle_.exit_button && exit_shows) battle_.exit_button->set_rect(at(778, 210));
+    // With the battle's replay kept, WATCH REPLAY joins the row: each button as wide as its
+    // caption needs, the row centred.
+    if (engine::Button* watch = _watch_replay_button(); watch != nullptr && watch->visible()) {
+        std::vector<engine::Button*> row;
+        for (engine::Button* b : {battle_.continue_button, battle_.restart_button, watch, battle_.exit_button})
+            if (b != nullptr && b->visible()) row.push_back(b);
+        double total = ROW_BUTTON_GAP * static_cast<double>(row.size() - 1);
+        for (engine::Button* b : row) total += std::max(ROW_BUTTON_MIN_WIDTH, b->combined_minimum_size().x);
+        double x = SCREEN_W / 2.0 - total / 2.0;
+        for (engine::Button* b : row) {
+            const double w = std::max(ROW_BUTTON_MIN_WIDTH, b->combined_minimum_size().x);
+            b->set_rect(at(std::round(x), w));
+            x += w + ROW_BUTTON_GAP;
+        }
+    }
+}
+
+engine::Button* BattleSummary::_watch_replay_button() const {
+    return battle_.get_node_as<engine::Button>("Overlay/WatchReplayButton");
 }
 
 void BattleSummary::_show_defeat_overlay() {
@@ -515,6 +542,38 @@ void BattleSummary::_show_defeat_overlay() {
 void BattleSummary::_apply_game_over_overlay_layout() {
     // Rectangles as left, top, right, bottom.
     const auto ltrb = [](double l, double t, double r, double b) { return engine::Rect2{{l, t}, {r - l, b - t}}; };
+    engine::Button* watch = _watch_replay_button();
+    const bool watch_shows = watch != nullptr && watch->visible();
+    if (MenuLayout::is_phone()) {
+        // Wider for the larger text, finger-sized buttons; with WATCH REPLAY, two by two.
+        if (battle_.overlay_panel) battle_.overlay_panel->set_rect(ltrb(300, 36, 980, 684));
+        if (battle_.game_over_label) battle_.game_over_label->set_rect(ltrb(330, 56, 950, 116));
+        if (battle_.score_summary_label) battle_.score_summary_label->set_rect(ltrb(330, 124, 950, 344));
+        if (score_summary_table) score_summary_table->hide();
+        if (watch_shows) {
+            if (battle_.restart_button) battle_.restart_button->set_rect(ltrb(330, 420, 630, 504));
+            if (watch) watch->set_rect(ltrb(650, 420, 950, 504));
+            if (battle_.main_menu_button) battle_.main_menu_button->set_rect(ltrb(330, 520, 630, 604));
+            if (battle_.exit_button) battle_.exit_button->set_rect(ltrb(650, 520, 950, 604));
+            return;
+        }
+        if (battle_.restart_button) battle_.restart_button->set_rect(ltrb(480, 372, 800, 456));
+        if (battle_.main_menu_button) battle_.main_menu_button->set_rect(ltrb(480, 468, 800, 552));
+        if (battle_.exit_button) battle_.exit_button->set_rect(ltrb(480, 564, 800, 648));
+        return;
+    }
+    if (watch_shows) {
+        // WATCH REPLAY under EXIT, the panel grown to hold it.
+        if (battle_.overlay_panel) battle_.overlay_panel->set_rect(ltrb(400, 96, 880, 624));
+        if (battle_.game_over_label) battle_.game_over_label->set_rect(ltrb(430, 122, 850, 172));
+        if (battle_.score_summary_label) battle_.score_summary_label->set_rect(ltrb(430, 188, 850, 338));
+        if (score_summary_table) score_summary_table->hide();
+        if (battle_.restart_button) battle_.restart_button->set_rect(ltrb(500, 356, 780, 406));
+        if (battle_.main_menu_button) battle_.main_menu_button->set_rect(ltrb(500, 420, 780, 470));
+        if (battle_.exit_button) battle_.exit_button->set_rect(ltrb(500, 484, 780, 534));
+        if (watch) watch->set_rect(ltrb(500, 548, 780, 598));
+        return;
+    }
     if (battle_.overlay_panel) battle_.overlay_panel->set_rect(ltrb(400, 128, 880, 592));
     if (battle_.game_over_label) battle_.game_over_label->set_rect(ltrb(430, 154, 850, 204));
     if (battle_.score_summary_label) battle_.score_summary_label->set_rect(ltrb(430, 220, 850, 370));
@@ -540,7 +599,7 @@ void BattleSummary::_show_game_over_summary() {
                      : GameConfig::text_value("ui", "location_lost_progress", "You held for %s and destroyed %d enemies");
     const std::string progress = format_defeat_progress(pattern, format_time_held(held), enemies);
     label->set_style(battle_.feedback._make_hud_label_settings(
-        static_cast<int>(GameConfig::int_value("ui", "location_lost_font_size", 24))));
+        MenuLayout::text_size(static_cast<int>(GameConfig::int_value("ui", "location_lost_font_size", 24)))));
     label->set_align(engine::HAlign::center, engine::VAlign::center);
     label->set_autowrap(true);
     label->set_text(message + "\n\n" + progress);

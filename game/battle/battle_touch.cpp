@@ -121,6 +121,8 @@ void BattleTouch::_setup() {
 
 void BattleTouch::_style_overlay_buttons() {
     for (engine::Button* button : battle_._overlay_buttons()) skyrend::_apply_button_theme(*button);
+    // WATCH REPLAY belongs to the replays; it looks like the result's other buttons.
+    if (auto* watch = battle_.get_node_as<engine::Button>("Overlay/WatchReplayButton")) skyrend::_apply_button_theme(*watch);
 }
 
 void BattleTouch::_setup_overlay_buttons() {

@@ -9,6 +9,7 @@
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
+#include "game/systems/menu_layout.h"
 #include "game/systems/options_manager.h"
 #include "game/systems/ui_style.h"
 #include "game/systems/ui_style_buttons.h"
@@ -20,22 +21,27 @@ namespace {
 constexpr engine::Color DIM{0.02, 0.02, 0.05, 0.78};
 constexpr engine::Rect2 PANEL_RECT{{80.0, 24.0}, {1120.0, 672.0}};
 constexpr double TITLE_Y = 40.0;
-constexpr double HEADER_Y = 108.0;
-constexpr double FIRST_ROW_Y = 146.0;
-constexpr double ROW_STEP = 58.0;
+// A phone: finger-sized slots in taller rows, and only what a touch player needs below them.
+constexpr ByLayout<double> HEADER_Y{.desktop = 108.0, .phone = 100.0};
+constexpr ByLayout<double> FIRST_ROW_Y{.desktop = 146.0, .phone = 140.0};
+constexpr ByLayout<double> ROW_STEP{.desktop = 58.0, .phone = 88.0};
 constexpr double ACTION_X = 120.0;
 constexpr double ACTION_WIDTH = 270.0;
-constexpr engine::Vec2 SLOT_SIZE{186.0, 48.0};
+constexpr ByLayout<engine::Vec2> SLOT_SIZE{.desktop = {186.0, 48.0}, .phone = {186.0, 84.0}};
 // Keyboard's two slots, then the gamepad's, with a wider gap between the two devices.
 constexpr double SLOT_X[2][BINDING_SLOTS] = {{400.0, 596.0}, {808.0, 1004.0}};
 constexpr int SLOT_FONT_SIZE = 22;
 constexpr int HEADER_FONT_SIZE = 22;
 constexpr int ACTION_FONT_SIZE = 26;
 constexpr int TEXT_FONT_SIZE = 21;
-constexpr engine::Rect2 OTHERS_RECT{{120.0, 388.0}, {1040.0, 150.0}};
-constexpr engine::Rect2 MESSAGE_RECT{{120.0, 548.0}, {1040.0, 40.0}};
-constexpr engine::Rect2 RESET_RECT{{340.0, 610.0}, {360.0, 56.0}};
-constexpr engine::Rect2 BACK_RECT{{730.0, 610.0}, {210.0, 56.0}};
+constexpr ByLayout<engine::Rect2> OTHERS_RECT{.desktop = {{120.0, 388.0}, {1040.0, 150.0}},
+                                              .phone = {{120.0, 496.0}, {1040.0, 76.0}}};
+constexpr ByLayout<engine::Rect2> MESSAGE_RECT{.desktop = {{120.0, 548.0}, {1040.0, 40.0}},
+                                               .phone = {{120.0, 570.0}, {1040.0, 36.0}}};
+constexpr ByLayout<engine::Rect2> RESET_RECT{.desktop = {{340.0, 610.0}, {360.0, 56.0}},
+                                             .phone = {{340.0, 606.0}, {360.0, 84.0}}};
+constexpr ByLayout<engine::Rect2> BACK_RECT{.desktop = {{730.0, 610.0}, {210.0, 56.0}},
+                                            .phone = {{730.0, 606.0}, {210.0, 84.0}}};
 
 const char* const OTHER_DEVICES =
     "MOUSE: THE GUN TURNS TOWARD THE POINTER, THE LEFT BUTTON FIRES.\n"
@@ -43,6 +49,10 @@ const char* const OTHER_DEVICES =
     "GAMEPAD: THE LEFT STICK ALWAYS TURNS THE GUN.\n"
     "KEPT FOR THE MENUS: ENTER / A CHOOSE, ESC / B GO BACK, ESC / START PAUSE,\n"
     "ARROWS, TAB, D-PAD AND STICK MOVE BETWEEN BUTTONS.";
+// A phone's own devices, in the room its larger text leaves.
+const char* const OTHER_DEVICES_ON_A_PHONE =
+    "TOUCH: THE LEFT / RIGHT, FIRE AND PAUSE BUTTONS.\n"
+    "A KEYBOARD OR GAMEPAD JOINED TO THE PHONE USES THE KEYS ABOVE.";
 const char* const IDLE_MESSAGE = "CHOOSE A KEY OR BUTTON TO CHANGE IT";
 
 /// "turn_left" for TURN LEFT: the options file's name of the action, for its nodes too.
@@ -89,11 +99,11 @@ ControlsScreen::ControlsScreen() : engine::CanvasLayer("ControlsScreen", LAYER) 
                              UiStyle::_make_medium_label_settings(), engine::HAlign::center);
     title_label->set_text("CONTROLS");
     _build_table();
-    other_devices_label = &add_label(*this, "OtherDevices", OTHERS_RECT, text_style(TEXT_FONT_SIZE, UiStyle::COLOR_WHITE),
+    other_devices_label = &add_label(*this, "OtherDevices", OTHERS_RECT(), text_style(TEXT_FONT_SIZE, UiStyle::COLOR_WHITE),
                                      engine::HAlign::left, engine::VAlign::top);
     other_devices_label->set_autowrap(true);
-    other_devices_label->set_text(OTHER_DEVICES);
-    message_label = &add_label(*this, "Message", MESSAGE_RECT, text_style(ACTION_FONT_SIZE, UiStyle::COLOR_GOLD),
+    other_devices_label->set_text(MenuLayout::is_phone() ? OTHER_DEVICES_ON_A_PHONE : OTHER_DEVICES);
+    message_label = &add_label(*this, "Message", MESSAGE_RECT(), text_style(ACTION_FONT_SIZE, UiStyle::COLOR_GOLD),
                                engine::HAlign::center);
 
     const auto add_button = [this](const char* name, const char* text, engine::Rect2 rect, auto on_press) {
@@ -104,36 +114,37 @@ ControlsScreen::ControlsScreen() : engine::CanvasLayer("ControlsScreen", LAYER) 
         button.pressed.connect(*this, on_press);
         return &button;
     };
-    reset_button = add_button("ResetButton", "RESET TO DEFAULTS", RESET_RECT, [this] { _reset_to_defaults(); });
-    back_button = add_button("BackButton", "BACK", BACK_RECT, [this] { close(); });
+    reset_button = add_button("ResetButton", "RESET TO DEFAULTS", RESET_RECT(), [this] { _reset_to_defaults(); });
+    back_button = add_button("BackButton", "BACK", BACK_RECT(), [this] { close(); });
     hide();
 }
 
 void ControlsScreen::_build_table() {
     const engine::LabelStyle header = text_style(HEADER_FONT_SIZE, UiStyle::COLOR_GOLD);
-    add_label(*this, "KeyboardHeader", {{SLOT_X[0][0], HEADER_Y}, {2 * SLOT_SIZE.x + 10.0, 30.0}}, header,
+    const engine::Vec2 slot_size = SLOT_SIZE();
+    add_label(*this, "KeyboardHeader", {{SLOT_X[0][0], HEADER_Y()}, {2 * slot_size.x + 10.0, 30.0}}, header,
               engine::HAlign::center)
         .set_text("KEYBOARD");
-    add_label(*this, "GamepadHeader", {{SLOT_X[1][0], HEADER_Y}, {2 * SLOT_SIZE.x + 10.0, 30.0}}, header,
+    add_label(*this, "GamepadHeader", {{SLOT_X[1][0], HEADER_Y()}, {2 * slot_size.x + 10.0, 30.0}}, header,
               engine::HAlign::center)
         .set_text("GAMEPAD");
-    double y = FIRST_ROW_Y;
+    double y = FIRST_ROW_Y();
     for (BattleAction action : BATTLE_ACTIONS) {
         const std::string name = action_name_for_nodes(action) + "_label";
-        add_label(*this, name.c_str(), {{ACTION_X, y}, {ACTION_WIDTH, SLOT_SIZE.y}},
+        add_label(*this, name.c_str(), {{ACTION_X, y}, {ACTION_WIDTH, slot_size.y}},
                   text_style(ACTION_FONT_SIZE, UiStyle::COLOR_GOLD), engine::HAlign::left)
             .set_text(action == BattleAction::restart ? "RESTART (RESULT)" : action_title(action));
         for (BindingDevice device : BINDING_DEVICES)
             for (int slot = 0; slot < BINDING_SLOTS; ++slot) {
                 const BindingPlace place{action, device, slot};
                 auto& button = create_child<engine::Button>(binding_entry_name(action, device) + "_" + std::to_string(slot + 1));
-                button.set_rect({{SLOT_X[at(device)][slot], y}, SLOT_SIZE});
+                button.set_rect({{SLOT_X[at(device)][slot], y}, slot_size});
                 apply_button_looks(button, UiScreen::battle, ButtonLooks::three, SLOT_FONT_SIZE);
                 _connect_button_hover_sfx(button);
                 button.pressed.connect(*this, [this, place] { _start_capture(place); });
                 slots_[at(action)][at(device)][static_cast<std::size_t>(slot)] = &button;
             }
-        y += ROW_STEP;
+        y += ROW_STEP();
     }
 }
 

@@ -5,13 +5,17 @@
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
 #include "game/systems/control_bindings.h"
+#include "game/systems/menu_layout.h"
 #include "game/systems/ui_style.h"
 
 namespace skyrend {
 
 namespace {
 
-constexpr engine::Rect2 PANEL_RECT{{190.0, 60.0}, {900.0, 600.0}};
+// A phone's larger text takes the whole screen.
+constexpr ByLayout<engine::Rect2> PANEL_RECT{.desktop = {{190.0, 60.0}, {900.0, 600.0}},
+                                            .phone = {{20.0, 10.0}, {1240.0, 700.0}}};
+constexpr ByLayout<double> BODY_TOP{.desktop = 90.0, .phone = 76.0};
 constexpr engine::Color DIM{0.02, 0.02, 0.05, 0.72};
 constexpr int BODY_FONT_SIZE = 24;
 
@@ -60,10 +64,11 @@ HelpOverlay::HelpOverlay() : engine::CanvasLayer("HelpOverlay", LAYER) {
     dim.set_size({1280.0, 720.0});
     dim.set_color(DIM);
     panel = &create_child<engine::Panel>("Panel");
-    panel->set_rect(PANEL_RECT);
+    const engine::Rect2 box = PANEL_RECT();
+    panel->set_rect(box);
     panel->set_style(UiStyle::panel_stylebox());
     panel->set_pointer_filter(engine::PointerFilter::ignore);
-    const double x = PANEL_RECT.position.x, y = PANEL_RECT.position.y, w = PANEL_RECT.size.x;
+    const double x = box.position.x, y = box.position.y, w = box.size.x;
     const auto add = [this](const char* name, engine::Rect2 rect, engine::LabelStyle style, engine::VAlign v) {
         auto& label = create_child<engine::Label>(name);
         label.set_rect(rect);
@@ -73,12 +78,12 @@ HelpOverlay::HelpOverlay() : engine::CanvasLayer("HelpOverlay", LAYER) {
         return &label;
     };
     title_label = add("Title", {{x, y + 20}, {w, 50}}, UiStyle::_make_medium_label_settings(), engine::VAlign::center);
-    body_label = add("Body", {{x + 30, y + 90}, {w - 60, PANEL_RECT.size.y - 160}},
+    body_label = add("Body", {{x + 30, y + BODY_TOP()}, {w - 60, box.size.y - BODY_TOP() - 70}},
                      UiStyle::_make_small_label_settings(BODY_FONT_SIZE), engine::VAlign::top);
     body_label->set_autowrap(true);
     engine::LabelStyle hint = UiStyle::_make_small_label_settings(18);
     hint.color = UiStyle::COLOR_WHITE;
-    dismiss_label = add("Dismiss", {{x, y + PANEL_RECT.size.y - 56}, {w, 36}}, hint, engine::VAlign::center);
+    dismiss_label = add("Dismiss", {{x, y + box.size.y - 56}, {w, 40}}, hint, engine::VAlign::center);
     dismiss_label->set_text("PRESS ANY KEY OR BUTTON");
     hide();
 }

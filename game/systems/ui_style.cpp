@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/files/paths.h"
 #include "game/systems/game_config.h"
+#include "game/systems/menu_layout.h"
 
 namespace skyrend {
 
@@ -32,7 +33,7 @@ void UiStyle::style_volume_slider(engine::Slider& slider) {
     grabber.border_width = engine::BoxSides::all(2.0);
     grabber.content_margin = {};
     slider.set_grabber_style(grabber);
-    slider.set_grabber_size({16.0, 24.0});
+    slider.set_grabber_size(MenuLayout::metrics().slider_grabber);
 }
 
 engine::BoxStyle UiStyle::_make_button_style(engine::Color fill_color, engine::Color border_color) {
@@ -73,7 +74,7 @@ engine::LabelStyle UiStyle::_make_medium_label_settings() {
 }
 
 engine::LabelStyle UiStyle::_make_small_label_settings(int font_size) {
-    return gold_outlined(_load_ui_font(UiScreen::map), font_size, 3);
+    return gold_outlined(_load_ui_font(UiScreen::map), MenuLayout::text_size(font_size), 3);
 }
 
 std::string UiStyle::_get_ui_font_path() {
@@ -98,7 +99,7 @@ engine::FontRef UiStyle::_load_ui_font_quietly() {
 engine::ThemeRef UiStyle::_make_ui_theme(UiScreen screen) {
     return std::make_shared<const engine::Theme>(engine::Theme{
         .font = _load_ui_font(screen),
-        .font_size = static_cast<int>(GameConfig::int_value("ui", "font_size", 20)),
+        .font_size = MenuLayout::text_size(static_cast<int>(GameConfig::int_value("ui", "font_size", 20))),
     });
 }
 

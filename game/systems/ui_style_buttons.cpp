@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "game/systems/campaign_state.h"
+#include "game/systems/menu_layout.h"
 #include "game/systems/options_manager.h"
 
 namespace skyrend {
@@ -35,7 +36,7 @@ ButtonLooks button_looks_for(UiScreen screen) {
 void apply_button_looks(engine::Button& button, UiScreen screen, ButtonLooks looks, int font_size) {
     engine::LabelStyle text = button.text_style();
     text.font = UiStyle::_load_ui_font(screen);
-    text.size = font_size;
+    text.size = MenuLayout::text_size(font_size);
     button.set_text_style(std::move(text));
 
     using engine::ButtonState;
@@ -64,7 +65,7 @@ void _connect_button_hover_sfx(engine::Button& button) {
 std::unique_ptr<engine::Button> _make_menu_button(const std::string& text, std::function<void()> callback,
                                                   engine::Vec2 minimum_size, UiScreen screen) {
     auto button = std::make_unique<engine::Button>(button_name(text), text);
-    button->set_custom_minimum_size(minimum_size);
+    button->set_custom_minimum_size(MenuLayout::target_size(minimum_size));
     apply_button_looks(*button, screen, button_looks_for(screen));
     if (callback) button->pressed.connect(*button, std::move(callback));
     _connect_button_hover_sfx(*button);
@@ -73,7 +74,7 @@ std::unique_ptr<engine::Button> _make_menu_button(const std::string& text, std::
 }
 
 void _apply_menu_button_theme(engine::Button& button, engine::Vec2 minimum_size, int font_size) {
-    button.set_custom_minimum_size(minimum_size);
+    button.set_custom_minimum_size(MenuLayout::target_size(minimum_size));
     apply_button_looks(button, UiScreen::map, ButtonLooks::four, font_size);
     _connect_button_hover_sfx(button);
 }

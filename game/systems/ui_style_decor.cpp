@@ -13,6 +13,7 @@
 #include "engine/core/tween.h"
 #include "engine/render/renderer.h"
 #include "game/systems/game_config.h"
+#include "game/systems/menu_layout.h"
 
 namespace skyrend {
 
@@ -198,7 +199,7 @@ engine::Label& _add_version_label(engine::Node& parent, UiScreen screen) {
     const double shadow = screen == UiScreen::campaign_complete ? 3.0 : 2.0;
     label.set_style(engine::LabelStyle{
         .font = UiStyle::_load_ui_font(screen),
-        .size = 16,
+        .size = MenuLayout::text_size(16),
         .color = UiStyle::COLOR_GOLD.with_alpha(0.82),
         .shadow_color = UiStyle::COLOR_INK,
         .shadow_offset = {shadow, shadow},

@@ -21,6 +21,7 @@
 #include "game/systems/game_config.h"
 #include "game/systems/ui_style.h"
 #include "game/systems/ui_style_background.h"
+#include "game/systems/menu_layout.h"
 #include "game/systems/ui_style_buttons.h"
 #include "game/systems/ui_style_decor.h"
 
@@ -64,6 +65,7 @@ constexpr Vec2 BUTTON_ROW_SIZE{CONTENT_WIDTH, 50.0};
 constexpr double BUTTON_ROW_GAP = 8.0;  // and the column's own gap on either side
 constexpr double BUTTON_GAP = 16.0;
 constexpr Vec2 BUTTON_SIZE{172.0, 50.0};
+constexpr ByLayout<double> PANEL_SHIFT_DOWN{.desktop = 0.0, .phone = 34.0};
 
 constexpr double CREDITS_VEIL_ALPHA = 0.58;
 constexpr Vec2 CREDITS_PANEL_SIZE{600.0, 352.0};
@@ -103,7 +105,7 @@ std::unique_ptr<engine::Label> make_label(const std::string& name, const std::st
     auto label = std::make_unique<engine::Label>(name, text);
     label->set_style({
         .font = UiStyle::_load_ui_font(UiScreen::campaign_complete),
-        .size = font_size,
+        .size = MenuLayout::text_size(font_size),
         .color = color,
         .shadow_color = UiStyle::COLOR_INK,
         .shadow_offset = LABEL_SHADOW_OFFSET,
@@ -252,6 +254,15 @@ void CampaignCompleteMenu::_build_completion_panel() {
     exit_button = &buttons.add_child(make_button("EXIT", [this] { _on_exit_pressed(); }, BUTTON_SIZE));
 
     _fit_panel_to(column, *completion_panel, COMPLETION_PANEL_BOTTOM_PADDING);
+    // A phone's taller panel would reach the title: it sits lower, clear of the letters.
+    if (const double shift = PANEL_SHIFT_DOWN(); shift != 0.0) {
+        for (engine::Control* moved : {static_cast<engine::Control*>(&column), static_cast<engine::Control*>(completion_panel)}) {
+            engine::Offsets at = moved->offsets();
+            at.top += shift;
+            at.bottom += shift;
+            moved->set_offsets(at);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

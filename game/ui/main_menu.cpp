@@ -12,6 +12,7 @@
 #include "game/systems/campaign_state.h"
 #include "game/systems/how_to_play.h"
 #include "game/systems/leaderboard_client.h"
+#include "game/systems/menu_layout.h"
 #include "game/systems/options_manager.h"
 #include "game/systems/score_store.h"
 #include "game/systems/ui_style.h"
@@ -122,6 +123,7 @@ engine::Column& MainMenu::_add_column(const char* name, double width, double sep
     column.set_custom_minimum_size({width, 0.0});
     column.set_separation(separation);
     column.set_anchors_preset(engine::LayoutPreset::center);
+    MenuLayout::wrap_column(column);  // on a phone, a long column goes into two side by side
     return column;
 }
 
@@ -153,6 +155,12 @@ engine::Control* first_focusable(engine::Node& node) {
 }  // namespace
 
 void MainMenu::_show_column(engine::Column& column) {
+    // On a phone the options, credits and dialogs need the whole screen: the title, the flag
+    // and the barrel make way.
+    const bool decorated = !MenuLayout::is_phone() || &column == menu;
+    if (title != nullptr) title->set_visible(decorated);
+    for (const char* decoration : {"MainMenuFlag", "MainMenuBarrel"})
+        if (auto* item = get_node_as<engine::Node2D>(decoration)) item->set_visible(decorated);
     _fit_panel_to(column, *main_panel);
     main_panel->show();
     for (engine::Column* other : {menu, options_menu, credits_menu, player_name_menu, new_game_confirm_menu}) {
@@ -247,6 +255,7 @@ void MainMenu::_on_exit_pressed() {
 
 void MainMenu::_build_main_buttons() {
     menu = &_add_column("Menu", NARROW_COLUMN_WIDTH, MAIN_BUTTONS_GAP);
+    MenuLayout::wrap_column(*menu, true);  // the title stays above them
     new_game_button = &menu->add_child(_make_menu_button("NEW GAME", [this] { _on_new_game_pressed(); }));
     map_button = &menu->add_child(_make_menu_button("MAP", [this] { _on_map_pressed(); }));
     options_button = &menu->add_child(_make_menu_button("OPTIONS", [this] { _on_options_pressed(); }));
@@ -300,7 +309,7 @@ void MainMenu::_build_player_name_menu() {
     field.set_placeholder("PLAYER");
     field.set_placeholder_color(UiStyle::COLOR_MUTED);
     field.set_max_length(static_cast<std::size_t>(CampaignState::MAX_PLAYER_NAME_LENGTH));
-    field.set_custom_minimum_size(NAME_FIELD_SIZE);
+    field.set_custom_minimum_size(MenuLayout::target_size(NAME_FIELD_SIZE));
     field.set_text_align(engine::HAlign::center);
     field.set_text_style(gold_text(COLUMN_TITLE_FONT_SIZE));
     field.set_style(UiStyle::_make_button_style(UiStyle::COLOR_PANEL_SOLID, UiStyle::COLOR_GOLD));
@@ -315,7 +324,9 @@ void MainMenu::_build_player_name_menu() {
     buttons.add_child(_make_menu_button("OK", [this] { _start_new_game(); }, NAME_DIALOG_BUTTON_SIZE));
     buttons.add_child(_make_menu_button("CANCEL", [this] { _show_main_buttons(); }, NAME_DIALOG_BUTTON_SIZE));
 
-    _add_controls_hint_panel(*player_name_menu);
+    // A phone has no keys to list, and its soft keyboard covers the lower half of the screen:
+    // there the dialog stays short, above it.
+    if (!MenuLayout::is_phone()) _add_controls_hint_panel(*player_name_menu);
     player_name_menu->hide();
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/systems/menu_layout.h"
 #include "game/systems/options_manager.h"
 #include "game/systems/ui_style.h"
 #include "game/systems/ui_style_buttons.h"
@@ -20,7 +21,8 @@ using engine::Vec2;
 
 constexpr double OPTIONS_WIDTH = 280.0;
 constexpr double OPTIONS_GAP = 14.0;
-constexpr double CREDITS_WIDTH = 560.0;
+// A phone's larger text needs the width to keep the credits short enough for the screen.
+constexpr ByLayout<double> CREDITS_WIDTH{.desktop = 560.0, .phone = 1100.0};
 constexpr double CREDITS_GAP = 18.0;
 constexpr double CREDITS_MIN_HEIGHT = 242.0;
 constexpr int OPTION_FONT_SIZE = 32;
@@ -140,7 +142,7 @@ void MainMenu::_build_options_menu() {
 engine::CheckBox& MainMenu::_add_option_toggle(engine::Column& column, const std::string& text, bool initial,
                                                std::function<void(bool)> on_change) {
     auto& row = column.create_child<engine::Row>(pascal_case(text) + "Row");
-    row.set_custom_minimum_size(TOGGLE_ROW_SIZE);
+    row.set_custom_minimum_size(MenuLayout::target_size(TOGGLE_ROW_SIZE));
     row.set_separation(TOGGLE_GAP);
     row.set_pointer_filter(engine::PointerFilter::ignore);
 
@@ -151,7 +153,7 @@ engine::CheckBox& MainMenu::_add_option_toggle(engine::Column& column, const std
     label.set_pointer_filter(engine::PointerFilter::ignore);
 
     auto& box = row.create_child<engine::CheckBox>("CheckBox");
-    box.set_custom_minimum_size(CHECK_BOX_SIZE);
+    box.set_custom_minimum_size(MenuLayout::target_size(CHECK_BOX_SIZE));
     box.set_size_flags_vertical(engine::SizeFlags::shrink_center);
     box.set_checked_icon(_make_check_box_icon(true));
     box.set_unchecked_icon(_make_check_box_icon(false));
@@ -176,7 +178,7 @@ engine::Slider& MainMenu::_add_volume_slider(engine::Column& column, const std::
     label_out = &label;
 
     auto& slider = group.create_child<engine::Slider>("Slider", 0.0, 100.0, VOLUME_STEP);
-    slider.set_custom_minimum_size(SLIDER_SIZE);
+    slider.set_custom_minimum_size(MenuLayout::target_size(SLIDER_SIZE));
     slider.set_value_no_signal(initial);
     UiStyle::style_volume_slider(slider);
     engine::Label* shown = &label;
@@ -222,7 +224,7 @@ engine::TextureRef MainMenu::_make_check_box_icon(bool checked) {
 // ---------------------------------------------------------------------------------------------
 
 void MainMenu::_build_credits_menu() {
-    credits_menu = &_add_column("CreditsMenu", CREDITS_WIDTH, CREDITS_GAP);
+    credits_menu = &_add_column("CreditsMenu", CREDITS_WIDTH(), CREDITS_GAP);
     _add_column_title(*credits_menu, "CREDITS");
 
     auto& text = credits_menu->create_child<engine::RichText>("CreditsText", CREDITS_MARKUP);
@@ -232,11 +234,12 @@ void MainMenu::_build_credits_menu() {
     text.set_h_align(engine::HAlign::center);
     text.set_autowrap(true);
     text.set_fit_content(true);
-    text.set_custom_minimum_size({CREDITS_WIDTH, CREDITS_MIN_HEIGHT});
+    text.set_custom_minimum_size({CREDITS_WIDTH(), CREDITS_MIN_HEIGHT});
     text.link_clicked.connect(*this, [this](const std::string& url) { _on_credits_link_clicked(url); });
     credits_text = &text;
 
-    credits_menu->add_child(_make_menu_button("BACK", [this] { _show_main_buttons(); }));
+    auto& back = credits_menu->add_child(_make_menu_button("BACK", [this] { _show_main_buttons(); }));
+    if (MenuLayout::is_phone()) back.set_size_flags_horizontal(engine::SizeFlags::shrink_center);
     credits_menu->hide();
 }
 

@@ -24,6 +24,7 @@
 #include "game/systems/number_format.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
+#include "game/systems/menu_layout.h"
 #include "game/systems/options_manager.h"
 #include "game/systems/score_store.h"
 #include "game/systems/ui_style_background.h"
@@ -49,33 +50,79 @@ constexpr std::int64_t NARROW_SHORTENED_FROM = 10'000;  ///< a score too wide fo
 constexpr double MARKER_HOVER_LIGHTEN = 0.18;
 constexpr double MARKER_PRESSED_DARKEN = 0.15;
 
-// Side panel layout, from the panel's top-left corner.
-constexpr engine::Rect2 PANEL_TITLE_BOX{{PANEL_INSET, 14.0}, {306.0, 32.0}};
-constexpr Vec2 SUMMARY_AT{PANEL_INSET, 58.0};
-constexpr double SUMMARY_HEIGHT = 30.0;
-constexpr engine::Rect2 DIVIDER_BOX{{20.0, 104.0}, {290.0, 2.0}};
-constexpr double DIVIDER_ALPHA = 0.42;
-constexpr Vec2 TABLE_HEADER_AT{PANEL_INSET, 124.0};
-constexpr double TABLE_HEADER_HEIGHT = 24.0;
-constexpr engine::Rect2 TABLE_SCROLL_BOX{{PANEL_INSET, 154.0}, {306.0, 376.0}};
+constexpr MapSizes DESKTOP_MAP_SIZES{
+    .campaign_panel = {{PANEL_MARGIN, PANEL_TOP}, {PANEL_WIDTH, PANEL_HEIGHT}},
+    .leaderboard_panel = {{VIEWPORT_WIDTH - PANEL_MARGIN - PANEL_WIDTH, PANEL_TOP}, {PANEL_WIDTH, PANEL_HEIGHT}},
+    .panel_title_box = {{PANEL_INSET, 14.0}, {306.0, 32.0}},
+    .summary_at = {PANEL_INSET, 58.0},
+    .summary_height = 30.0,
+    .divider_box = {{20.0, 104.0}, {290.0, 2.0}},
+    .table_header_at = {PANEL_INSET, 124.0},
+    .table_header_height = 24.0,
+    .table_scroll_box = {{PANEL_INSET, 154.0}, {306.0, 376.0}},
+    .table_columns = CAMPAIGN_TABLE_COLUMNS,
+    .summary_score_width = SUMMARY_SCORE_WIDTH,
+    .table_row_height = TABLE_ROW_HEIGHT,
+    .table_row_separation = TABLE_ROW_SEPARATION,
+    .marker_size = MARKER_SIZE,
+    .progress_box = {{0.0, PROGRESS_TOP}, {VIEWPORT_WIDTH, PROGRESS_BOTTOM - PROGRESS_TOP}},
+    .back_button_box = {{500.0, 640.0}, {280.0, 50.0}},
+    .tables_take_turns = false,
+    .campaign_button_box = {},
+    .scores_button_box = {},
+};
 
-// Location pop-up layout, from the panel's top-left corner.
-constexpr Vec2 POPUP_PANEL_SIZE{500.0, 430.0};
+// A phone: the screen's width for one table at a time, rows for text of 32 px, markers of a
+// finger's size, and the buttons along the bottom edge.
+constexpr MapSizes PHONE_MAP_SIZES{
+    .campaign_panel = {{40.0, 20.0}, {1200.0, 590.0}},
+    .leaderboard_panel = {{40.0, 20.0}, {1200.0, 590.0}},
+    .panel_title_box = {{24.0, 12.0}, {1152.0, 44.0}},
+    .summary_at = {24.0, 62.0},
+    .summary_height = 40.0,
+    .divider_box = {{24.0, 110.0}, {1152.0, 2.0}},
+    .table_header_at = {24.0, 120.0},
+    .table_header_height = 40.0,
+    .table_scroll_box = {{24.0, 166.0}, {1152.0, 410.0}},
+    .table_columns = {70.0, 530.0, 300.0, 206.0},  // and room for the verified mark
+    .summary_score_width = 206.0,
+    .table_row_height = 40.0,
+    .table_row_separation = 4.0,
+    .marker_size = 84.0,
+    .progress_box = {{0.0, 100.0}, {VIEWPORT_WIDTH, 40.0}},
+    .back_button_box = {{500.0, 624.0}, {280.0, 84.0}},
+    .tables_take_turns = true,
+    .campaign_button_box = {{140.0, 624.0}, {300.0, 84.0}},
+    .scores_button_box = {{840.0, 624.0}, {300.0, 84.0}},
+};
+
+constexpr double DIVIDER_ALPHA = 0.42;
+
+// Above the markers and their highlights, below the pop-up.
+constexpr int PHONE_TABLE_Z = 40;
+// Location pop-up layout, from the panel's top-left corner; a phone's is larger for its
+// finger-sized buttons and 32 px text.
+constexpr ByLayout<Vec2> POPUP_PANEL_SIZE{.desktop = {500.0, 430.0}, .phone = {680.0, 620.0}};
 constexpr double POPUP_DIM_ALPHA = 0.48;
-constexpr engine::Rect2 POPUP_TITLE_BOX{{32.0, 26.0}, {436.0, 34.0}};
-constexpr engine::Rect2 POPUP_NAME_BOX{{32.0, 62.0}, {436.0, 30.0}};
-constexpr engine::Rect2 POPUP_PREVIEW_BOX{{46.0, 106.0}, {408.0, 230.0}};
-constexpr engine::Rect2 POPUP_BUTTONS_BOX{{46.0, 354.0}, {408.0, 50.0}};
-constexpr double POPUP_BUTTON_GAP = 24.0;
-constexpr Vec2 POPUP_BUTTON_SIZE{192.0, 50.0};
+constexpr ByLayout<engine::Rect2> POPUP_TITLE_BOX{.desktop = {{32.0, 26.0}, {436.0, 34.0}},
+                                                  .phone = {{32.0, 20.0}, {616.0, 44.0}}};
+constexpr ByLayout<engine::Rect2> POPUP_NAME_BOX{.desktop = {{32.0, 62.0}, {436.0, 30.0}},
+                                                 .phone = {{32.0, 66.0}, {616.0, 40.0}}};
+constexpr ByLayout<engine::Rect2> POPUP_PREVIEW_BOX{.desktop = {{46.0, 106.0}, {408.0, 230.0}},
+                                                    .phone = {{60.0, 116.0}, {560.0, 360.0}}};
+constexpr ByLayout<engine::Rect2> POPUP_BUTTONS_BOX{.desktop = {{46.0, 354.0}, {408.0, 50.0}},
+                                                    .phone = {{40.0, 500.0}, {600.0, 84.0}}};
+constexpr ByLayout<double> POPUP_BUTTON_GAP{.desktop = 24.0, .phone = 24.0};
+constexpr ByLayout<Vec2> POPUP_BUTTON_SIZE{.desktop = {192.0, 50.0}, .phone = {288.0, 84.0}};
 // With WATCH BEST beside START and CANCEL, the three share the row.
-constexpr double POPUP_THREE_BUTTON_GAP = 12.0;
-constexpr Vec2 POPUP_THREE_BUTTON_SIZE{128.0, 50.0};
+constexpr ByLayout<double> POPUP_THREE_BUTTON_GAP{.desktop = 12.0, .phone = 12.0};
+constexpr ByLayout<Vec2> POPUP_THREE_BUTTON_SIZE{.desktop = {128.0, 50.0}, .phone = {192.0, 84.0}};
 constexpr int POPUP_WATCH_FONT_SIZE = 24;
 
-constexpr engine::Rect2 BACK_BUTTON_BOX{{500.0, 640.0}, {280.0, 50.0}};
-// Between the side panels, just above BACK.
-constexpr engine::Rect2 WATCH_MESSAGE_BOX{{360.0, 602.0}, {560.0, 32.0}};
+// Between the side panels, just above BACK; on a phone, at the foot of the table that shows it
+// (its WATCH buttons are there), above the table.
+constexpr ByLayout<engine::Rect2> WATCH_MESSAGE_BOX{.desktop = {{360.0, 602.0}, {560.0, 32.0}},
+                                                    .phone = {{40.0, 572.0}, {1200.0, 36.0}}};
 
 /// A control that only groups others: sized by hand, letting the pointer through.
 template <class T>
@@ -97,48 +144,70 @@ engine::Label& add_label(engine::Node& parent, const char* name, const std::stri
 
 /// The parts of a side panel the screen fills in.
 struct SidePanel {
+    engine::Panel* panel = nullptr;
     engine::Label* summary_player = nullptr;
     engine::Label* summary_score = nullptr;
     engine::ScrollArea* scroll = nullptr;
     engine::Column* rows = nullptr;
 };
 
-/// A side panel at `x`: title, summary row, divider, header row and an empty scrolling list.
-SidePanel add_side_panel(engine::Node& screen, const char* name, double x, const char* title,
+/// A side panel at `box`: title, summary row, divider, header row and an empty scrolling list.
+SidePanel add_side_panel(engine::Node& screen, const char* name, const engine::Rect2& box, const char* title,
                          const std::array<MapMenu::CellText, 4>& header_texts, const std::array<HAlign, 4>& header_aligns,
                          const MapMenu::CellText& summary_player, const MapMenu::CellText& summary_score) {
-    auto& panel = screen.create_child<engine::Panel>(name, UiStyle::panel_stylebox());
-    panel.set_rect({{x, PANEL_TOP}, {PANEL_WIDTH, PANEL_HEIGHT}});
+    const MapSizes& sizes = map_sizes();
+    engine::BoxStyle style = UiStyle::panel_stylebox();
+    // A table that opens over the map on a phone hides it: the map's title and markers showing
+    // through would run into the rows.
+    if (sizes.tables_take_turns) style.bg_color = style.bg_color.with_alpha(0.97);
+    auto& panel = screen.create_child<engine::Panel>(name, style);
+    panel.set_rect(box);
 
-    add_label(panel, "Title", title, UiStyle::_make_medium_label_settings(), PANEL_TITLE_BOX, HAlign::center);
+    add_label(panel, "Title", title, UiStyle::_make_medium_label_settings(), sizes.panel_title_box, HAlign::center);
 
     SidePanel parts;
+    parts.panel = &panel;
     auto& summary = add_plain<engine::Row>(panel, "Summary");
     summary.set_separation(SUMMARY_SEPARATION);
-    summary.set_position(SUMMARY_AT);
-    auto player = MapMenu::_make_score_cell(summary_player, {SUMMARY_NAME_WIDTH, SUMMARY_HEIGHT}, HAlign::left);
+    summary.set_position(sizes.summary_at);
+    const double name_width = sizes.table_width() - sizes.summary_score_width - SUMMARY_SEPARATION;
+    auto player = MapMenu::_make_score_cell(summary_player, {name_width, sizes.summary_height}, HAlign::left);
     player->set_name("Player");
     parts.summary_player = &summary.add_child(std::move(player));
-    auto score = MapMenu::_make_score_cell(summary_score, {SUMMARY_SCORE_WIDTH, SUMMARY_HEIGHT}, HAlign::right);
+    auto score = MapMenu::_make_score_cell(summary_score, {sizes.summary_score_width, sizes.summary_height}, HAlign::right);
     score->set_name("Score");
     parts.summary_score = &summary.add_child(std::move(score));
 
     auto& divider = panel.create_child<engine::ColorBox>("Divider", UiStyle::COLOR_GOLD.with_alpha(DIVIDER_ALPHA));
     divider.set_pointer_filter(engine::PointerFilter::ignore);
-    divider.set_rect(DIVIDER_BOX);
+    divider.set_rect(sizes.divider_box);
 
-    auto& header = MapMenu::_add_table_row(panel, "Header", TABLE_HEADER_HEIGHT, header_texts, header_aligns);
-    header.set_position(TABLE_HEADER_AT);
+    auto& header = MapMenu::_add_table_row(panel, "Header", sizes.table_header_height, header_texts, header_aligns);
+    header.set_position(sizes.table_header_at);
 
     parts.scroll = &panel.create_child<engine::ScrollArea>("Scroll");
-    parts.scroll->set_rect(TABLE_SCROLL_BOX);
+    parts.scroll->set_rect(sizes.table_scroll_box);
     parts.scroll->set_pointer_filter(engine::PointerFilter::pass);
     parts.rows = &add_plain<engine::Column>(*parts.scroll, "Rows");
-    parts.rows->set_separation(TABLE_ROW_SEPARATION);
+    parts.rows->set_separation(sizes.table_row_separation);
+    if (sizes.tables_take_turns) {
+        // Over the map, hidden until its button opens it; taps on it go no further.
+        panel.set_z_index(PHONE_TABLE_Z);
+        panel.set_pointer_filter(engine::PointerFilter::stop);
+        panel.hide();
+    }
     return parts;
 }
 
 }  // namespace
+
+const MapSizes& map_sizes() { return MenuLayout::is_phone() ? PHONE_MAP_SIZES : DESKTOP_MAP_SIZES; }
+
+double MapSizes::table_width() const {
+    double width = CAMPAIGN_TABLE_SEPARATION * static_cast<double>(table_columns.size() - 1);
+    for (const double column : table_columns) width += column;
+    return width;
+}
 
 // ---------------------------------------------------------------------------------------------
 // location states and marker looks
@@ -229,6 +298,7 @@ void MapMenu::_build() {
     _add_leaderboard_panel();
     for (int n = 1; n <= count; ++n) _add_marker(n);
     _add_back_button();
+    _add_table_buttons();
     _add_watch_message();
     _add_location_popup();
     if (engine::Control* first = _first_focus()) first->grab_focus();
@@ -259,8 +329,9 @@ engine::Row& MapMenu::_add_table_row(engine::Node& parent, const std::string& na
     row.set_separation(CAMPAIGN_TABLE_SEPARATION);
     row.set_pointer_filter(engine::PointerFilter::ignore);
     row.set_size_flags_horizontal(engine::SizeFlags::shrink_begin);
+    const std::array<double, 4>& columns = map_sizes().table_columns;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        auto cell = _make_score_cell(texts[i], {CAMPAIGN_TABLE_COLUMNS[i], height}, aligns[i]);
+        auto cell = _make_score_cell(texts[i], {columns[i], height}, aligns[i]);
         cell->set_name(CELL_NAMES[i]);
         if (i == 1 && location_font_size > 0) _set_cell_text_at_size(*cell, texts[i].text, location_font_size);
         row.add_child(std::move(cell));
@@ -277,10 +348,11 @@ void MapMenu::_set_cell_text_at_size(engine::Label& cell, const std::string& tex
 }
 
 int MapMenu::_location_name_font_size() {
-    const double width = CAMPAIGN_TABLE_COLUMNS[1];
-    const int smallest = std::max(TABLE_FONT_SIZE - 8, 1);
+    const double width = map_sizes().table_columns[1];
+    const int largest = MenuLayout::text_size(TABLE_FONT_SIZE);
+    const int smallest = MenuLayout::text_size(std::max(TABLE_FONT_SIZE - 8, 1));
     engine::Label probe("Probe");
-    for (const int size : {TABLE_FONT_SIZE, TABLE_FONT_SIZE - 4, smallest}) {
+    for (const int size : {largest, std::max(largest - 4, smallest), smallest}) {
         const engine::TextStyle style = probe.resolve_text_style(UiStyle::_make_small_label_settings(size));
         bool all_fit = true;
         for (int n = 1; n <= CampaignState::get_location_count() && all_fit; ++n)
@@ -310,10 +382,12 @@ MapMenu::CellText MapMenu::CellText::number(std::int64_t value) {
     return cell;
 }
 
-void MapMenu::_set_cell_text(engine::Label& cell, const CellText& text, int font_size) {
+void MapMenu::_set_cell_text(engine::Label& cell, const CellText& text, int desktop_size) {
     const double width = cell.custom_minimum_size().x;
+    // A phone's text never shrinks below its least size: there a long text is cut instead.
+    const int font_size = MenuLayout::text_size(desktop_size);
     engine::LabelStyle style = UiStyle::_make_small_label_settings(font_size);
-    const int smallest = std::max(font_size - 8, 1);
+    const int smallest = MenuLayout::text_size(std::max(font_size - 8, 1));
     for (const std::string* form : {&text.text, &text.shorter}) {
         if (form != &text.text && form->empty()) continue;
         for (const int size : {font_size, font_size - 4, smallest}) {
@@ -341,8 +415,7 @@ void MapMenu::_add_header() {
     std::snprintf(text, sizeof text, "%d / %d DEFENDED - %s", CampaignState::get_freed_count(),
                   CampaignState::get_location_count(), map_difficulty_note().c_str());
     progress_label = &add_label(*this, "ProgressLabel", text, UiStyle::_make_small_label_settings(PROGRESS_FONT_SIZE),
-                                {{0.0, PROGRESS_TOP}, {VIEWPORT_WIDTH, PROGRESS_BOTTOM - PROGRESS_TOP}},
-                                HAlign::center);
+                                map_sizes().progress_box, HAlign::center);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -361,15 +434,16 @@ MapMenu::CellText MapMenu::_best_cell(const MapBest& best) {
 void MapMenu::_add_score_panel() {
     const int name_size = _location_name_font_size();
     const SidePanel parts =
-        add_side_panel(*this, "ScorePanel", PANEL_MARGIN, "CAMPAIGN", {"#", "LOCATION", "STATUS", "BEST"},
+        add_side_panel(*this, "ScorePanel", map_sizes().campaign_panel, "CAMPAIGN", {"#", "LOCATION", "STATUS", "BEST"},
                        {HAlign::left, HAlign::left, HAlign::center, HAlign::right}, CampaignState::get_player_name(),
                        _best_cell(map_shown_total_best()));
+    campaign_panel = parts.panel;
     campaign_summary_player_label = parts.summary_player;
     campaign_summary_score_label = parts.summary_score;
     campaign_scroll = parts.scroll;
     campaign_rows = parts.rows;
     for (int n = 1; n <= CampaignState::get_location_count(); ++n) {
-        _add_table_row(*campaign_rows, "Row" + std::to_string(n), TABLE_ROW_HEIGHT,
+        _add_table_row(*campaign_rows, "Row" + std::to_string(n), map_sizes().table_row_height,
                        {_format_location_number(n), CampaignState::get_location_name(n), _get_location_state_text(n),
                        _best_cell(map_shown_location_best(n))},
                       {HAlign::left, HAlign::left, HAlign::center, HAlign::right}, name_size);
@@ -397,11 +471,12 @@ void MapMenu::_add_leaderboard_panel() {
         online ? std::array{HAlign::left, HAlign::left, HAlign::left, HAlign::right}
                : std::array{HAlign::left, HAlign::left, HAlign::center, HAlign::right};
     const SidePanel parts =
-        add_side_panel(*this, "LeaderboardPanel", VIEWPORT_WIDTH - PANEL_MARGIN - PANEL_WIDTH,
+        add_side_panel(*this, "LeaderboardPanel", map_sizes().leaderboard_panel,
                        online ? "LEADERBOARD" : OWN_RECORDS_TITLE,
                        online ? std::array<CellText, 4>{"#", "LOCATION", "PLAYER", "BEST"}
                               : std::array<CellText, 4>{"#", "LOCATION", "ACCURACY", "HULL"},
                        aligns, "", "");
+    leaderboard_panel = parts.panel;
     leaderboard_summary_player_label = parts.summary_player;
     leaderboard_summary_score_label = parts.summary_score;
     leaderboard_scroll = parts.scroll;
@@ -410,7 +485,7 @@ void MapMenu::_add_leaderboard_panel() {
     for (int n = 1; n <= CampaignState::get_location_count(); ++n) {
         const CellText third = online ? CellText("") : CellText(best_battle_percent(n, "accuracy_percent"));
         const CellText fourth = online ? CellText("") : CellText(best_battle_percent(n, "hull_percent"));
-        _add_table_row(*leaderboard_rows, "Row" + std::to_string(n), TABLE_ROW_HEIGHT,
+        _add_table_row(*leaderboard_rows, "Row" + std::to_string(n), map_sizes().table_row_height,
                        {_format_location_number(n), CampaignState::get_location_name(n), third, fourth}, aligns,
                        name_size);
     }
@@ -423,8 +498,8 @@ void MapMenu::_add_leaderboard_panel() {
 void MapMenu::_add_marker(int location_id) {
     auto& marker = create_child<MapMarker>("Marker" + std::to_string(location_id), std::to_string(location_id));
     const Vec2 centre = markers[location_id];
-    const Vec2 half{MARKER_SIZE * 0.5, MARKER_SIZE * 0.5};
-    marker.set_rect({centre - half, {MARKER_SIZE, MARKER_SIZE}});
+    const double side = map_sizes().marker_size;
+    marker.set_rect({centre - Vec2{side * 0.5, side * 0.5}, {side, side}});
 
     engine::LabelStyle text = marker.text_style();
     text.font = UiStyle::_load_ui_font(UiScreen::map);
@@ -462,16 +537,32 @@ void MapMenu::_add_marker(int location_id) {
 
 void MapMenu::_add_back_button() {
     auto& back = create_child<engine::Button>("BackButton", "BACK");
-    _apply_menu_button_theme(back, BACK_BUTTON_BOX.size, BUTTON_FONT_SIZE);
-    back.set_rect(BACK_BUTTON_BOX);
+    _apply_menu_button_theme(back, map_sizes().back_button_box.size, BUTTON_FONT_SIZE);
+    back.set_rect(map_sizes().back_button_box);
     back.pressed.connect(*this, [this] { _on_back_pressed(); });
     back_button = &back;
 }
 
+void MapMenu::_add_table_buttons() {
+    const MapSizes& sizes = map_sizes();
+    if (!sizes.tables_take_turns) return;
+    const auto add = [this](const char* name, const char* text, const engine::Rect2& box, engine::Panel* table) {
+        auto& button = create_child<engine::Button>(name, text);
+        _apply_menu_button_theme(button, box.size, BUTTON_FONT_SIZE);
+        button.set_rect(box);
+        button.pressed.connect(*this, [this, table] { _toggle_table(table); });
+        return &button;
+    };
+    campaign_table_button = add("CampaignTableButton", "CAMPAIGN", sizes.campaign_button_box, campaign_panel);
+    scores_table_button = add("ScoresTableButton", LeaderboardClient::_is_enabled() ? "LEADERBOARD" : "YOUR BEST",
+                              sizes.scores_button_box, leaderboard_panel);
+}
+
 void MapMenu::_add_watch_message() {
     watch_message_label = &add_label(*this, "WatchMessage", "", UiStyle::_make_small_label_settings(WATCH_MESSAGE_FONT_SIZE),
-                                     WATCH_MESSAGE_BOX, HAlign::center);
-    watch_message_label->set_custom_minimum_size(WATCH_MESSAGE_BOX.size);
+                                     WATCH_MESSAGE_BOX(), HAlign::center);
+    watch_message_label->set_custom_minimum_size(WATCH_MESSAGE_BOX().size);
+    if (map_sizes().tables_take_turns) watch_message_label->set_z_index(PHONE_TABLE_Z + 1);
     watch_message_label->set_clip_text(true);
     watch_message_label->hide();
 }
@@ -481,8 +572,8 @@ void MapMenu::_add_watch_message() {
 // ---------------------------------------------------------------------------------------------
 
 VerifiedMark::VerifiedMark() : engine::Control("VerifiedMark") {
-    set_custom_minimum_size({VERIFIED_MARK_WIDTH, TABLE_ROW_HEIGHT});
-    set_size({VERIFIED_MARK_WIDTH, TABLE_ROW_HEIGHT});
+    set_custom_minimum_size({VERIFIED_MARK_WIDTH, map_sizes().table_row_height});
+    set_size({VERIFIED_MARK_WIDTH, map_sizes().table_row_height});
     set_size_flags_horizontal(engine::SizeFlags::shrink_begin);
     set_size_flags_vertical(engine::SizeFlags::shrink_begin);
     set_pointer_filter(engine::PointerFilter::ignore);
@@ -530,7 +621,7 @@ WatchOnlineButton::WatchOnlineButton(std::int64_t submission_id, const std::stri
     // The largest of the table's sizes at which the score fits beside the triangle.
     const double room = size.x - WATCH_TRIANGLE_ROOM - 4.0 - 4.0;
     for (const int font_size : {TABLE_FONT_SIZE, TABLE_FONT_SIZE - 4, TABLE_FONT_SIZE - 8}) {
-        set_font_size(font_size);
+        set_font_size(MenuLayout::text_size(font_size));
         if (engine::measure_text(score_text, resolve_text_style(text_style())).x <= room) break;
     }
 }
@@ -559,41 +650,41 @@ void MapMenu::_add_location_popup() {
     dim.set_anchors_and_offsets_preset(engine::LayoutPreset::full_rect);
 
     auto& panel = popup.create_child<engine::Panel>("Panel", UiStyle::panel_stylebox());
-    panel.set_size(POPUP_PANEL_SIZE);
+    panel.set_size(POPUP_PANEL_SIZE());
     panel.set_anchors_and_offsets_preset(engine::LayoutPreset::center);
 
     location_popup_title =
-        &add_label(panel, "Title", "", UiStyle::_make_medium_label_settings(), POPUP_TITLE_BOX, HAlign::center);
+        &add_label(panel, "Title", "", UiStyle::_make_medium_label_settings(), POPUP_TITLE_BOX(), HAlign::center);
     location_popup_name = &add_label(panel, "Name", "", UiStyle::_make_small_label_settings(POPUP_NAME_FONT_SIZE),
-                                     POPUP_NAME_BOX, HAlign::center);
+                                     POPUP_NAME_BOX(), HAlign::center);
     location_popup_name->set_clip_text(true);
     // The name is fitted to this width like a table cell (a smaller size first, then "...").
-    location_popup_name->set_custom_minimum_size(POPUP_NAME_BOX.size);
+    location_popup_name->set_custom_minimum_size(POPUP_NAME_BOX().size);
 
     auto& preview = panel.create_child<engine::Picture>("Preview");
     preview.set_stretch(engine::PictureStretch::cover);
     preview.set_ignore_texture_size(true);
     preview.set_clip_contents(true);
     preview.set_pointer_filter(engine::PointerFilter::ignore);
-    preview.set_rect(POPUP_PREVIEW_BOX);
+    preview.set_rect(POPUP_PREVIEW_BOX());
     location_popup_preview = &preview;
     location_popup_empty_preview =
         &add_label(panel, "EmptyPreview", "BACKGROUND NOT FOUND",
-                   UiStyle::_make_small_label_settings(POPUP_EMPTY_FONT_SIZE), POPUP_PREVIEW_BOX, HAlign::center);
+                   UiStyle::_make_small_label_settings(POPUP_EMPTY_FONT_SIZE), POPUP_PREVIEW_BOX(), HAlign::center);
 
     auto& buttons = add_plain<engine::Row>(panel, "Buttons");
-    buttons.set_separation(POPUP_BUTTON_GAP);
-    buttons.set_rect(POPUP_BUTTONS_BOX);
+    buttons.set_separation(POPUP_BUTTON_GAP());
+    buttons.set_rect(POPUP_BUTTONS_BOX());
     auto& start = buttons.create_child<engine::Button>("StartButton", "START");
-    _apply_menu_button_theme(start, POPUP_BUTTON_SIZE, BUTTON_FONT_SIZE);
+    _apply_menu_button_theme(start, POPUP_BUTTON_SIZE(), BUTTON_FONT_SIZE);
     start.pressed.connect(*this, [this] { _on_start_pressed(); });
     popup_start_button = &start;
     auto& cancel = buttons.create_child<engine::Button>("CancelButton", "CANCEL");
-    _apply_menu_button_theme(cancel, POPUP_BUTTON_SIZE, BUTTON_FONT_SIZE);
+    _apply_menu_button_theme(cancel, POPUP_BUTTON_SIZE(), BUTTON_FONT_SIZE);
     cancel.pressed.connect(*this, [this] { _hide_location_popup(); });
     popup_cancel_button = &cancel;
     auto& watch = buttons.create_child<engine::Button>("WatchBestButton", "WATCH BEST");
-    _apply_menu_button_theme(watch, POPUP_BUTTON_SIZE, POPUP_WATCH_FONT_SIZE);
+    _apply_menu_button_theme(watch, POPUP_BUTTON_SIZE(), POPUP_WATCH_FONT_SIZE);
     watch.pressed.connect(*this, [this] { _on_watch_best_pressed(); });
     watch.set_visible(false);
     popup_watch_best_button = &watch;
@@ -618,11 +709,11 @@ void MapMenu::_update_watch_best_button() {
     const bool watchable = shown && !ReplaySession::why_not_watchable(best->header);
     popup_watch_best_button->set_text(!shown || watchable ? "WATCH BEST" : "OTHER VERSION");
     popup_watch_best_button->set_disabled(shown && !watchable);
-    const engine::Vec2 size = shown ? POPUP_THREE_BUTTON_SIZE : POPUP_BUTTON_SIZE;
+    const engine::Vec2 size = shown ? POPUP_THREE_BUTTON_SIZE() : POPUP_BUTTON_SIZE();
     for (engine::Button* b : {popup_start_button, popup_cancel_button, popup_watch_best_button})
-        b->set_custom_minimum_size(size);
+        b->set_custom_minimum_size(MenuLayout::target_size(size));
     if (auto* row = dynamic_cast<engine::Row*>(popup_start_button->parent()))
-        row->set_separation(shown ? POPUP_THREE_BUTTON_GAP : POPUP_BUTTON_GAP);
+        row->set_separation(shown ? POPUP_THREE_BUTTON_GAP() : POPUP_BUTTON_GAP());
 }
 
 void MapMenu::_on_watch_best_pressed() {

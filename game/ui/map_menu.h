@@ -26,6 +26,7 @@
 
 #include "engine/core/weak_ref.h"
 #include "engine/math/color.h"
+#include "engine/math/rect.h"
 #include "engine/math/vec2.h"
 #include "engine/render/texture.h"
 #include "engine/ui/box_style.h"
@@ -33,6 +34,7 @@
 #include "engine/ui/containers.h"
 #include "engine/ui/control.h"
 #include "engine/ui/label.h"
+#include "engine/ui/panel.h"
 #include "engine/ui/picture.h"
 #include "engine/ui/scroll_area.h"
 #include "game/systems/ui_style.h"
@@ -126,11 +128,44 @@ std::string _get_location_background_path(int location_id);
 /// A location number as the tables and the pop-up show it: two digits ("03").
 std::string _format_location_number(int location_id);
 
-/// A map marker: a square button of MARKER_SIZE whatever its text needs.
+/// The map's sizes that differ between the desktop and a phone (MenuLayout). On a phone the
+/// markers are finger-sized and the two tables take turns over the map, each the screen's
+/// width, opened by the CAMPAIGN and SCORES buttons beside BACK.
+struct MapSizes {
+    engine::Rect2 campaign_panel;     ///< the CAMPAIGN table's panel
+    engine::Rect2 leaderboard_panel;  ///< the other table's panel
+    // Inside a table's panel, from its top-left corner:
+    engine::Rect2 panel_title_box;
+    engine::Vec2 summary_at;
+    double summary_height;
+    engine::Rect2 divider_box;
+    engine::Vec2 table_header_at;
+    double table_header_height;
+    engine::Rect2 table_scroll_box;
+    std::array<double, 4> table_columns;  ///< both tables: number, location, third, best
+    double summary_score_width;
+    double table_row_height;
+    double table_row_separation;
+    double marker_size;
+    engine::Rect2 progress_box;       ///< "%d / %d DEFENDED"
+    engine::Rect2 back_button_box;
+    /// A phone's: one table at a time, over the map, opened by these buttons.
+    bool tables_take_turns;
+    engine::Rect2 campaign_button_box;
+    engine::Rect2 scores_button_box;
+
+    /// Every row's width: the columns and the gaps between them.
+    double table_width() const;
+};
+
+/// The map's sizes for the layout in use.
+const MapSizes& map_sizes();
+
+/// A map marker: a square button of the layout's marker size whatever its text needs.
 class MapMarker : public engine::Button {
 public:
     MapMarker(std::string name, std::string text) : engine::Button(std::move(name), std::move(text)) {}
-    engine::Vec2 _get_minimum_size() const override { return {map_menu::MARKER_SIZE, map_menu::MARKER_SIZE}; }
+    engine::Vec2 _get_minimum_size() const override { return {map_sizes().marker_size, map_sizes().marker_size}; }
 };
 
 /// The mark beside an online best whose battle the service played back and found as claimed:
@@ -185,6 +220,11 @@ public:
     engine::Column* leaderboard_rows = nullptr;               ///< one row per location
     engine::ScrollArea* leaderboard_scroll = nullptr;
     engine::Button* back_button = nullptr;                    ///< "BACK": to MainMenu
+    engine::Panel* campaign_panel = nullptr;                  ///< the CAMPAIGN table
+    engine::Panel* leaderboard_panel = nullptr;               ///< the online (or own records) table
+    /// On a phone, the buttons that open one table at a time; null on the desktop.
+    engine::Button* campaign_table_button = nullptr;
+    engine::Button* scores_table_button = nullptr;
 
     engine::Control* location_popup = nullptr;                ///< draw layer 200, hidden at start
     engine::Label* location_popup_title = nullptr;            ///< "LOCATION %02d"
@@ -213,8 +253,13 @@ public:
     void _update_watch_best_button();
     /// "START": hands the pop-up's location to the battle and changes to `Main`.
     void _on_start_pressed();
-    /// "BACK": changes to `MainMenu`.
+    /// "BACK": closes the table shown on a phone, else changes to `MainMenu`.
     void _on_back_pressed();
+    /// On a phone: shows `table` over the map (hiding the other), or hides it when it shows
+    /// already; null hides both. Nothing on the desktop, where both always show.
+    void _toggle_table(engine::Panel* table);
+    /// True while a phone shows one of its tables.
+    bool _table_shown() const;
 
     /// Fetches the online table when the leaderboard is enabled with a real key; the panel stays
     /// blank otherwise and on any failure.
@@ -280,6 +325,7 @@ private:
     void _add_leaderboard_panel();
     void _add_marker(int location_id);
     void _add_back_button();
+    void _add_table_buttons();
     void _add_watch_message();
     /// The control focused when the map opens: the first open location not yet freed.
     engine::Control* _first_focus() const;

@@ -203,7 +203,7 @@ void MapMenu::_fill_leaderboard_panel(const json& data) {
         const auto found = by_level.find(CampaignState::get_location_id(n));
         const json& entry = found == by_level.end() ? NO_ENTRY : found->second;
         engine::Row& row =
-            _add_table_row(*leaderboard_rows, "Row" + std::to_string(n), TABLE_ROW_HEIGHT,
+            _add_table_row(*leaderboard_rows, "Row" + std::to_string(n), map_sizes().table_row_height,
                            {_format_location_number(n), CampaignState::get_location_name(n), player_or_dash(entry),
                             CellText::number(score_of(entry))},
                            {engine::HAlign::left, engine::HAlign::left, engine::HAlign::left, engine::HAlign::right},
@@ -214,7 +214,7 @@ void MapMenu::_fill_leaderboard_panel(const json& data) {
                 const std::string shown = best->text();
                 row.remove_child(*best);
                 auto& watch = row.add_child(
-                    std::make_unique<WatchOnlineButton>(submission, shown, engine::Vec2{LEADERBOARD_TABLE_COLUMNS[3], TABLE_ROW_HEIGHT}));
+                    std::make_unique<WatchOnlineButton>(submission, shown, engine::Vec2{map_sizes().table_columns[3], map_sizes().table_row_height}));
                 watch.pressed.connect(*this, [this, submission] { _on_watch_online_pressed(submission); });
             }
         }
@@ -337,6 +337,8 @@ void MapMenu::_unhandled_input(engine::InputEvent& e) {
     e.set_handled();
     if (location_popup != nullptr && location_popup->visible()) {
         _hide_location_popup();
+    } else if (_table_shown()) {
+        _toggle_table(nullptr);
     } else {
         _on_back_pressed();
     }
@@ -348,7 +350,27 @@ void MapMenu::_on_start_pressed() {
 }
 
 void MapMenu::_on_back_pressed() {
+    if (_table_shown()) {
+        _toggle_table(nullptr);
+        return;
+    }
     if (engine::SceneTree* t = tree()) t->change_scene("MainMenu");
+}
+
+bool MapMenu::_table_shown() const {
+    if (!map_sizes().tables_take_turns) return false;
+    return (campaign_panel != nullptr && campaign_panel->visible()) ||
+           (leaderboard_panel != nullptr && leaderboard_panel->visible());
+}
+
+void MapMenu::_toggle_table(engine::Panel* table) {
+    if (!map_sizes().tables_take_turns) return;
+    const bool open = table != nullptr && !table->visible();
+    for (engine::Panel* panel : {campaign_panel, leaderboard_panel})
+        if (panel != nullptr) panel->set_visible(open && panel == table);
+    // The button that opened a table stays lit, so the next press closes it again.
+    for (auto [button, shows] : {std::pair{campaign_table_button, campaign_panel}, {scores_table_button, leaderboard_panel}})
+        if (button != nullptr) button->set_text_color(engine::ButtonState::normal, open && shows == table ? UiStyle::COLOR_WHITE : UiStyle::COLOR_GOLD);
 }
 
 }  // namespace skyrend

@@ -28,6 +28,7 @@ int serve(const ConfigLoad& load) {
 
     auto url = parse_database_url(load.config.database);
     url->sqlite_full_sync = load.config.sqlite_full_sync;
+    url->sqlite_background_checkpoints = true;  // commits never wait for a checkpoint's syncs
     ScoreDatabase database(*url, static_cast<std::size_t>(load.config.db_connections));
     try {
         database.migrate();

@@ -8,7 +8,9 @@
 // battle and suspends the sound, which comes back with the tab; Back during a battle asks first;
 // the pause menu's EXIT leads to the map; a reload keeps the name and progress (in IndexedDB); a
 // second tab plays without saving; a phone-sized touch screen types the name through the hidden
-// text box, shows the touch buttons and a tap on FIRE fires; phones held upright ask to be turned, tablets play either way; a won
+// text box, shows the touch buttons and a tap on FIRE fires; phones held upright ask to be turned, tablets play either way;
+// on a phone on its side (and a tablet) every menu screen, tapped through, is measured from the
+// game's own account of it: every target at least 44 CSS px, every text 9 px high; a won
 // battle reaches a real leaderboard service (skyrend-server, the second argument, on another
 // port of 127.0.0.1, so across origins), and a tab closed right after the win keeps it; on a
 // 1 MB/s line the loading bar counts up and the first frame comes within 3 s; the icons and
@@ -182,8 +184,10 @@ async function saved_files(page) {
 
 async function reach_battle(page, viewport, touch) {
   const kind = touch ? "touch" : "desktop";
+  // A touch device has the phone layout: its buttons are found by what they say.
+  const press = (text, at) => (touch ? tap_target(page, viewport, text) : press_at(page, viewport, at));
   const menu = await capture(page);
-  await press_at(page, viewport, MAIN_MENU.new_game, touch);
+  await press("NEW GAME", MAIN_MENU.new_game);
   await page.waitForTimeout(700);
   const typing_into = await page.evaluate(() => document.activeElement && document.activeElement.id);
   await page.keyboard.type(PLAYER_NAME);
@@ -192,10 +196,10 @@ async function reach_battle(page, viewport, touch) {
   const typing_after = await page.evaluate(() => document.activeElement && document.activeElement.id);
   const map = await capture(page, path.join(SHOTS, `${kind}-map.png`));
   const map_change = changed_share(menu, map, viewport, WHOLE);
-  await press_at(page, viewport, MAP_MENU.first_location, touch);
+  await press("1", MAP_MENU.first_location);
   await page.waitForTimeout(800);
   const popup = await capture(page, path.join(SHOTS, `${kind}-location.png`));
-  await press_at(page, viewport, LOCATION_POPUP.start, touch);
+  await press("START", LOCATION_POPUP.start);
   await page.waitForTimeout(1200);
   const rules = await capture(page, path.join(SHOTS, `${kind}-how-to-play.png`));
   const rules_shown = changed_share(popup, rules, viewport, HOW_TO_PLAY.panel);
@@ -410,13 +414,190 @@ async function desktop(session) {
   return { image: battle.battle, viewport };
 }
 
+// --- what the game's screen shows, measured ------------------------------------------------
+
+const MIN_TARGET_CSS = 44;  // a finger's target, each way
+const MIN_TEXT_CSS = 9;     // capitals' height
+
+// The game's own account of its screen (engine/ui/ui_report.h), in its 1280x720 pixels.
+async function ui_report(page) {
+  return page.evaluate(() => JSON.parse(window.Module.ccall("skyrend_ui_report", "string", [], [])));
+}
+
+// A screen in CSS px of the page: its smallest target and text, and whatever falls short,
+// sticks out of the picture, is cut off or lies on another target. In a battle only its overlays
+// are menus (the HUD, the countdown and the floating scores are not).
+function measure(report, viewport) {
+  const { scale } = letterbox(viewport);
+  const off = (r) => r.x < -0.5 || r.y < -0.5 || r.x + r.width > 1280.5 || r.y + r.height > 720.5;
+  const targets = report.targets.filter((t) => t.reachable);
+  const battlefield = (t) => /^Main\//.test(t.path) && !/^Main\/(Overlay|PauseOverlay|PauseOptionsOverlay|QuitConfirmOverlay|HelpOverlay)\//.test(t.path);
+  const texts = report.texts.filter((t) => !battlefield(t));
+  const problems = [];
+  let min_target = Infinity, min_text = Infinity;
+  for (const t of targets) {
+    const side = Math.min(t.width, t.height) * scale;
+    min_target = Math.min(min_target, side);
+    if (side < MIN_TARGET_CSS) problems.push(`"${t.text || t.path}" ${side.toFixed(1)} px`);
+    if (off(t)) problems.push(`"${t.text || t.path}" off the picture`);
+  }
+  for (const t of texts) {
+    const high = t.text_height * scale;
+    min_text = Math.min(min_text, high);
+    if (high < MIN_TEXT_CSS) problems.push(`"${t.text.slice(0, 24)}" ${high.toFixed(1)} px high`);
+    if (t.cut_off) problems.push(`"${t.text.slice(0, 24)}" cut off`);
+    if (off(t)) problems.push(`"${t.text.slice(0, 24)}" off the picture`);
+  }
+  for (let i = 0; i < targets.length; ++i)
+    for (let j = i + 1; j < targets.length; ++j) {
+      const a = targets[i], b = targets[j];
+      const w = Math.min(a.x + a.width, b.x + b.width) - Math.max(a.x, b.x);
+      const h = Math.min(a.y + a.height, b.y + b.height) - Math.max(a.y, b.y);
+      if (w > 1 && h > 1) problems.push(`"${a.text || a.path}" on "${b.text || b.path}"`);
+    }
+  return { min_target, min_text, targets: targets.length, texts: texts.length, problems };
+}
+
+// Taps the target that says `text` (the first reachable one) where the game drew it.
+async function tap_target(page, viewport, text) {
+  const report = await ui_report(page);
+  const target = report.targets.find((t) => t.reachable && t.text === text);
+  if (!target) {
+    throw new Error(`no "${text}" to tap; the screen offers ${report.targets.filter((t) => t.reachable).map((t) => `"${t.text}"`).join(", ")}`);
+  }
+  await press_at(page, viewport, [target.x + target.width / 2, target.y + target.height / 2], true);
+}
+
+// Waits for a target that says `text` (a screen that has finished opening).
+async function wait_for_target(page, text, ms = 20000) {
+  const until = Date.now() + ms;
+  while (Date.now() < until) {
+    const report = await ui_report(page).catch(() => null);
+    if (report && report.targets.some((t) => t.reachable && t.text === text)) return true;
+    await page.waitForTimeout(200);
+  }
+  return false;
+}
+
+// Measures the screen shown now, saves its picture and checks it; returns the figures.
+async function look_at(page, viewport, where, name, { any_tap = false } = {}) {
+  await page.waitForTimeout(500);
+  await capture(page, path.join(SHOTS, `${where.replace(/\W+/g, "-")}-${name}.png`));
+  const m = measure(await ui_report(page), viewport);
+  check((m.targets > 0 || any_tap) && m.texts > 0 && m.problems.length === 0,
+        `${where}, ${name}: every target at least ${MIN_TARGET_CSS} CSS px, every text at least ${MIN_TEXT_CSS} px high, nothing cut off`,
+        `smallest target ${m.min_target.toFixed(1)} px, smallest text ${m.min_text.toFixed(1)} px, ${m.targets} targets` +
+        (m.problems.length ? "; " + m.problems.slice(0, 5).join(", ") : ""));
+  return m;
+}
+
+// Every menu screen on a phone on its side, tapped through as a player would.
+async function phone_menus(session) {
+  const viewport = { width: 844, height: 390 };
+  const where = "phone 844x390";
+  const context = await session.browser.newContext({ viewport, isMobile: true, hasTouch: true, deviceScaleFactor: 3 });
+  const problems = [];
+  const figures = [];
+  const look = async (page, name, how) => figures.push(await look_at(page, viewport, where, name, how));
+  const close_help = async (page) => {
+    await press_at(page, viewport, [640, 600], true);  // any tap closes the page
+    await page.waitForTimeout(400);
+  };
+  try {
+    const page = await context.newPage();
+    watch_console(page, problems);
+    await page.goto(session.url);
+    await wait_first_frame(page, viewport);
+    await page.waitForTimeout(800);
+    await look(page, "main-menu");
+    await tap_target(page, viewport, "OPTIONS");
+    await look(page, "options");
+    await tap_target(page, viewport, "CONTROLS");
+    await look(page, "controls");
+    await tap_target(page, viewport, "BACK");  // the controls' own, then the options'
+    await page.waitForTimeout(300);
+    await tap_target(page, viewport, "BACK");
+    await page.waitForTimeout(300);
+    await tap_target(page, viewport, "HOW TO PLAY");
+    await look(page, "how-to-play");
+    await close_help(page);
+    await tap_target(page, viewport, "CREDITS");
+    await look(page, "credits");
+    await tap_target(page, viewport, "BACK");
+    await page.waitForTimeout(300);
+    await tap_target(page, viewport, "NEW GAME");
+    await look(page, "name-entry");
+    await page.keyboard.type(PLAYER_NAME);
+    await page.keyboard.press("Enter");
+    await page.waitForTimeout(1200);
+    await look(page, "map");
+    await tap_target(page, viewport, "CAMPAIGN");
+    await look(page, "map-campaign-table");
+    await tap_target(page, viewport, "YOUR BEST");
+    await look(page, "map-own-records-table");
+    await tap_target(page, viewport, "BACK");  // closes the table; the map stays
+    await page.waitForTimeout(300);
+    await tap_target(page, viewport, "1");
+    await look(page, "location-popup");
+    await tap_target(page, viewport, "START");
+    await page.waitForTimeout(1200);
+    await look(page, "battle-how-to-play", { any_tap: true });  // any tap goes on
+    await close_help(page);
+    await page.waitForTimeout(COUNTDOWN_MS);
+    await page.keyboard.press("Escape");
+    await page.waitForTimeout(600);
+    await look(page, "pause");
+    await tap_target(page, viewport, "OPTIONS");
+    await look(page, "pause-options");
+    await tap_target(page, viewport, "BACK");
+    await page.waitForTimeout(300);
+    await tap_target(page, viewport, "MAIN MENU");
+    await page.waitForTimeout(1200);
+    await tap_target(page, viewport, "NEW GAME");
+    await look(page, "new-game-question");
+    await tap_target(page, viewport, "CANCEL");
+    await page.close();
+
+    // A short battle won by holding fire: the victory summary and its buttons.
+    const won = await context.newPage();
+    watch_console(won, problems);
+    await prepare_short_battle(won, { player: "PHONE ACE" });
+    await won.goto(session.url + BATTLE_ARGS);
+    await wait_first_frame(won, viewport);
+    await won.keyboard.down("Space");
+    const summary = await wait_for_target(won, "CONTINUE", 60000);
+    await won.keyboard.up("Space");
+    check(summary, `${where}: a short battle held on fire is won and shows its summary`);
+    if (summary) {
+      await won.waitForTimeout(4000);  // the rows revealed one by one
+      await look(won, "victory");
+    }
+    await won.close();
+
+    const done = await context.newPage();
+    watch_console(done, problems);
+    await done.goto(session.url + "?args=" + encodeURIComponent("--scene CampaignCompleteMenu"));
+    await wait_first_frame(done, viewport);
+    await done.waitForTimeout(1500);
+    await look(done, "campaign-complete");
+    await done.close();
+  } finally {
+    await context.close();
+  }
+  const least = (key) => Math.min(...figures.map((f) => f[key]));
+  console.log(`phone 844x390 over ${figures.length} screens: smallest target ${least("min_target").toFixed(1)} CSS px, ` +
+              `smallest text ${least("min_text").toFixed(1)} CSS px high`);
+  check(problems.length === 0, "no uncaught error or console error on the phone's menus", problems.join(" | "));
+}
+
 // Whether the page shows its "turn your phone" overlay, and how much of the page it covers.
 async function turn_overlay(page) {
   return page.evaluate(() => {
     const turn = document.getElementById("turn");
     const box = turn.getBoundingClientRect();
     const shown = getComputedStyle(turn).display !== "none";
-    return { shown, covers: shown ? (box.width * box.height) / (innerWidth * innerHeight) : 0, text: turn.innerText.trim() };
+    return { shown, covers: shown ? (box.width * box.height) / (innerWidth * innerHeight) : 0, text: turn.innerText.trim(),
+             font_px: parseFloat(getComputedStyle(turn).fontSize) };
   });
 }
 
@@ -466,9 +647,9 @@ async function phone(session, desktop_battle) {
     await page.waitForTimeout(400);
     const overlay = await turn_overlay(page);
     await capture(page, path.join(SHOTS, `phone-upright-${upright.width}x${upright.height}.png`));
-    check(overlay.shown && overlay.covers > 0.99 && /turn your phone/i.test(overlay.text),
-          `phone upright at ${upright.width}x${upright.height}: "Turn your phone" covers the page`,
-          `${overlay.shown ? "shown" : "not shown"}, ${(overlay.covers * 100).toFixed(0)}% of the page`);
+    check(overlay.shown && overlay.covers > 0.99 && /turn your phone/i.test(overlay.text) && overlay.font_px >= MIN_TEXT_CSS,
+          `phone upright at ${upright.width}x${upright.height}: "Turn your phone" covers the page, readable`,
+          `${overlay.shown ? "shown" : "not shown"}, ${(overlay.covers * 100).toFixed(0)}% of the page, text ${overlay.font_px} CSS px`);
   }
   await page.setViewportSize(viewport);
   await page.waitForTimeout(600);
@@ -492,6 +673,7 @@ async function tablet(session) {
   const page = await context.newPage();
   const problems = [];
   watch_console(page, problems);
+  await prepare_short_battle(page, { player: "TABLET" });  // a campaign to open the map with
   await page.goto(session.url);
   for (const viewport of [{ width: 820, height: 1180 }, { width: 1180, height: 820 }]) {
     await page.setViewportSize(viewport);
@@ -500,6 +682,23 @@ async function tablet(session) {
     const overlay = await turn_overlay(page);
     check(first.ms <= FIRST_FRAME_LIMIT_MS && !overlay.shown, `tablet at ${viewport.width}x${viewport.height}: the game shows, no overlay`,
           `${first.ms} ms, overlay ${overlay.shown ? "shown" : "not shown"}`);
+    // A tablet's fingers get the phone's layout: the same sizes, larger on its larger screen.
+    const where = `tablet ${viewport.width}x${viewport.height}`;
+    await page.waitForTimeout(800);
+    await look_at(page, viewport, where, "main-menu");
+    await tap_target(page, viewport, "OPTIONS");
+    await look_at(page, viewport, where, "options");
+    await tap_target(page, viewport, "BACK");
+    await page.waitForTimeout(300);
+    await tap_target(page, viewport, "MAP");
+    await page.waitForTimeout(1200);
+    await look_at(page, viewport, where, "map");
+    await tap_target(page, viewport, "CAMPAIGN");
+    await look_at(page, viewport, where, "map-campaign-table");
+    await tap_target(page, viewport, "BACK");
+    await page.waitForTimeout(300);
+    await tap_target(page, viewport, "BACK");
+    await page.waitForTimeout(1200);
   }
   check(problems.length === 0, "no uncaught error or console error on the tablet page", problems.join(" | "));
   await context.close();
@@ -933,6 +1132,7 @@ try {
     const desktop_battle = await desktop(session);
     if (runs("phone")) await phone(session, desktop_battle);
   }
+  if (runs("menus")) await phone_menus(session);
   if (runs("tablet")) await tablet(session);
   if (runs("tabs")) await two_tabs(session);
   if (runs("online")) await online(session);

@@ -25,6 +25,43 @@ Control& add_box(Node& parent, const char* name, Vec2 min, SizeFlags h = SizeFla
 }
 
 // Hello: a column of buttons as the main menu builds it.
+// A column that may wrap: too tall for its limit, its children go into the fewest columns side by
+// side that each fit, as many in each (the last may hold fewer), each child at its own height.
+TEST_F(ContainersTest, AWrappingColumnGoesIntoColumnsSideBySideOnlyWhenTooTall) {
+    struct Case {
+        int children;
+        double limit;
+        int lines;
+        Vec2 minimum;
+    };
+    // Children 100 × 60 with 10 between them and 20 between the columns.
+    const Case cases[] = {
+        {3, 300.0, 1, {100, 200}},   // 200 fits 300: one column
+        {5, 300.0, 2, {220, 200}},   // 3 + 2
+        {7, 140.0, 4, {460, 130}},   // 2 + 2 + 2 + 1
+        {3, 40.0, 3, {340, 60}},     // not even one fits: one a column
+        {4, 0.0, 1, {100, 270}},     // no limit: never wraps
+    };
+    for (const Case& c : cases) {
+        auto& column = screen->create_child<Column>("Wrapping");
+        column.set_separation(10);
+        column.set_wrap(c.limit, 20);
+        for (int i = 0; i < c.children; ++i) add_box(column, "Box", {100, 60});
+        column.set_rect({{0, 0}, {0, 0}});
+        gui.layout();
+        EXPECT_EQ(column.line_count(), c.lines) << c.children << " children, limit " << c.limit;
+        EXPECT_EQ(column.combined_minimum_size(), c.minimum) << c.children << " children, limit " << c.limit;
+        // Reading order runs down each column, then on to the next one's top.
+        const std::size_t per_line = (static_cast<std::size_t>(c.children) + c.lines - 1) / c.lines;
+        for (std::size_t i = 0; i < column.child_count(); ++i) {
+            const auto& box = static_cast<Control&>(*column.child(i));
+            EXPECT_EQ(box.rect(), Rect2(static_cast<double>(i / per_line) * 120.0, static_cast<double>(i % per_line) * 70.0, 100, 60))
+                << "child " << i << " of " << c.children;
+        }
+        screen->remove_child(column);
+    }
+}
+
 TEST_F(ContainersTest, ColumnStacksChildrenAndStretchesThemAcross) {
     auto& menu = screen->create_child<Column>("Menu");
     menu.set_separation(18);
