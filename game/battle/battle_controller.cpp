@@ -231,9 +231,12 @@ void BattleController::_ready() {
 
     summary._load_stored_scores();
     feedback._fill_hud();
-    if (keeps_progress() && CampaignState::is_due(HOW_TO_PLAY_SEEN_KEY)) {
-        // A new game's first battle waits for the rules to be read.
+    // A new game's first battle waits for the rules to be read; a replay of one waits as it did
+    // (the rules held the battle still while its input went on, so the frames must match).
+    const bool rules_first = keeps_progress() ? CampaignState::is_due(HOW_TO_PLAY_SEEN_KEY) : replay_opens_with_rules;
+    if (rules_first) {
         help_before_battle = true;
+        opened_with_rules = true;
         _set_world_paused(true);
         touch.set_visible(false);
         help->open(HelpPage::how_to_play, tree()->input().last_device());
@@ -294,7 +297,7 @@ void BattleController::_on_help_closed() {
     _help_just_closed = true;  // the key that closed it does nothing more this frame
     if (help_before_battle) {
         help_before_battle = false;
-        CampaignState::mark_seen(HOW_TO_PLAY_SEEN_KEY);
+        if (keeps_progress()) CampaignState::mark_seen(HOW_TO_PLAY_SEEN_KEY);
         _start_level_countdown();
         return;
     }

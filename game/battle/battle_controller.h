@@ -142,6 +142,12 @@ public:
     ControlsScreen* controls = nullptr;
     /// The help shows before the countdown: closing it starts the battle.
     bool help_before_battle = false;
+    /// This battle opened on HOW TO PLAY (kept after it closes: its replay says so).
+    bool opened_with_rules = false;
+    /// Watching a replay of a battle that opened on HOW TO PLAY: it opens on it too and waits
+    /// the same frames for the recorded key that sent it away, marking nothing seen. Set before
+    /// the battle enters the tree.
+    bool replay_opens_with_rules = false;
 
     // --- what the combatants call -------------------------------------------------------
     void on_turret_destroyed() override;

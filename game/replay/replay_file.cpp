@@ -16,6 +16,7 @@ constexpr std::uint64_t MAX_ITEMS = 4'000'000;
 constexpr std::uint64_t MAX_TEXT = 4096;
 constexpr std::uint8_t AIM_KIND = 15;
 constexpr std::uint8_t GAMEPAD_BIT = 0x40;  ///< a key event's head: a gamepad made it (format 2 on)
+constexpr std::uint8_t OPENED_WITH_RULES = 0x01;  ///< the opening byte (format 4 on): HOW TO PLAY first
 
 class Writer {
 public:
@@ -226,7 +227,10 @@ std::string encode_replay(const Replay& replay) {
     // it cannot describe.
     std::uint32_t version = h.format_version;
     if (version < REPLAY_FORMAT_FIRST_READ || version > REPLAY_FORMAT_VERSION) version = REPLAY_FORMAT_VERSION;
-    if (h.difficulty != Difficulty::normal) version = REPLAY_FORMAT_WITH_DIFFICULTY;
+    const bool opening_told = h.opened_with_rules || h.screen_shake_percent != 100;
+    if ((h.difficulty != Difficulty::normal && version < REPLAY_FORMAT_WITH_DIFFICULTY) ||
+        (opening_told && version < REPLAY_FORMAT_WITH_OPENING))
+        version = REPLAY_FORMAT_VERSION;
     w.u(version);
     w.text(h.game_version);
     w.fixed64(h.config_digest);
@@ -243,6 +247,10 @@ std::string encode_replay(const Replay& replay) {
             for (BindingDevice d : BINDING_DEVICES)
                 for (engine::Key k : h.key_bindings.slots(a, d)) w.byte(static_cast<std::uint8_t>(k));
     if (version >= REPLAY_FORMAT_WITH_DIFFICULTY) w.text(difficulty_name(h.difficulty));
+    if (version >= REPLAY_FORMAT_WITH_OPENING) {
+        w.byte(h.opened_with_rules ? OPENED_WITH_RULES : 0);
+        w.u(static_cast<std::uint64_t>(h.screen_shake_percent < 0 ? 0 : h.screen_shake_percent));
+    }
 
     w.u(replay.inputs.size());
     std::uint32_t frame = 0;
@@ -311,6 +319,14 @@ std::variant<Replay, ReplayError> decode_replay(std::string_view bytes) {
             return ReplayError{"the replay is of a difficulty this game has not (" + name.substr(0, 32) + ")"};
         h.difficulty = difficulty.value_or(Difficulty::normal);
     }  // else NORMAL
+    if (version >= REPLAY_FORMAT_WITH_OPENING) {
+        const std::uint8_t opening = r.byte();
+        if (opening & ~OPENED_WITH_RULES) r.fail();  // bits no game has written
+        h.opened_with_rules = opening & OPENED_WITH_RULES;
+        const std::uint64_t shake = r.u();
+        if (shake != 0 && shake != 50 && shake != 100) r.fail();  // the option has only these
+        h.screen_shake_percent = static_cast<int>(shake);
+    }  // else opened on its countdown, with the full shake
 
     const std::uint64_t inputs = r.count();
     replay.inputs.reserve(inputs);

@@ -11,7 +11,8 @@
 // positions in eighths of a pixel, the gamepad's aim in 1/32767ths, and a 64-bit FNV-1a of
 // everything before it at the end, so a cut or damaged file is refused rather than misplayed.
 // From format 2 the header ends with the key bindings (a key byte per action, device and slot)
-// and a key event's head carries 0x40 when a gamepad made it.
+// and a key event's head carries 0x40 when a gamepad made it; from format 4 it ends with a byte of
+// the battle's opening and the SCREEN SHAKE it began with.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,11 +27,13 @@
 namespace skyrend {
 
 /// The formats: 1, the first (default bindings, NORMAL); 2 adds the key bindings the battle was
-/// fought with and which key events a gamepad made; 3 adds the difficulty's name. All are read.
-inline constexpr std::uint32_t REPLAY_FORMAT_VERSION = 3;
+/// fought with and which key events a gamepad made; 3 adds the difficulty's name; 4 adds whether
+/// it opened on HOW TO PLAY and its shake. All are read.
+inline constexpr std::uint32_t REPLAY_FORMAT_VERSION = 4;
 inline constexpr std::uint32_t REPLAY_FORMAT_FIRST_READ = 1;
 inline constexpr std::uint32_t REPLAY_FORMAT_WITH_BINDINGS = 2;
 inline constexpr std::uint32_t REPLAY_FORMAT_WITH_DIFFICULTY = 3;
+inline constexpr std::uint32_t REPLAY_FORMAT_WITH_OPENING = 4;
 /// Frames between two checksums of the battle (2 s at 60 steps a second).
 inline constexpr std::uint32_t REPLAY_CHECK_INTERVAL = 120;
 
@@ -50,6 +53,12 @@ struct ReplayHeader {
     /// The keys the battle's actions had: a watched replay lends them to the battle it shows,
     /// so the player's own bindings never change how it plays.
     ControlBindingTable key_bindings = ControlBindingTable::defaults();
+    /// The battle waited for HOW TO PLAY before its countdown (a new game's first): played back,
+    /// it waits for it again until the recorded key sends it away, frame for frame.
+    bool opened_with_rules = false;
+    /// The SCREEN SHAKE option (0, 50 or 100) when the battle began: a shake moves the battlefield
+    /// and draws from the battle's own generator, so it is played back with the same.
+    int screen_shake_percent = 100;
 };
 
 /// One event that reached the battle before frame `frame` (1 = the battle's first) ran, or the

@@ -51,6 +51,7 @@ struct Watching {
     bool saved = false;  ///< what the replay borrowed, to give back
     int saved_location = 0;
     bool saved_touch = false;
+    int saved_shake = 100;
 };
 
 Recording g_rec;
@@ -214,6 +215,7 @@ void after_recorded_frame(engine::SceneTree& tree) {
     }
     const std::uint32_t f = frame_of(tree, g_rec.base, 0);
     g_rec.last_frame = f;
+    g_rec.replay.header.opened_with_rules = battle->opened_with_rules;
     g_rec.replay.end.score = battle->stats.location_score;  // so far
     if (f > 0 && f % REPLAY_CHECK_INTERVAL == 0) g_rec.replay.checks.push_back({f, battle_checksum(*battle)});
     if (battle->game_over) finish_recording(outcome_of(*battle), battle->stats.location_score, f, battle_checksum(*battle));
@@ -274,6 +276,11 @@ void ReplaySession::attach(BattleController& battle) {
     if (g_rec.active) finish_recording(ReplayOutcome::left, g_rec.replay.end.score, g_rec.last_frame, 0);
     if (g_watch.replay) {
         battle.watching_replay = true;
+        battle.replay_opens_with_rules = g_watch.replay->header.opened_with_rules;
+        // Each time it starts (a restart too): the shake it was fought with, on the field only,
+        // so the player's saved options stay as they are.
+        if (OptionsManager* options = OptionsManager::instance())
+            options->screen_shake_percent = g_watch.replay->header.screen_shake_percent;
         g_watch.attached = true;
         g_watch.base = tree->frame();
         g_watch.battle = battle.weak_ref<BattleController>();
@@ -304,6 +311,7 @@ void ReplaySession::attach(BattleController& battle) {
     r.header.start_time = engine::unix_time_seconds();
     const OptionsManager* options = OptionsManager::instance();
     r.header.touch_controls = options && options->touch_controls_enabled;
+    r.header.screen_shake_percent = options ? options->screen_shake_percent : 100;
     r.header.difficulty = battle.difficulty;
     r.header.key_bindings = ControlBindings::in_force();
 }
@@ -336,6 +344,7 @@ std::optional<std::string> ReplaySession::watch(Replay replay) {
         g_watch.saved_location = CampaignState::selected_location;
         const OptionsManager* options = OptionsManager::instance();
         g_watch.saved_touch = options && options->touch_controls_enabled;
+        g_watch.saved_shake = options ? options->screen_shake_percent : 100;
     }
     CampaignState::selected_location = replay.header.location;
     // Straight on the field, not through the setter: the player's saved options stay as they are.
@@ -352,7 +361,15 @@ std::optional<std::string> ReplaySession::watch(Replay replay) {
 void ReplaySession::stop_watching() {
     if (g_watch.saved) {
         CampaignState::selected_location = g_watch.saved_location;
-        if (OptionsManager* options = OptionsManager::instance()) options->touch_controls_enabled = g_watch.saved_touch;
+        if (OptionsManager* options = OptionsManager::instance()) {
+            options->touch_controls_enabled = g_watch.saved_touch;
+            // A shake the recording changed in its pause menu went through the setter, which
+            // saved it: the player's own is saved back. Otherwise only the field was borrowed.
+            const bool changed_by_recording =
+                g_watch.replay && options->screen_shake_percent != g_watch.replay->header.screen_shake_percent;
+            if (changed_by_recording) options->set_screen_shake_percent(g_watch.saved_shake);
+            else options->screen_shake_percent = g_watch.saved_shake;
+        }
     }
     ControlBindings::lend(std::nullopt);
     const ReplayVerdict verdict = g_watch.verdict;

@@ -57,7 +57,7 @@ public:
     /// Makes the next battle a playback of `replay`: nothing when it can be watched, else the
     /// reason shown to the player ("This replay is from version 0.0.9 of the game.").
     [[nodiscard]] static std::optional<std::string> watch(Replay replay);
-    /// Back to playing: restores the location and the touch option a replay borrowed.
+    /// Back to playing: restores the location, the touch controls and the shake a replay borrowed.
     static void stop_watching();
     static bool watching();
     static const Replay* watched();

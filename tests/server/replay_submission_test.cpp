@@ -99,6 +99,19 @@ TEST_F(ReplaySubmission, AVerifiedScoreIsMarkedInTheTableAndItsReplayIsGivenBack
     EXPECT_EQ(decode_base64(answer.value("replay", "")), won_->bytes);
 }
 
+TEST_F(ReplaySubmission, ANewGamesFirstWinWhoseRulesHeldItFourSecondsIsVerified) {
+    const auto first = skyrend_test::record_first_battle(*games_, "first", 6, 240);
+    ASSERT_FALSE(first.bytes.empty());
+    ASSERT_TRUE(first.won) << "an expert frees location 1";
+    ASSERT_TRUE(skyrend_test::rules_marked_read(*games_, "first")) << "the battle opened on the rules";
+    RunningService service(config(true));
+    auto client = service.client();
+    const auto result = post_record(client, record_with(&first.bytes, first.claim.score, "f-first").dump());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200) << result->body;
+    EXPECT_EQ(service.database().submission_count(), 1);
+}
+
 TEST_F(ReplaySubmission, RequiredReplaysRefuseARecordWithoutOne) {
     RunningService service(config(true, true));
     auto client = service.client();

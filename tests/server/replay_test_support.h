@@ -27,16 +27,17 @@ struct Recorded {
     bool won = false;
 };
 
-/// A battle the real game played with the autopilot, its replay and what its report claims.
+/// A battle the real game played with the autopilot, its replay and what its report claims;
+/// `extra` goes on the game's command line.
 inline Recorded record(const skyrend_test::TempDir& dir, const std::string& name, const std::string& skill, int location,
-                int seed) {
+                int seed, const std::string& extra = "") {
     const fs::path save = dir.path() / name;
     fs::create_directories(save);
     const fs::path report = dir.path() / (name + ".ini");
     const std::string command = std::string("'") + SKYREND_GAME_BIN + "' --headless --no-draw --autoplay " + skill +
                                 " --location " + std::to_string(location) + " --seed " + std::to_string(seed) +
-                                " --save-dir '" + save.string() + "' --battle-report '" + report.string() +
-                                "' > /dev/null 2>&1";
+                                " --save-dir '" + save.string() + "' --battle-report '" + report.string() + "' " +
+                                extra + " > /dev/null 2>&1";
     Recorded r;
     if (std::system(command.c_str()) != 0) return r;
     r.bytes = read_file(save / "replays" / "recent-0.skyreplay");
@@ -50,5 +51,22 @@ inline Recorded record(const skyrend_test::TempDir& dir, const std::string& name
     return r;
 }
 
+/// A new game's first battle: it opens on HOW TO PLAY, which the player reads until
+/// `dismissed_at` (a frame) and sends away with Space; then the autopilot fights it.
+inline Recorded record_first_battle(const skyrend_test::TempDir& dir, const std::string& name, int seed,
+                                    int dismissed_at) {
+    const fs::path save = dir.path() / name;
+    fs::create_directories(save);
+    // A campaign just begun, as the main menu's NEW GAME leaves it: its rules are due.
+    std::ofstream(save / "campaign.cfg") << "[seen]\nhow_to_play = false\n";
+    const fs::path script = dir.path() / (name + "-hand.txt");
+    std::ofstream(script) << dismissed_at << " press space\n" << dismissed_at + 8 << " release space\n";
+    return record(dir, name, "expert", 1, seed, "--input-script '" + script.string() + "'");
+}
+
+/// Whether the campaign in `name`'s save folder has its rules marked read.
+inline bool rules_marked_read(const skyrend_test::TempDir& dir, const std::string& name) {
+    return read_file(dir.path() / name / "campaign.cfg").find("how_to_play=true") != std::string::npos;
+}
 
 }  // namespace skyrend_test

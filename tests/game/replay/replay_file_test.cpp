@@ -85,6 +85,8 @@ void expect_same(const Replay& a, const Replay& b) {
     EXPECT_EQ(a.header.touch_controls, b.header.touch_controls);
     EXPECT_EQ(a.header.step_seconds, b.header.step_seconds);
     EXPECT_EQ(a.header.difficulty, b.header.difficulty);
+    EXPECT_EQ(a.header.opened_with_rules, b.header.opened_with_rules);
+    EXPECT_EQ(a.header.screen_shake_percent, b.header.screen_shake_percent);
     ASSERT_EQ(a.inputs.size(), b.inputs.size());
     for (std::size_t i = 0; i < a.inputs.size(); ++i) {
         const auto &x = a.inputs[i], &y = b.inputs[i];
@@ -223,6 +225,47 @@ TEST(ReplayFile, ADifficultyThisGameHasNotIsRefused) {
         EXPECT_NE(std::get<ReplayError>(read).reason.find("difficulty this game has not"), std::string::npos)
             << std::get<ReplayError>(read).reason;
     }
+}
+
+// A battle that opened on HOW TO PLAY is written in the fourth format, which names the difficulty
+// (NORMAL too), then its opening and its shake; a bit of the opening no game writes is damage.
+TEST(ReplayFile, ABattleThatOpenedOnTheRulesOrWithLessShakeSaysSoInTheFourthFormat) {
+    for (const auto difficulty : {skyrend::Difficulty::normal, skyrend::Difficulty::relaxed}) {
+        Replay first = sample();
+        first.header.difficulty = difficulty;
+        first.header.opened_with_rules = true;
+        const std::string bytes = skyrend::encode_replay(first);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[7]), skyrend::REPLAY_FORMAT_WITH_OPENING);
+        auto read = skyrend::decode_replay(bytes);
+        ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayError>(read).reason;
+        expect_same(first, std::get<Replay>(read));
+    }
+    // Begun with less than the full shake, a battle is written in it too; a shake the option
+    // never has is damage.
+    for (const int shake : {0, 50}) {
+        Replay calm = sample();
+        calm.header.screen_shake_percent = shake;
+        const std::string bytes = skyrend::encode_replay(calm);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[7]), skyrend::REPLAY_FORMAT_WITH_OPENING);
+        auto read = skyrend::decode_replay(bytes);
+        ASSERT_TRUE(std::holds_alternative<Replay>(read)) << std::get<ReplayError>(read).reason;
+        expect_same(calm, std::get<Replay>(read));
+    }
+    Replay odd = sample();
+    odd.header.screen_shake_percent = 37;
+    EXPECT_TRUE(std::holds_alternative<ReplayError>(skyrend::decode_replay(skyrend::encode_replay(odd))));
+
+    Replay first = sample();
+    first.header.opened_with_rules = true;
+    std::string body = skyrend::encode_replay(first);
+    body.resize(body.size() - 8);
+    const auto opening = body.find("normal") + std::string("normal").size();
+    ASSERT_EQ(body[opening], '\x01');
+    body[opening] = '\x03';  // the rules, and a bit of nothing
+    auto read = skyrend::decode_replay(reseal(body));
+    ASSERT_TRUE(std::holds_alternative<ReplayError>(read));
+    EXPECT_NE(std::get<ReplayError>(read).reason.find("damaged or cut short"), std::string::npos)
+        << std::get<ReplayError>(read).reason;
 }
 
 TEST(ReplayFile, AHugeCountInAResealedFileIsRefusedWithoutAllocatingIt) {
