@@ -122,6 +122,8 @@ LeaderboardService::LeaderboardService(ServerConfig config, ScoreDatabase& datab
              {"/leaderboard.php", {"GET", "OPTIONS"}},
              {"/version.php", {"GET", "OPTIONS"}},
              {"/replay.php", {"GET", "OPTIONS"}},
+             {"/submit-daily.php", {"POST", "OPTIONS"}},
+             {"/daily.php", {"GET", "OPTIONS"}},
              {"/healthz", {"GET"}},
              {"/metrics", {"GET"}}},
             HttpHooks{
@@ -246,6 +248,8 @@ void LeaderboardService::_handle(HttpRequest& req, HttpResponder respond) {
     if (req.path == "/submit-score.php") return _submit(req, std::move(respond), std::move(base));
     if (req.path == "/leaderboard.php") return _leaderboard(req, std::move(respond), std::move(base));
     if (req.path == "/replay.php") return _replay(req, std::move(respond), std::move(base));
+    if (req.path == "/submit-daily.php") return _submit_daily(req, std::move(respond), std::move(base));
+    if (req.path == "/daily.php") return _daily_board(req, std::move(respond), std::move(base));
     if (req.path == "/healthz") return _healthz(std::move(respond), std::move(base));
     if (req.path == "/metrics") return _metrics(req, std::move(respond), std::move(base));
     return _version(req, std::move(respond), std::move(base));

@@ -5,6 +5,8 @@
 //   GET  /version.php        the version policy and the client's agreed campaign data version
 //   GET  /replay.php         ?submission_id=N: the replay kept with a stored record (the table
 //                            names N beside each location's best), base64 in JSON; 404 when none
+//   POST /submit-daily.php   one day's daily challenge record, GET /daily.php its board
+//                            (leaderboard_service_daily.cpp)
 // Every answer is JSON; a browser build served from the configured origin may call it (CORS).
 //
 // What every fetch asks for (the table and the campaign data version) is built once and kept in
@@ -76,6 +78,9 @@ public:
     /// Submissions handed to the writer and not yet answered.
     std::size_t unanswered_submissions() const { return writer_.queued(); }
 
+    /// Makes the daily challenge's window read this Unix time instead of the system clock (tests;
+    /// 0 gives the clock back). Any thread, any time.
+    void set_daily_clock(std::int64_t unix_seconds) { daily_now_.store(unix_seconds); }
     /// Database reads made to build the table so far (the rest were answered from memory).
     std::uint64_t table_reads() const { return table_reads_.load(); }
 
@@ -104,6 +109,10 @@ private:
                            HttpResponse base);
     void _leaderboard(HttpRequest& req, HttpResponder respond, HttpResponse base);
     void _replay(HttpRequest& req, HttpResponder respond, HttpResponse base);
+    void _submit_daily(HttpRequest& req, HttpResponder respond, HttpResponse base);
+    /// A valid daily record (its replay, if any, checked): stored on the pool unless its client is banned.
+    void _store_daily(StoredDailySubmission record, HttpResponder respond, HttpResponse base);
+    void _daily_board(HttpRequest& req, HttpResponder respond, HttpResponse base);
     void _version(HttpRequest& req, HttpResponder respond, HttpResponse base);
     void _healthz(HttpResponder respond, HttpResponse base);
     void _metrics(const HttpRequest& req, HttpResponder respond, HttpResponse base);
@@ -139,6 +148,7 @@ private:
     bool refreshing_ = false;
     std::vector<std::pair<std::uint64_t, SnapshotUser>> waiting_;
     std::atomic<std::uint64_t> table_reads_{0};
+    std::atomic<std::int64_t> daily_now_{0};  ///< 0: the system clock
 
     std::string server_id_;          ///< "HOST:PORT", as new-campaign names this server
     std::int64_t announced_at_ = 0;  ///< when it last told the database (refreshes run one at a time)

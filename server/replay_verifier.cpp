@@ -195,7 +195,16 @@ ReplayCheckResult judge_replay_output(int exit_code, const std::string& output, 
     if (location != claim.location)
         return refused("the replay is of location " + std::to_string(location) + ", not " +
                        std::to_string(claim.location));
-    if (std::string(outcome) != "won") return refused(std::string("the replay's battle was ") + outcome + ", not won");
+    if (std::string(outcome) != claim.outcome)
+        return refused(std::string("the replay's battle was ") + outcome + ", not " + claim.outcome);
+    // The game names the day of a daily challenge's battle after the location.
+    const auto daily_at = played.find(", daily ");
+    const std::string daily = daily_at == std::string::npos ? std::string() : played.substr(daily_at + 8, 10);
+    if (daily != claim.daily_date)
+        return refused(daily.empty() ? "the replay is not of the daily challenge of " + claim.daily_date
+                       : claim.daily_date.empty() ? "the replay is of the daily challenge, not the campaign"
+                                                  : "the replay is of the daily challenge of " + daily + ", not " +
+                                                        claim.daily_date);
     // The board ranks NORMAL battles only: a gentler one is never a record here.
     if (const auto at = played.find(", difficulty "); at != std::string::npos)
         return refused("the replay was fought at " + played.substr(at + 13) + ", not normal");

@@ -5,7 +5,7 @@
 // location and score are the record's.
 //
 //   ReplayVerifier verifier({.game_binary = "/usr/bin/skyrend", .pack_dir = "/usr/share/skyrend"});
-//   auto verdict = verifier.submit(replay_bytes, {.location = 3, .score = 1200});  // never blocks
+//   auto verdict = verifier.submit(replay_bytes, {3, 1200});  // never blocks
 //   ... verdict.get() ...        // verified, refused (422 with the reason) or busy (503)
 //
 // A bounded pool of worker threads each runs one game process at a time, never in the thread
@@ -27,8 +27,13 @@
 namespace skyrend::server {
 
 struct ReplayClaim {
+    /// A campaign record claims a won battle; a daily one says how it ended and names its day.
+    ReplayClaim(int location_ = 0, std::int64_t score_ = 0, std::string outcome_ = "won", std::string daily_date_ = {})
+        : location(location_), score(score_), outcome(std::move(outcome_)), daily_date(std::move(daily_date_)) {}
     int location = 0;          ///< the record's level_number
     std::int64_t score = 0;    ///< the record's score
+    std::string outcome = "won";  ///< how the record says the battle ended (a campaign record: won)
+    std::string daily_date;    ///< the day of a daily challenge record; empty for a campaign one
 };
 
 enum class ReplayCheck { verified, refused, busy };

@@ -90,6 +90,27 @@ const std::vector<Migration>& migrations() {
          // A replay is kept as its base64 text, as the game sends it and as replay.php answers it.
          {"ALTER TABLE submissions ADD COLUMN verified INTEGER NOT NULL DEFAULT 0",
           "CREATE TABLE submission_replays (submission_row BIGINT PRIMARY KEY, replay TEXT NOT NULL)"}},
+        {5,
+         // The daily challenge: every record sent for a day, and each client's best of the day
+         // (a tie keeps the record stored first), read in rank order through one index.
+         {"CREATE TABLE daily_submissions ("
+          " {ID},"
+          " submission_id TEXT NOT NULL UNIQUE,"
+          " daily_date TEXT NOT NULL,"
+          " client_id TEXT NOT NULL,"
+          " player_name TEXT NOT NULL,"
+          " level_id TEXT NOT NULL,"
+          " score BIGINT NOT NULL,"
+          " outcome TEXT NOT NULL,"
+          " game_version TEXT NOT NULL,"
+          " device_platform TEXT NOT NULL,"
+          " replay TEXT NOT NULL,"
+          " verified INTEGER NOT NULL,"
+          " received_at BIGINT NOT NULL,"
+          " address TEXT NOT NULL)",
+          "CREATE TABLE daily_bests (daily_date TEXT NOT NULL, client_id TEXT NOT NULL, score BIGINT NOT NULL,"
+          " row_id BIGINT NOT NULL, player_name TEXT NOT NULL, PRIMARY KEY (daily_date, client_id))",
+          "CREATE INDEX daily_bests_rank ON daily_bests (daily_date, score DESC, row_id)"}},
     };
     return steps;
 }
@@ -104,6 +125,24 @@ std::string with_id_column(std::string_view statement, SqlDialect dialect) {
 constexpr std::string_view CAMPAIGN_SETTING = "campaign_data_version";
 // Any fixed number: servers of this service take this lock while they migrate.
 constexpr std::string_view POSTGRES_MIGRATION_LOCK = "SELECT pg_advisory_xact_lock(7715001)";
+
+constexpr std::string_view INSERT_DAILY_SUBMISSION =
+    "INSERT INTO daily_submissions (submission_id, daily_date, client_id, player_name, level_id, score, outcome,"
+    " game_version, device_platform, replay, verified, received_at, address)"
+    " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13)"
+    " ON CONFLICT (submission_id) DO NOTHING RETURNING id";
+// Raised only by a higher score: an equal one arrived later and stays behind.
+constexpr std::string_view RAISE_DAILY_BEST =
+    "INSERT INTO daily_bests (daily_date, client_id, score, row_id, player_name) VALUES ($1, $2, $3, $4, $5)"
+    " ON CONFLICT (daily_date, client_id) DO UPDATE SET score = excluded.score, row_id = excluded.row_id,"
+    " player_name = excluded.player_name WHERE excluded.score > daily_bests.score";
+constexpr std::string_view DAILY_TOP =
+    "SELECT player_name, score FROM daily_bests WHERE daily_date = $1 ORDER BY score DESC, row_id ASC LIMIT $2";
+constexpr std::string_view DAILY_PLAYERS = "SELECT COUNT(*) FROM daily_bests WHERE daily_date = $1";
+constexpr std::string_view DAILY_CLIENT_PLACE =
+    "SELECT mine.player_name, mine.score, (SELECT COUNT(*) FROM daily_bests AS ahead WHERE ahead.daily_date = $1"
+    " AND (ahead.score > mine.score OR (ahead.score = mine.score AND ahead.row_id < mine.row_id))) + 1"
+    " FROM daily_bests AS mine WHERE mine.daily_date = $1 AND mine.client_id = $2";
 
 // Submissions are written many rows to a statement: a batch goes in as a few statements of 64,
 // 32, 16 ... rows (so each connection keeps only a handful prepared), each one step for SQLite
@@ -397,6 +436,51 @@ void ScoreDatabase::migrate(int target) {
 // ---------------------------------------------------------------------------------------------
 // submissions
 // ---------------------------------------------------------------------------------------------
+
+// ---------------------------------------------------------------------------------------------
+// the daily challenge
+// ---------------------------------------------------------------------------------------------
+
+bool ScoreDatabase::insert_daily_submission(const StoredDailySubmission& s) {
+    return _with_connection([&](SqlConnection* db) {
+        const Submission& r = s.daily.record;
+        db->begin_write();
+        try {
+            const SqlRows rows = db->query(
+                INSERT_DAILY_SUBMISSION,
+                {r.submission_id, s.daily.daily_date, r.client_id, r.player_name, r.level_id, r.score, s.daily.outcome,
+                 r.game_version, r.device_platform, s.replay_base64, std::int64_t{s.verified ? 1 : 0}, s.received_at,
+                 s.address});
+            if (!rows.empty())
+                db->query(RAISE_DAILY_BEST,
+                          {s.daily.daily_date, r.client_id, r.score, cell_integer(rows[0][0]), r.player_name});
+            db->commit();
+            return !rows.empty();
+        } catch (...) {
+            db->rollback();
+            throw;
+        }
+    });
+}
+
+DailyStanding ScoreDatabase::daily_standing(const std::string& daily_date, const std::string& client_id,
+                                            std::int64_t top_count) {
+    return _with_connection([&](SqlConnection* db) {
+        DailyStanding standing;
+        int rank = 0;
+        for (const SqlRow& row : db->query(DAILY_TOP, {daily_date, top_count}))
+            standing.top.push_back({++rank, cell_text(row[0]), cell_integer(row[1])});
+        const SqlRows players = db->query(DAILY_PLAYERS, {daily_date});
+        standing.players = players.empty() ? 0 : cell_integer(players[0][0]);
+        if (!client_id.empty()) {
+            const SqlRows mine = db->query(DAILY_CLIENT_PLACE, {daily_date, client_id});
+            if (!mine.empty())
+                standing.you = DailyPlace{static_cast<int>(cell_integer(mine[0][2])), cell_text(mine[0][0]),
+                                          cell_integer(mine[0][1])};
+        }
+        return standing;
+    });
+}
 
 std::vector<bool> ScoreDatabase::insert_submissions(const std::vector<StoredSubmission>& submissions) {
     // Rows go in as they arrived (the lower id wins a tie on the table); the bests and totals

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "server/daily_records.h"
 #include "server/record_validation.h"
 #include "server/sql_connection.h"
 #include "server/sqlite_checkpointer.h"
@@ -57,6 +58,28 @@ struct LevelBest {
     BestScore best;
 };
 
+/// A daily challenge record as it is stored.
+struct StoredDailySubmission {
+    DailySubmission daily;
+    std::string replay_base64;     ///< the battle's replay as the game sent it; empty when none
+    bool verified = false;         ///< the service played the replay and it matched
+    std::string address;
+    std::int64_t received_at = 0;  ///< Unix time in seconds
+};
+
+/// One place on a day's board: each client's best of the day, ties in the order they arrived.
+struct DailyPlace {
+    int rank = 0;
+    std::string player_name;
+    std::int64_t score = 0;
+};
+
+struct DailyStanding {
+    std::vector<DailyPlace> top;     ///< best first
+    std::int64_t players = 0;        ///< clients with a record that day
+    std::optional<DailyPlace> you;   ///< the asking client's place, if it has one
+};
+
 /// The table the game's map shows.
 struct LeaderboardTable {
     std::optional<BestScore> global_best;  ///< the best campaign total; nothing before any submission
@@ -94,7 +117,7 @@ struct PlayerSelector {
 class ScoreDatabase {
 public:
     /// Newest schema this server knows.
-    static constexpr int SCHEMA_VERSION = 4;
+    static constexpr int SCHEMA_VERSION = 5;
 
     /// Opens no connection yet; the first call does (so a bad address shows at migrate()). Holds
     /// at most `max_connections` open (a caller waits a moment for one, then gets SqlError) and
@@ -115,6 +138,11 @@ public:
     /// its submission_id was already stored (nothing is changed then).
     std::vector<bool> insert_submissions(const std::vector<StoredSubmission>& submissions);
 
+    /// Stores a daily challenge record and raises its client's best of the day; false when its
+    /// submission_id was already stored (nothing is changed then).
+    bool insert_daily_submission(const StoredDailySubmission& submission);
+    /// The day's `top_count` best places, how many played, and `client_id`'s place.
+    DailyStanding daily_standing(const std::string& daily_date, const std::string& client_id, std::int64_t top_count);
     /// Best score per location (ties: the earlier submission) and the best campaign total, among
     /// the visible submissions of one campaign data version, for the given location ids.
     LeaderboardTable leaderboard(std::int64_t campaign_data_version, const std::vector<std::string>& level_ids);

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "game/autopilot/autopilot_skills.h"
+#include "game/daily/daily_date.h"
 #include "game/systems/menu_layout.h"
 
 std::variant<GameOptions, GameOptionsError> take_game_options(std::vector<std::string>& args) {
@@ -31,6 +32,10 @@ std::variant<GameOptions, GameOptionsError> take_game_options(std::vector<std::s
         } else if (a == "--replay") {
             if (!has_value || args[i + 1].empty()) return GameOptionsError{"--replay needs a replay file"};
             o.replay = args[++i];
+        } else if (a == "--daily") {
+            if (!has_value || !skyrend::parse_daily_date(args[i + 1]))
+                return GameOptionsError{"--daily needs a day as YYYY-MM-DD"};
+            o.daily = args[++i];
         } else if (a == "--menu-layout") {
             if (!has_value || !skyrend::MenuLayout::parse(args[i + 1]))
                 return GameOptionsError{"--menu-layout needs a layout: desktop or phone"};
@@ -42,8 +47,10 @@ std::variant<GameOptions, GameOptionsError> take_game_options(std::vector<std::s
             rest.push_back(a);
         }
     }
-    if (!o.replay.empty() && (!o.autoplay.empty() || o.location || o.difficulty))
-        return GameOptionsError{"--replay plays a recorded battle: it takes no --autoplay, --location or --difficulty"};
+    if (!o.replay.empty() && (!o.autoplay.empty() || o.location || o.difficulty || !o.daily.empty()))
+        return GameOptionsError{"--replay plays a recorded battle: it takes no --autoplay, --location, --difficulty or --daily"};
+    if (!o.daily.empty() && (o.location || o.difficulty))
+        return GameOptionsError{"--daily fights the day's own battle: it takes no --location or --difficulty"};
     args = std::move(rest);
     return o;
 }
@@ -54,6 +61,7 @@ std::string game_options_help() {
            "                        starts on the battle and quits when it ends\n"
            "  --location N          fight location N (the battle's scene, Main)\n"
            "  --difficulty NAME     fight at normal or relaxed (options.cfg keeps its own)\n"
+           "  --daily YYYY-MM-DD    fight that day's daily challenge (the battle's scene, DailyBattle)\n"
            "  --battle-report FILE  write what the battle came to (INI text) when it ends\n"
            "  --menu-layout NAME    lay the menus out for a desktop or a phone (else: for this device)\n"
            "  --replay FILE         watch a recorded battle (save://replays/); headless, it plays\n"

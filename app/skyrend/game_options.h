@@ -13,6 +13,7 @@ struct GameOptions {
     std::optional<int> location;   ///< fight this location (from 1)
     std::string battle_report;     ///< write the battle's report here when it ends
     std::string replay;            ///< watch this recorded battle
+    std::string daily;             ///< fight the daily challenge of this day ("YYYY-MM-DD")
     std::string menu_layout;       ///< "desktop" or "phone"; empty: the device's own
     std::optional<skyrend::Difficulty> difficulty;  ///< fight at this, leaving options.cfg as it is
 };

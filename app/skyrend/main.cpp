@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "game/autopilot/autopilot.h"
 #include "game/autopilot/battle_report.h"
 #include "game/game_setup.h"
+#include "game/daily/daily_challenge.h"
 #include "game/replay/replay_controls.h"
 #include "game/replay/replay_session.h"
 #include "game/systems/campaign_state.h"
@@ -53,10 +55,14 @@ struct BattleWatch {
 
     static void tell_verdict() {
         const auto& v = skyrend::ReplaySession::verdict();
+        const skyrend::Replay* watched = skyrend::ReplaySession::watched();
+        const std::string daily = watched && !watched->header.daily_date.empty()
+                                      ? ", daily " + watched->header.daily_date
+                                      : std::string();
         if (v.ended && v.matched)
-            std::printf("replay: played as recorded: %s, score %lld, %u frames, location %d%s\n",
+            std::printf("replay: played as recorded: %s, score %lld, %u frames, location %d%s%s\n",
                         skyrend::outcome_name(v.outcome), static_cast<long long>(v.score), v.frames_played,
-                        skyrend::ReplaySession::watched_location(), difficulty_note().c_str());
+                        skyrend::ReplaySession::watched_location(), daily.c_str(), difficulty_note().c_str());
         else if (v.ended)
             std::printf("replay: did not play as recorded: %s\n", v.reason.c_str());
         else
@@ -129,8 +135,9 @@ int main(int argc, char** argv) {
     }
 
     // The autopilot and a chosen location go straight to the battle.
-    const bool to_battle = !game_options.autoplay.empty() || game_options.location;
-    if (to_battle && options.scene.empty()) options.scene = "Main";
+    const bool to_battle = !game_options.autoplay.empty() || game_options.location || !game_options.daily.empty();
+    if (to_battle && options.scene.empty()) options.scene = game_options.daily.empty() ? "Main" : "DailyBattle";
+    if (!game_options.daily.empty()) skyrend::DailyChallenge::set_date(skyrend::parse_daily_date(game_options.daily));
     if (game_options.location) skyrend::CampaignState::selected_location = *game_options.location;
 
     if (game_options.location) {
@@ -160,6 +167,11 @@ int main(int argc, char** argv) {
         replay = std::move(std::get<skyrend::Replay>(decoded));
         if (!options.scene.empty() && options.scene != "Main") {
             std::fprintf(stderr, "skyrend: --replay plays on the battle's scene, not %s\n", options.scene.c_str());
+            return 2;
+        }
+        if (!options.pack_dir.empty()) engine::set_pack_dir(engine::path_from_utf8(options.pack_dir));
+        if (auto why = skyrend::DailyChallenge::why_not_that_day(replay->header)) {
+            std::fprintf(stderr, "skyrend: %s: %s\n", game_options.replay.c_str(), why->c_str());
             return 2;
         }
         options.scene = "Main";
@@ -194,7 +206,13 @@ int main(int argc, char** argv) {
     watch.quit_after_replay = watch.replay && options.headless;
     const bool watching = !game_options.autoplay.empty() || !game_options.battle_report.empty() || watch.replay;
     if (watching) {
-        const std::uint64_t seed = options.seed.value_or(engine::Rng::next_seed());
+        // Never drawn from the game's own sequence: the battle is built by now, and a value taken
+        // from it here would move every later aircraft's seed, so that a battle fought with
+        // nothing watching it would not play again as recorded.
+        const skyrend::Replay* replayed = skyrend::ReplaySession::watched();
+        const std::uint64_t seed = options.seed     ? *options.seed
+                                   : replayed       ? replayed->header.seed
+                                                    : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
         if (const auto* plan = skyrend::find_autopilot_plan(game_options.autoplay)) {
             watch.pilot.emplace(*plan, seed ^ AUTOPILOT_SEED_SALT);
             watch.monitor.report().strategy = std::string(plan->name);

@@ -508,13 +508,15 @@ engine::Routine BattleController::_trigger_victory() {
     paused_by_menu = false;
     stats.location_score = summary._calculate_final_score();
     feedback._update_score_label();
-    if (keeps_progress()) {
+    if (keeps_progress() && counts_for_campaign) {
         // The best score, the queued record and the freed location land together or not at all.
         engine::SaveGroup victory_saves;
         summary._submit_location_score();
         CampaignState::complete_location(current_location);
     }
-    campaign_complete_after_victory = keeps_progress() && CampaignState::are_all_locations_freed();
+    campaign_complete_after_victory =
+        keeps_progress() && counts_for_campaign && CampaignState::are_all_locations_freed();
+    battle_ended.emit();
 
     std::string banner;
     int font_size = 96;
@@ -544,12 +546,14 @@ engine::Routine BattleController::_trigger_victory() {
     summary._show_victory_overlay();
     result_overlay_shown_at = tree()->time();
     if (continue_button) continue_button->grab_focus();
+    result_shown.emit();
 }
 
 engine::Routine BattleController::_trigger_game_over() {
     game_over = true;
     engine::set_leaving_needs_confirmation(false);
     paused_by_menu = false;
+    battle_ended.emit();
     touch.set_visible(false);
     _set_world_paused(true);
     _cease_enemy_fire();
@@ -571,6 +575,7 @@ engine::Routine BattleController::_trigger_game_over() {
     show_node(continue_button, false);
     result_overlay_shown_at = tree()->time();
     if (restart_button) restart_button->grab_focus();
+    result_shown.emit();
 }
 
 void BattleController::_label_restart_button() {
@@ -671,6 +676,10 @@ void BattleController::_on_restart_pressed() {
 
 void BattleController::_on_continue_pressed() {
     _set_world_paused(false);
+    if (!counts_for_campaign) {
+        if (tree()) tree()->change_scene("MainMenu");
+        return;
+    }
     if (tree()) tree()->change_scene(campaign_complete_after_victory ? "CampaignCompleteMenu" : "MapMenu");
 }
 

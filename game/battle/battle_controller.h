@@ -16,6 +16,7 @@
 
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
+#include "engine/core/signal.h"
 #include "engine/core/node2d.h"
 #include "engine/core/weak_ref.h"
 #include "game/systems/battle_events.h"
@@ -102,6 +103,13 @@ public:
     bool victory = false;                 ///< the battle was won (set with game_over)
     /// A recorded battle played back: it stores no score, queues no record and frees nothing.
     bool watching_replay = false;
+    /// False for a battle fought on its own terms (the daily challenge): it stores no location
+    /// score, queues no campaign record, frees nothing, and CONTINUE leads to the main menu.
+    bool counts_for_campaign = true;
+    /// Emitted once, the moment the battle is won or lost (score final, before the banner).
+    engine::Signal<> battle_ended;
+    /// Emitted once the result overlay shows (its labels filled).
+    engine::Signal<> result_shown;
     /// The main menu's attract demo: the autopilot plays it, and like a replay it keeps nothing.
     bool demo_battle = false;
     /// A battle of the player's own: its scores, progress, hints and rules-seen mark are kept

@@ -231,6 +231,7 @@ std::string encode_replay(const Replay& replay) {
     if ((h.difficulty != Difficulty::normal && version < REPLAY_FORMAT_WITH_DIFFICULTY) ||
         (opening_told && version < REPLAY_FORMAT_WITH_OPENING))
         version = REPLAY_FORMAT_VERSION;
+    if (!h.daily_date.empty()) version = REPLAY_FORMAT_WITH_DAILY;
     w.u(version);
     w.text(h.game_version);
     w.fixed64(h.config_digest);
@@ -251,6 +252,7 @@ std::string encode_replay(const Replay& replay) {
         w.byte(h.opened_with_rules ? OPENED_WITH_RULES : 0);
         w.u(static_cast<std::uint64_t>(h.screen_shake_percent < 0 ? 0 : h.screen_shake_percent));
     }
+    if (version >= REPLAY_FORMAT_WITH_DAILY) w.text(h.daily_date);
 
     w.u(replay.inputs.size());
     std::uint32_t frame = 0;
@@ -285,7 +287,7 @@ std::variant<Replay, ReplayError> decode_replay(std::string_view bytes) {
     Replay replay;
     auto& h = replay.header;
     const std::uint64_t version = r.u();
-    if (!r.ok() || version < REPLAY_FORMAT_FIRST_READ || version > REPLAY_FORMAT_VERSION)
+    if (!r.ok() || version < REPLAY_FORMAT_FIRST_READ || version > REPLAY_FORMAT_WITH_DAILY)
         return ReplayError{"replay format " + std::to_string(version) + " is not this game's (" +
                            std::to_string(REPLAY_FORMAT_VERSION) + ")"};
     h.format_version = static_cast<std::uint32_t>(version);
@@ -327,6 +329,10 @@ std::variant<Replay, ReplayError> decode_replay(std::string_view bytes) {
         if (shake != 0 && shake != 50 && shake != 100) r.fail();  // the option has only these
         h.screen_shake_percent = static_cast<int>(shake);
     }  // else opened on its countdown, with the full shake
+    if (version >= REPLAY_FORMAT_WITH_DAILY) {
+        h.daily_date = r.text();
+        if (h.daily_date.size() != 10) r.fail();  // "YYYY-MM-DD"
+    }
 
     const std::uint64_t inputs = r.count();
     replay.inputs.reserve(inputs);

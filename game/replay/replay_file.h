@@ -12,7 +12,8 @@
 // everything before it at the end, so a cut or damaged file is refused rather than misplayed.
 // From format 2 the header ends with the key bindings (a key byte per action, device and slot)
 // and a key event's head carries 0x40 when a gamepad made it; from format 4 it ends with a byte of
-// the battle's opening and the SCREEN SHAKE it began with.
+// the battle's opening and the SCREEN SHAKE it began with; a daily challenge's
+// battle (format 5) ends it with its day.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,12 +29,15 @@ namespace skyrend {
 
 /// The formats: 1, the first (default bindings, NORMAL); 2 adds the key bindings the battle was
 /// fought with and which key events a gamepad made; 3 adds the difficulty's name; 4 adds whether
-/// it opened on HOW TO PLAY and its shake. All are read.
+/// it opened on HOW TO PLAY and its shake;
+/// 5, written for a daily challenge's battle alone, adds its day. All are read.
 inline constexpr std::uint32_t REPLAY_FORMAT_VERSION = 4;
 inline constexpr std::uint32_t REPLAY_FORMAT_FIRST_READ = 1;
 inline constexpr std::uint32_t REPLAY_FORMAT_WITH_BINDINGS = 2;
 inline constexpr std::uint32_t REPLAY_FORMAT_WITH_DIFFICULTY = 3;
 inline constexpr std::uint32_t REPLAY_FORMAT_WITH_OPENING = 4;
+/// A daily challenge's battle: format 4 and the day's date ("YYYY-MM-DD") after the opening.
+inline constexpr std::uint32_t REPLAY_FORMAT_WITH_DAILY = 5;
 /// Frames between two checksums of the battle (2 s at 60 steps a second).
 inline constexpr std::uint32_t REPLAY_CHECK_INTERVAL = 120;
 
@@ -59,6 +63,7 @@ struct ReplayHeader {
     /// The SCREEN SHAKE option (0, 50 or 100) when the battle began: a shake moves the battlefield
     /// and draws from the battle's own generator, so it is played back with the same.
     int screen_shake_percent = 100;
+    std::string daily_date;  ///< "YYYY-MM-DD" (UTC) for a daily challenge's battle; empty otherwise
 };
 
 /// One event that reached the battle before frame `frame` (1 = the battle's first) ran, or the

@@ -57,6 +57,9 @@ struct Watching {
 Recording g_rec;
 Watching g_watch;
 std::uint64_t g_prepared_seed = 0;
+std::optional<std::uint64_t> g_next_seed;  ///< the next battle's fixed seed (a daily challenge)
+std::string g_next_daily_date;
+std::string g_prepared_daily_date;
 int g_watched_location = 0;
 
 std::uint32_t frame_of(const engine::SceneTree& tree, std::uint64_t base, std::uint64_t ahead) {
@@ -113,7 +116,8 @@ void connect_watch_button(BattleController& battle) {
             engine::log_warning(*refused);
             return;
         }
-        ReplayControls::set_exit_scene("MapMenu");
+        // Back where the battle would have led: the map, or for a daily battle the main menu.
+        ReplayControls::set_exit_scene(b->counts_for_campaign ? "MapMenu" : "MainMenu");
         b->tree()->change_scene("Main");
     });
 }
@@ -241,6 +245,19 @@ std::string replay_for_record(int location, std::int64_t score) {
     return encode_replay(copy);
 }
 
+std::string ReplaySession::ended_battle_replay() {
+    BattleController* battle = g_rec.battle.get();
+    if (!g_rec.active || !battle || !battle->game_over || !battle->tree()) return {};
+    Replay copy = g_rec.replay;
+    copy.end = {outcome_of(*battle), battle->stats.location_score, frame_of(*battle->tree(), g_rec.base, 0), 0};
+    return encode_replay(copy);
+}
+
+void ReplaySession::set_next_battle(std::uint64_t seed, std::string daily_date) {
+    g_next_seed = seed;
+    g_next_daily_date = std::move(daily_date);
+}
+
 void ReplaySession::install(engine::SceneTree& tree) {
     LeaderboardClient::set_replay_provider(replay_for_record);
     tree.set_input_tap([&tree](engine::InputEvent& e) { on_input(tree, e); });
@@ -257,8 +274,14 @@ std::uint64_t ReplaySession::config_digest() {
 }
 
 void ReplaySession::prepare_battle() {
+    g_prepared_daily_date.clear();
     if (g_watch.replay) {
         g_prepared_seed = g_watch.replay->header.seed;
+    } else if (g_next_seed) {
+        g_prepared_seed = *g_next_seed;
+        g_prepared_daily_date = std::move(g_next_daily_date);
+        g_next_seed.reset();
+        g_next_daily_date.clear();
     } else if (g_rec.enabled) {
         g_prepared_seed = engine::Rng::next_seed();
     } else {
@@ -309,6 +332,7 @@ void ReplaySession::attach(BattleController& battle) {
     r.header.location = battle_location();
     r.header.player_name = CampaignState::get_saved_player_name();
     r.header.start_time = engine::unix_time_seconds();
+    r.header.daily_date = g_prepared_daily_date;
     const OptionsManager* options = OptionsManager::instance();
     r.header.touch_controls = options && options->touch_controls_enabled;
     r.header.screen_shake_percent = options ? options->screen_shake_percent : 100;
@@ -391,6 +415,9 @@ void ReplaySession::reset() {
     g_watch = {};
     g_prepared_seed = 0;
     g_watched_location = 0;
+    g_next_seed.reset();
+    g_next_daily_date.clear();
+    g_prepared_daily_date.clear();
 }
 
 }  // namespace skyrend

@@ -52,6 +52,13 @@ public:
     static void prepare_battle();
     /// Once the battle is built: starts its recording or its playback.
     static void attach(BattleController& battle);
+    /// Makes the next battle built (not a watched one) start from `seed`, recorded or not, and
+    /// marks its replay as the daily challenge of `daily_date` ("YYYY-MM-DD"). Used once.
+    static void set_next_battle(std::uint64_t seed, std::string daily_date);
+    /// The replay of the battle that ended this very frame, won or lost, with the outcome and
+    /// score it ended on (its last checksum left out: the frame is not over); empty when none is
+    /// being recorded or the battle is not over.
+    static std::string ended_battle_replay();
 
     // --- watching -----------------------------------------------------------------------
     /// Makes the next battle a playback of `replay`: nothing when it can be watched, else the

@@ -12,6 +12,7 @@
 #include "engine/ui/slider.h"
 #include "game/attract/attract_demo.h"
 #include "game/battle/battle_controller.h"
+#include "game/daily/daily_challenge.h"
 #include "game/replay/replay_session.h"
 #include "game/systems/menu_layout.h"
 
@@ -169,12 +170,14 @@ void build_quit_confirm(engine::Node& battle) {
 }
 }  // namespace
 
-std::unique_ptr<engine::Node> make_battle_scene() {
-    // Seeded first: the battle and everything it makes draw from the battle's own seed, which
-    // its replay keeps (or, watching one, the replay's).
+std::unique_ptr<engine::Node> make_battle_scene(bool daily) {
+    // The day's rules first (or none), then the seed: the battle and everything it makes draw
+    // from the battle's own seed, which its replay keeps (or, watching one, the replay's).
+    DailyChallenge::prepare_battle(daily);
     ReplaySession::prepare_battle();
     // The difficulty's overrides come before anything of the battle reads game.ini.
-    const Difficulty difficulty = ReplaySession::next_battle_difficulty();
+    // The day's battle is the same for everyone: always NORMAL.
+    const Difficulty difficulty = daily ? Difficulty::normal : ReplaySession::next_battle_difficulty();
     auto overrides = std::make_unique<ScopedConfigOverrides>(DIFFICULTY_OVERRIDE_LAYER,
                                                              difficulty_override_sections(difficulty));
     auto battle = std::make_unique<BattleController>();
@@ -199,9 +202,13 @@ std::unique_ptr<engine::Node> make_battle_scene() {
     build_pause_options(*battle);
     ReplaySession::attach(*battle);
     AttractDemo::attach(*battle);  // the main menu's demo, when it opened this battle
+    DailyChallenge::attach(*battle);
     return battle;
 }
 
-void register_battle_scene() { engine::SceneTree::register_scene("Main", [] { return make_battle_scene(); }); }
+void register_battle_scene() {
+    engine::SceneTree::register_scene("Main", [] { return make_battle_scene(false); });
+    engine::SceneTree::register_scene(DailyChallenge::SCENE_NAME, [] { return make_battle_scene(true); });
+}
 
 }  // namespace skyrend

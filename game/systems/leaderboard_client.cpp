@@ -94,6 +94,7 @@ constexpr std::string_view SUBMIT_FILE = "submit-score.php";
 constexpr std::string_view REPLAY_FILE = "replay.php";
 // A replay is a few KB a minute of battle; an answer holding more is no replay of ours.
 constexpr std::size_t MAX_FETCHED_REPLAY_BYTES = 1u << 20;
+constexpr std::string_view DAILY_SUBMIT_FILE = "submit-daily.php";
 constexpr std::string_view SAVE_WARNING = "Could not save pending leaderboard scores.";
 constexpr std::string_view REFUSED_SAVE_WARNING = "Could not save refused leaderboard scores.";
 // The service's error text is shown in the log only; a longer one is cut.
@@ -161,6 +162,9 @@ constexpr engine::JsonLimits QUEUE_READ_LIMITS{.max_bytes = 64u << 20};
 
 // A record's location and score, for choosing what stays when the queue is full.
 std::string location_of(const nlohmann::json& record) {
+    // A daily challenge's records compete with each other, one board a day.
+    const auto daily = record.find("daily_date");
+    if (daily != record.end() && daily->is_string()) return "daily " + daily->get<std::string>();
     const auto id = record.find("level_id");
     return id != record.end() && id->is_string() ? id->get<std::string>() : std::string();
 }
@@ -484,6 +488,29 @@ nlohmann::json LeaderboardClient::_build_submission_record(int location_id, std:
     return record;
 }
 
+void LeaderboardClient::queue_daily_score(const std::string& daily_date, int location_id, std::int64_t score,
+                                          bool won, const std::string& replay, const nlohmann::json& stats) {
+    _ensure_loaded();
+    // The day's battle is a campaign of its own: its total is its score (a service checks that a
+    // total is never below the record's score).
+    nlohmann::json record = _build_submission_record(location_id, score, score, stats);
+    record["submission_id"] = _client_id + "-daily-" + daily_date + "-" + std::to_string(engine::unix_time_seconds()) +
+                              "-" + random_u32_text();
+    record["daily_date"] = daily_date;
+    record["outcome"] = won ? "won" : "lost";
+    record.erase("replay");  // the provider's is a campaign win's; this battle brings its own
+    if (!replay.empty()) record["replay"] = base64_text(replay);
+    // One record per day waits: a better result of the same day replaces the one not yet sent.
+    std::erase_if(_pending_scores, [&](const nlohmann::json& r) {
+        const auto d = r.find("daily_date");
+        return d != r.end() && d->is_string() && d->get<std::string>() == daily_date &&
+               submission_id_of(r) != _active_submission_id;
+    });
+    _pending_scores.push_back(std::move(record));
+    _save_pending_scores();
+    flush_pending_scores();
+}
+
 void LeaderboardClient::queue_location_score(int location_id, std::int64_t location_score,
                                              std::int64_t campaign_total, const nlohmann::json& stats) {
     _ensure_loaded();  // never let an unread queue file be overwritten by this one record
@@ -524,7 +551,7 @@ void LeaderboardClient::_send_next() {
     const nlohmann::json& record = _pending_scores.front();
     _active_submission_id = submission_id_of(record);
 
-    const std::string url = endpoint_url(SUBMIT_FILE);
+    const std::string url = endpoint_url(record.contains("daily_date") ? DAILY_SUBMIT_FILE : SUBMIT_FILE);
     const std::string key(trim(GameConfig::text_value("leaderboard", "api_key", "")));
     request.set_timeout(_request_timeout_seconds);
     const engine::HttpError started =

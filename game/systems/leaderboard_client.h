@@ -161,6 +161,13 @@ public:
     void queue_location_score(int location_id, std::int64_t location_score, std::int64_t campaign_total,
                               const nlohmann::json& stats = nlohmann::json::object());
 
+    /// Queues the best result of a day's daily challenge (`daily_date` "YYYY-MM-DD", the battle
+    /// fought at `location_id`, won or lost) with its replay's bytes (empty for none), in the same
+    /// queue as the campaign's records; it goes to submit-daily.php. A record of the same day
+    /// still waiting is replaced by this better one. Flushes.
+    void queue_daily_score(const std::string& daily_date, int location_id, std::int64_t score, bool won,
+                           const std::string& replay, const nlohmann::json& stats = nlohmann::json::object());
+
     /// Sends the queued records one at a time, oldest first, until the queue is empty (then
     /// pending_queue_flushed) or one is not accepted (score_submit_failed, the record stays first).
     /// A record refused for good (see `permanent_refusal`) moves to REFUSED_SCORES_PATH with a

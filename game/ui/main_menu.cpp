@@ -9,6 +9,7 @@
 #include "engine/net/http_request.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/gui.h"
+#include "game/daily/daily_challenge.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/how_to_play.h"
 #include "game/systems/leaderboard_client.h"
@@ -31,7 +32,7 @@ namespace {
 using engine::Vec2;
 
 constexpr double NARROW_COLUMN_WIDTH = 280.0;
-constexpr double MAIN_BUTTONS_GAP = 18.0;
+constexpr double MAIN_BUTTONS_GAP = 10.0;  // seven buttons fit under the title
 constexpr double NAME_DIALOG_GAP = 14.0;
 constexpr double CONFIRM_GAP = 16.0;
 constexpr double CONFIRM_TITLE_HEIGHT = 36.0;
@@ -97,6 +98,7 @@ void MainMenu::_build() {
 
     main_panel = &create_child<engine::Panel>("MainPanel", UiStyle::panel_stylebox());
     _build_main_buttons();
+    daily_card = &add_daily_menu_card(*this);
     _add_version_label(*this, UiScreen::main_menu);
     _build_options_menu();
     _build_credits_menu();
@@ -104,6 +106,7 @@ void MainMenu::_build() {
     _build_new_game_confirm_menu();
     _build_version_overlays();
     _fit_panel_to(*menu, *main_panel);
+    daily_card->follow(*main_panel);
     if (engine::Button* first = _first_main_button()) first->grab_focus();
 }
 
@@ -166,6 +169,7 @@ void MainMenu::_show_column(engine::Column& column) {
     for (engine::Column* other : {menu, options_menu, credits_menu, player_name_menu, new_game_confirm_menu}) {
         if (other != nullptr) other->set_visible(other == &column);
     }
+    if (daily_card != nullptr) daily_card->set_visible(&column == menu);
     // Enter (or A) works at once on whatever column shows: the main buttons start on the way
     // back into a campaign, the confirmation on its harmless answer, the rest on their first control.
     engine::Control* first = nullptr;
@@ -258,6 +262,7 @@ void MainMenu::_build_main_buttons() {
     MenuLayout::wrap_column(*menu, true);  // the title stays above them
     new_game_button = &menu->add_child(_make_menu_button("NEW GAME", [this] { _on_new_game_pressed(); }));
     map_button = &menu->add_child(_make_menu_button("MAP", [this] { _on_map_pressed(); }));
+    daily_button = &menu->add_child(_make_menu_button("DAILY", [this] { _on_daily_pressed(); }));
     options_button = &menu->add_child(_make_menu_button("OPTIONS", [this] { _on_options_pressed(); }));
     credits_button = &menu->add_child(_make_menu_button("CREDITS", [this] { _on_credits_pressed(); }));
     how_to_play_button =
@@ -280,6 +285,12 @@ void MainMenu::_on_map_pressed() {
     if (version_blocking_active) return;
     CampaignState::load_game();
     if (engine::SceneTree* t = tree()) t->change_scene("MapMenu");
+}
+
+void MainMenu::_on_daily_pressed() {
+    if (version_blocking_active) return;
+    if (CampaignState::has_save()) CampaignState::load_game();  // the player's name goes with the result
+    if (engine::SceneTree* t = tree()) t->change_scene(DailyChallenge::SCENE_NAME);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -33,6 +33,7 @@
 #include "engine/ui/rich_text.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text_field.h"
+#include "game/daily/daily_menu_card.h"
 #include "game/systems/controls_screen.h"
 #include "game/systems/how_to_play.h"
 #include "game/ui/version_check.h"
@@ -76,6 +77,8 @@ public:
 
     engine::Button* new_game_button = nullptr;
     engine::Button* map_button = nullptr;          ///< disabled without a campaign save
+    engine::Button* daily_button = nullptr;        ///< today's daily challenge
+    DailyMenuCard* daily_card = nullptr;           ///< the day's battle, best and streak, beside the buttons
     engine::Button* options_button = nullptr;
     engine::Button* credits_button = nullptr;
     engine::Button* how_to_play_button = nullptr;
@@ -136,6 +139,8 @@ public:
     void _on_new_game_pressed();
     /// "MAP": loads the campaign and opens the map; ignored while blocked.
     void _on_map_pressed();
+    /// "DAILY": today's daily challenge battle; ignored while blocked.
+    void _on_daily_pressed();
     void _on_options_pressed();
     void _on_credits_pressed();
     /// "HOW TO PLAY": the page over the menu; the focus comes back when it closes.

@@ -9,6 +9,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <regex>
 
 #include "server/sql_connection.h"
@@ -116,13 +118,14 @@ protected:
 
     // Runs the game headless on a scene; its exit code.
     int play(const std::string& pack, const std::string& scene, int frames, const std::string& screenshot = "",
-             bool fire = false) {
+             bool fire = false, const std::vector<std::string>& extra = {}) {
         // 30 frames a second of game time: half the frames to draw, so the sanitizer builds keep up.
         std::vector<std::string> args = {SKYREND_GAME_BIN, "--headless", "--seed", "7", "--fixed-dt", "0.0333333",
                                          "--scene", scene, "--frames", std::to_string(frames), "--pack-dir", pack,
                                          "--save-dir", dir.file("save")};
         if (fire) args.insert(args.end(), {"--input-script", dir.file("fire.txt")});
         if (!screenshot.empty()) args.insert(args.end(), {"--screenshot", dir.file(screenshot)});
+        args.insert(args.end(), extra.begin(), extra.end());
         std::string err;
         const int code = run_program(args, dir.file("game" + std::to_string(games++)), nullptr, &err);
         EXPECT_EQ(code, 0) << err;
@@ -246,6 +249,53 @@ TEST_F(GameEndToEnd, AWonBattleReachesTheServerAndTheMapShowsItOnline) {
     const std::string log = read_file(dir.file("access.log"));
     EXPECT_NE(log.find("POST /submit-score.php 200"), std::string::npos) << log;
     EXPECT_NE(log.find("GET /leaderboard.php 200"), std::string::npos) << log;
+}
+
+// The daily challenge: today's battle (UTC, as the service's clock has it too) on the short pack
+// with no modifiers, won by holding fire; its record goes with its replay to submit-daily.php,
+// the service plays it back and stores it, and the result screen shows the player's rank,
+// which an offline run of the same battle leaves out.
+TEST_F(GameEndToEnd, ADailyBattleIsVerifiedStoredAndItsRankShownOnlyWhenTheServiceAnswers) {
+    const int port = free_port();
+    std::string pack = make_pack(port);
+    std::string ini = read_file(pack + "/game.ini");
+    ini = with_setting(ini, "daily", "locations", "\"1\"");
+    ini = with_setting(ini, "daily", "modifiers_per_day", "0");
+    write_file(pack + "/game.ini", ini);
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::string today = [now] {
+        const std::time_t t = static_cast<std::time_t>(now);
+        std::tm utc{};
+        gmtime_r(&t, &utc);
+        char buf[16];
+        std::strftime(buf, sizeof buf, "%Y-%m-%d", &utc);
+        return std::string(buf);
+    }();
+    const std::vector<std::string> daily = {"--daily", today};
+    {
+        auto server = start_server(port, {"--pack", pack, "--verify-replays", "--game-binary", SKYREND_GAME_BIN});
+        play(pack, "DailyBattle", 750, "daily_online.png", /*fire=*/true, daily);
+        EXPECT_EQ(pending_queue(), Json::array());  // sent and accepted
+        httplib::Client client("127.0.0.1", server_port);
+        const Json board = json_of(client.Get("/daily.php?date=" + today));
+        ASSERT_EQ(board["players"], 1) << board.dump() << read_file(dir.file("access.log"))
+                                       << read_file(dir.file("save/refused_scores.json"));
+        EXPECT_EQ(board["top"][0]["player_name"], PLAYER);
+        EXPECT_EQ(table()["levels"].size(), 0u) << "the daily battle is no campaign record";
+        server->signal(SIGTERM);
+        ASSERT_EQ(server->wait(), 0);
+    }
+    const std::string log = read_file(dir.file("access.log"));
+    EXPECT_NE(log.find("POST /submit-daily.php 200"), std::string::npos) << log;
+    EXPECT_NE(log.find("GET /daily.php"), std::string::npos) << log;
+    play(pack, "DailyBattle", 750, "daily_offline.png", /*fire=*/true, daily);
+    const Picture online(dir.file("daily_online.png")), offline(dir.file("daily_offline.png"));
+    ASSERT_TRUE(online.surface && offline.surface) << IMG_GetError();
+    // The daily line above the summary: the same battle, the same score, and the rank only online.
+    EXPECT_GT(online.differing_pixels(offline, 230, 60, 820, 60), 100);
+    // The summary itself is the same either way.
+    EXPECT_EQ(online.differing_pixels(offline, 260, 220, 760, 280), 0);
 }
 
 TEST_F(GameEndToEnd, AServerRequiringANewerBuildBlocksTheMainMenu) {

@@ -27,15 +27,15 @@ struct Recorded {
     bool won = false;
 };
 
-/// A battle the real game played with the autopilot, its replay and what its report claims;
-/// `extra` goes on the game's command line.
-inline Recorded record(const skyrend_test::TempDir& dir, const std::string& name, const std::string& skill, int location,
-                int seed, const std::string& extra = "") {
+/// A battle the real game played with the autopilot (`battle`: "--location N" or "--daily
+/// YYYY-MM-DD"), its replay and what its report claims; `extra` goes on the game's command line.
+inline Recorded record_battle(const skyrend_test::TempDir& dir, const std::string& name, const std::string& skill,
+                              const std::string& battle, int seed, const std::string& extra = "") {
     const fs::path save = dir.path() / name;
     fs::create_directories(save);
     const fs::path report = dir.path() / (name + ".ini");
     const std::string command = std::string("'") + SKYREND_GAME_BIN + "' --headless --no-draw --autoplay " + skill +
-                                " --location " + std::to_string(location) + " --seed " + std::to_string(seed) +
+                                " " + battle + " --seed " + std::to_string(seed) +
                                 " --save-dir '" + save.string() + "' --battle-report '" + report.string() + "' " +
                                 extra + " > /dev/null 2>&1";
     Recorded r;
@@ -49,6 +49,12 @@ inline Recorded record(const skyrend_test::TempDir& dir, const std::string& name
         if (line == "won=true") r.won = true;
     }
     return r;
+}
+
+/// A battle of location `location` the real game played with the autopilot.
+inline Recorded record(const skyrend_test::TempDir& dir, const std::string& name, const std::string& skill, int location,
+                       int seed, const std::string& extra = "") {
+    return record_battle(dir, name, skill, "--location " + std::to_string(location), seed, extra);
 }
 
 /// A new game's first battle: it opens on HOW TO PLAY, which the player reads until

@@ -171,7 +171,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {3, 10}, ReplayCheck::refused, "another game.ini"},
         OutputCase{"garbled", 0, "replay: played as recorded: ???\n", {3, 10}, ReplayCheck::refused,
                    "could not be played"},
-        OutputCase{"silent", 0, "", {3, 10}, ReplayCheck::refused, "could not be played"}),
+        OutputCase{"silent", 0, "", {3, 10}, ReplayCheck::refused, "could not be played"},
+        // A daily challenge's battle: won or lost as claimed, and of the claimed day.
+        OutputCase{"dailyLost", 0, "replay: played as recorded: lost, score 900, 5000 frames, location 5, daily 2027-01-04\n",
+                   {5, 900, "lost", "2027-01-04"}, ReplayCheck::verified, ""},
+        OutputCase{"dailyOtherDay", 0, "replay: played as recorded: lost, score 900, 5000 frames, location 5, daily 2027-01-04\n",
+                   {5, 900, "lost", "2027-01-05"}, ReplayCheck::refused, "of 2027-01-04, not 2027-01-05"},
+        OutputCase{"dailyClaimedWon", 0, "replay: played as recorded: lost, score 900, 5000 frames, location 5, daily 2027-01-04\n",
+                   {5, 900, "won", "2027-01-04"}, ReplayCheck::refused, "lost, not won"},
+        OutputCase{"dailyAsCampaign", 0, "replay: played as recorded: won, score 900, 5000 frames, location 5, daily 2027-01-04\n",
+                   {5, 900}, ReplayCheck::refused, "daily challenge, not the campaign"},
+        OutputCase{"campaignAsDaily", 0, "replay: played as recorded: won, score 900, 5000 frames, location 5\n",
+                   {5, 900, "won", "2027-01-04"}, ReplayCheck::refused, "not of the daily challenge of 2027-01-04"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

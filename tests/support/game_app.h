@@ -12,6 +12,8 @@
 #include "engine/core/scene_tree.h"
 #include "engine/files/paths.h"
 #include "engine/render/font.h"
+#include "game/daily/daily_challenge.h"
+#include "game/daily/daily_store.h"
 #include "game/game_setup.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/control_bindings.h"
@@ -26,6 +28,8 @@ inline void reset_game_stores() {
     skyrend::GameConfig::reset();
     skyrend::CampaignState::reset();
     skyrend::ScoreStore::reset();
+    skyrend::DailyStore::reset();
+    skyrend::DailyChallenge::reset();
     skyrend::ControlBindings::reset();
 }
 
@@ -40,6 +44,7 @@ public:
     ~GameApp() {
         app.reset();
         reset_game_stores();
+        skyrend::DailyClock::set({});  // a test's clock lasts as long as its game
         // What start() registered for the whole process goes too: the next test of the same
         // program (the Windows suites run in one) starts as a fresh program would.
         engine::SceneTree::unregister_all_scenes();

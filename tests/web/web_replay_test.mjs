@@ -7,7 +7,8 @@
 // the desktop plays that replay back and says how it went; the file is put in the page's saves
 // (IndexedDB, as the game's own files are) and the browser build plays it with --replay, at 4x
 // (Right twice on its controls); the browser's verdict must be the desktop's, word for word. Then
-// the browser fights a battle itself and the desktop plays the browser's replay back.
+// the browser fights a battle itself and the desktop plays the browser's replay back. A daily
+// challenge's battle goes both ways too: the same day gives the same battle on either build.
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import os from "node:os";
@@ -21,9 +22,13 @@ const VERDICT_LIMIT_MS = 120000;
 const RECORD_LIMIT_MS = 180000;
 // Short battles with plenty of input: a novice loses the last locations within two minutes.
 // SKYREND_WEB_REPLAYS=N plays N of them (novices at locations 6-10, seeds from 100) for a figure.
+// A daily battle names its day instead of a location: the day picks the location, the seed and
+// the modifiers (2027-01-04: Kovengrad Works, faster aircraft and quicker troopers).
+const DAILY = { skill: "novice", daily: "2027-01-04", seed: 3 };
 const BATTLES = [
   { skill: "novice", location: 10, seed: 3 },
   { skill: "novice", location: 9, seed: 11 },
+  DAILY,
 ];
 for (let i = BATTLES.length; i < Number(process.env.SKYREND_WEB_REPLAYS || 0); ++i)
   BATTLES.push({ skill: "novice", location: 6 + (i % 5), seed: 100 + i });
@@ -37,6 +42,16 @@ function check(ok, what, detail = "") {
 function desktop(args) {
   const run = spawnSync(GAME, ["--headless", "--no-draw", ...args], { encoding: "utf8" });
   return { code: run.status, out: (run.stdout || "") + (run.stderr || "") };
+}
+
+// The game's options for a battle: its location, or its day.
+function battle_args(battle) {
+  return ["--autoplay", battle.skill, ...(battle.daily ? ["--daily", battle.daily] : ["--location", String(battle.location)]),
+          "--seed", String(battle.seed)];
+}
+
+function battle_name(battle) {
+  return `${battle.skill}-${battle.daily ? "daily-" + battle.daily : battle.location}-${battle.seed}`;
 }
 
 function verdict_line(text) {
@@ -87,8 +102,7 @@ async function record_in_browser(session, battle) {
   const context = await session.browser.newContext({ viewport: { width: 1280, height: 720 } });
   const page = await context.newPage();
   try {
-    await page.goto(session.url + "?args=" + encodeURIComponent(
-      `--scene Main --autoplay ${battle.skill} --location ${battle.location} --seed ${battle.seed}`));
+    await page.goto(session.url + "?args=" + encodeURIComponent(battle_args(battle).join(" ")));
     const started = Date.now();
     while (Date.now() - started < RECORD_LIMIT_MS) {
       const bytes = await saved_bytes(page, "/replays/recent-0.skyreplay");
@@ -128,10 +142,9 @@ async function play_in_browser(session, bytes, name) {
 const session = await start_browser(ROOT);
 try {
   for (const battle of BATTLES) {
-    const name = `${battle.skill}-${battle.location}-${battle.seed}`;
+    const name = battle_name(battle);
     const save = mkdtempSync(path.join(os.tmpdir(), "skyrend-web-replay-"));
-    const recorded = desktop(["--autoplay", battle.skill, "--location", String(battle.location), "--seed",
-                              String(battle.seed), "--save-dir", save]);
+    const recorded = desktop([...battle_args(battle), "--save-dir", save]);
     const file = path.join(save, "replays", "recent-0.skyreplay");
     let bytes = null;
     try { bytes = readFileSync(file); } catch { bytes = null; }
@@ -143,23 +156,25 @@ try {
     check(in_browser.line === on_desktop, `the browser plays ${name} back as the desktop does`,
           `${in_browser.line || "no verdict"}; ${in_browser.detail}`);
   }
-  // And the other way round: the browser fights the first battle itself (the same seed, so the
-  // same battle); the desktop plays the browser's replay and must tell the same story.
-  const battle = BATTLES[0];
-  const name = `${battle.skill}-${battle.location}-${battle.seed}`;
-  const reference = mkdtempSync(path.join(os.tmpdir(), "skyrend-web-replay-"));
-  desktop(["--autoplay", battle.skill, "--location", String(battle.location), "--seed", String(battle.seed),
-           "--save-dir", reference]);
-  const desktop_story = verdict_line(
-    desktop(["--replay", path.join(reference, "replays", "recent-0.skyreplay"), "--save-dir", reference]).out);
-  const from_browser = await record_in_browser(session, battle);
-  check(from_browser.bytes !== null, `the browser records ${name}`, from_browser.detail);
-  if (from_browser.bytes) {
-    const file = path.join(reference, "from-browser.skyreplay");
-    writeFileSync(file, from_browser.bytes);
-    const story = verdict_line(desktop(["--replay", file, "--save-dir", reference]).out);
-    check(story === desktop_story && story.startsWith("replay: played as recorded"),
-          `the desktop plays the browser's ${name} back as its own`, `${story} / ${desktop_story}`);
+  // And the other way round: the browser fights the first battle and the day's battle itself (the
+  // same seed, so the same battle); the desktop plays the browser's replay and must tell the
+  // same story, the same score included.
+  for (const battle of [BATTLES[0], DAILY]) {
+    const name = battle_name(battle);
+    const reference = mkdtempSync(path.join(os.tmpdir(), "skyrend-web-replay-"));
+    desktop([...battle_args(battle), "--save-dir", reference]);
+    const desktop_story = verdict_line(
+      desktop(["--replay", path.join(reference, "replays", "recent-0.skyreplay"), "--save-dir", reference]).out);
+    const from_browser = await record_in_browser(session, battle);
+    check(from_browser.bytes !== null, `the browser records ${name}`, from_browser.detail);
+    if (from_browser.bytes) {
+      const file = path.join(reference, "from-browser.skyreplay");
+      writeFileSync(file, from_browser.bytes);
+      const story = verdict_line(desktop(["--replay", file, "--save-dir", reference]).out);
+      check(story === desktop_story && story.startsWith("replay: played as recorded"),
+            `the desktop plays the browser's ${name} back as its own`, `${story} / ${desktop_story}`);
+      if (battle.daily) check(story.includes(`, daily ${battle.daily}`), `${name} is that day's battle`, story);
+    }
   }
 } catch (error) {
   check(false, "the replay test ran to its end", error.stack || String(error));

@@ -41,7 +41,8 @@ const COUNTDOWN_MS = 4200;  // "3", "2", "1", "DEFEND" and a little more
 
 // Where the game's controls are, in its own 1280x720 picture. In a browser the main menu has
 // five buttons (no EXIT); where a desktop's sixth would be, the panel's edge.
-const MAIN_MENU = { new_game: [640, 222], map: [640, 291], where_exit_was: [640, 533] };
+// Six buttons in the browser (no EXIT), 51 high and 10 apart, centred: NEW GAME, MAP, DAILY ...
+const MAIN_MENU = { new_game: [640, 208], map: [640, 269], where_exit_was: [640, 548] };
 const PAUSE_MENU = { exit: [640, 590] };
 // HOW TO PLAY, before a new game's first battle: any click or tap goes on.
 const HOW_TO_PLAY = { anywhere: [640, 600], panel: { x: 300, y: 80, width: 680, height: 120 } };
@@ -284,7 +285,7 @@ async function desktop(session) {
   await page.waitForTimeout(300);
   const hovered = await capture(page);
   await page.mouse.move(5, 5);
-  const new_game_area = { x: 500, y: 231, width: 280, height: 50 };
+  const new_game_area = { x: 500, y: 182, width: 280, height: 51 };
   const answers = changed_share(after_click, hovered, viewport, new_game_area);
   check(!ended && still < 0.05 && answers > 0.01, "the main menu has no EXIT: a click where it would be leaves the menu as it is, and alive",
         `${(still * 100).toFixed(1)}% of the menu changed, end message ${ended ? "shown" : "not shown"}, ` +

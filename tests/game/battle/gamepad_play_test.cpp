@@ -141,7 +141,9 @@ TEST_F(GamepadPlayTest, TheDpadAndAWalkTheMainMenu) {
     auto* menu = app_->tree().current_scene_as<skyrend::MainMenu>();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->new_game_button->has_focus()) << "ready before the first press";
-    tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // OPTIONS ("MAP" is disabled without a save)
+    tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // DAILY ("MAP" is disabled without a save)
+    EXPECT_TRUE(menu->daily_button->has_focus());
+    tap(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // OPTIONS
     tap(SDL_CONTROLLER_BUTTON_A);
     frames(1);
     EXPECT_TRUE(menu->options_menu->visible());
@@ -152,15 +154,15 @@ TEST_F(GamepadPlayTest, TheDpadAndAWalkTheMainMenu) {
 }
 
 // A player who reaches for the left stick walks the menu with it too: pushed down and held from
-// NEW GAME (focused when the menu opens) it steps once, to OPTIONS; let back and pushed again,
-// once more, to CREDITS; pushed up, back to OPTIONS; then A.
+// NEW GAME (focused when the menu opens) it steps once, to DAILY; let back and pushed again,
+// once more each time, to OPTIONS and CREDITS; pushed up, back to OPTIONS; then A.
 TEST_F(GamepadPlayTest, TheLeftStickWalksTheMainMenuLikeTheDpad) {
     app_->tree().set_paused(false);
     app_->tree().change_scene("MainMenu");
     frames(3);
     auto* menu = app_->tree().current_scene_as<skyrend::MainMenu>();
     ASSERT_NE(menu, nullptr);
-    for (const int push : {32767, 32767, -32767}) {
+    for (const int push : {32767, 32767, 32767, -32767}) {
         SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, static_cast<Sint16>(push));
         frames(3);  // held: one step, not one a frame
         SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, 0);

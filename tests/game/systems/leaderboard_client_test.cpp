@@ -114,6 +114,16 @@ public:
         for (const auto& s : submissions()) ids.push_back(s.record.value("submission_id", "?"));
         return ids;
     }
+    /// The daily challenge's records, as submit-daily.php saw them.
+    std::vector<json> daily_submissions() const {
+        std::lock_guard lock(mutex_);
+        return daily_submissions_;
+    }
+    /// The requests in the order they came: "score" or "daily".
+    std::vector<std::string> submission_kinds() const {
+        std::lock_guard lock(mutex_);
+        return kinds_;
+    }
     int fetches() const { return fetches_.load(); }
     bool fetch_sent_a_key() const { return fetch_sent_a_key_.load(); }
     int most_submissions_at_once() const { return most_at_once_.load(); }
@@ -131,6 +141,7 @@ private:
                 auto record = engine::parse_json(request.body);
                 submissions_.push_back({record ? *record : json(), request.get_header_value("Content-Type"),
                                         request.get_header_value("X-API-Key")});
+                kinds_.push_back("score");
                 if (submit_answer_index_ < submit_answers_.size()) answer = submit_answers_[submit_answer_index_++];
             }
             _answer(answer, response);
@@ -144,6 +155,15 @@ private:
                 answer = replay_answer_;
             }
             _answer(answer, response);
+        });
+        routes.Post("/submit-daily.php", [this](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard lock(mutex_);
+                auto record = engine::parse_json(request.body);
+                daily_submissions_.push_back(record ? *record : json());
+                kinds_.push_back("daily");
+            }
+            _answer(Answer{}, response);
         });
         routes.Get("/leaderboard.php", [this](const httplib::Request& request, httplib::Response& response) {
             ++fetches_;
@@ -169,6 +189,8 @@ private:
     Answer replay_answer_{.status = 404, .body = R"({"ok":false,"error":"submission_id: no replay is kept"})"};
     std::vector<std::string> replay_queries_;
     std::vector<Received> submissions_;
+    std::vector<json> daily_submissions_;
+    std::vector<std::string> kinds_;
     std::atomic<int> fetches_{0};
     std::atomic<bool> fetch_sent_a_key_{false};
     std::atomic<int> in_flight_{0};
@@ -433,6 +455,35 @@ TEST_F(LeaderboardTest, ADisabledServiceKeepsTheQueueAndAnEmptyQueueIsAlwaysFlus
     }
     EXPECT_TRUE(service.submissions().empty());
     EXPECT_EQ(service.fetches(), 0);
+}
+
+TEST_F(LeaderboardTest, ADailyBestJoinsTheSameQueueGoesToItsOwnRequestAndABetterOneReplacesOneNotSent) {
+    FakeService service;
+    configure(false, service.base_url());  // offline for now: the records wait
+    Events events;
+    auto& client = make_client(events);
+    client.queue_daily_score("2027-01-04", 2, 100, false, "");
+    client.queue_daily_score("2027-01-04", 2, 300, true, "SKYRPLY-bytes");
+    client.queue_location_score(1, 50, 50);
+    client.queue_daily_score("2027-01-05", 2, 20, false, "");
+    ASSERT_EQ(queue_file().size(), 3u) << "one record per day waits, beside the campaign's";
+    EXPECT_EQ(queue_file()[0].value("score", 0), 300);
+
+    configure(true, service.base_url());
+    client.flush_pending_scores();
+    ASSERT_TRUE(step_until([&] { return queue_file() == json::array(); }));
+    EXPECT_EQ(service.submission_kinds(), (std::vector<std::string>{"daily", "score", "daily"})) << "oldest first";
+    const auto daily = service.daily_submissions();
+    ASSERT_EQ(daily.size(), 2u);
+    EXPECT_EQ(daily[0].value("daily_date", ""), "2027-01-04");
+    EXPECT_EQ(daily[0].value("outcome", ""), "won");
+    EXPECT_EQ(daily[0].value("level_number", 0), 2);
+    EXPECT_EQ(daily[0].value("level_id", ""), "harbour");
+    EXPECT_EQ(daily[0].value("campaign_total", 0), 300) << "never below the score: the service checks it";
+    EXPECT_EQ(daily[0].value("replay", ""), "U0tZUlBMWS1ieXRlcw==");
+    EXPECT_EQ(daily[1].value("outcome", ""), "lost");
+    EXPECT_FALSE(daily[1].contains("replay"));
+    EXPECT_EQ(service.submitted_ids().size(), 1u);
 }
 
 TEST_F(LeaderboardTest, ScoresQueuedWhileOneIsInFlightJoinTheRunningChain) {

@@ -1,7 +1,8 @@
 #pragma once
 // A fresh pack folder (for game.ini) and save folder per test, with every store reset and the
 // log captured, and no scene or default font left by an earlier test of the same process (the
-// Windows suites run a whole program's cases in one). Saves land on their own thread: the helpers that look at the disk wait for them.
+// Windows suites run a whole program's cases in one). Saves land on their own thread: the
+// helpers that look at the disk wait for them.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +15,8 @@
 #include "engine/files/paths.h"
 #include "engine/files/save_queue.h"
 #include "engine/render/font.h"
+#include "game/daily/daily_challenge.h"
+#include "game/daily/daily_store.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/control_bindings.h"
 #include "game/systems/game_config.h"
@@ -46,6 +49,9 @@ protected:
         skyrend::GameConfig::reset();
         skyrend::CampaignState::reset();
         skyrend::ScoreStore::reset();
+        skyrend::DailyStore::reset();
+        skyrend::DailyChallenge::reset();
+        skyrend::DailyClock::set({});
         skyrend::ControlBindings::reset();
     }
 

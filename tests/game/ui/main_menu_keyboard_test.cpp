@@ -22,6 +22,8 @@ TEST_F(MainMenuTest, EveryColumnWorksFromTheKeyboardAndEscapeBacksOut) {
     EXPECT_EQ(gui().focused(), m.new_game_button);
     press_key(Key::down);
     press_key(Key::down);
+    EXPECT_EQ(gui().focused(), m.daily_button);
+    press_key(Key::down);
     ASSERT_EQ(gui().focused(), m.options_button);
     press_key(Key::space);
     EXPECT_EQ(visible_columns(), std::vector<std::string>{"Menu"}) << "Space is the fire key, never a button's";
@@ -46,6 +48,7 @@ TEST_F(MainMenuTest, EveryColumnWorksFromTheKeyboardAndEscapeBacksOut) {
     EXPECT_EQ(visible_columns(), std::vector<std::string>{"Menu"});
     EXPECT_EQ(gui().focused(), m.options_button);
 
+    press_key(Key::up);
     press_key(Key::up);
     press_key(Key::up);
     press_key(Key::enter);

@@ -51,13 +51,13 @@ TEST_F(MainMenuTest, OpensOnTheMainButtonsWithThePanelFittedAroundThem) {
 
     const engine::Rect2 buttons = menu.menu->global_rect();
     EXPECT_DOUBLE_EQ(buttons.size.x, 280.0);
-    ASSERT_EQ(menu.menu->child_count(), 6u);
+    ASSERT_EQ(menu.menu->child_count(), 7u);
     EXPECT_EQ(menu.how_to_play_button->parent(), menu.menu) << "the rules, from the first screen";
     double bottom = buttons.position.y;
     for (const auto& child : menu.menu->children()) {
         const engine::Rect2 r = dynamic_cast<engine::Control&>(*child).global_rect();
-        EXPECT_DOUBLE_EQ(r.position.y, child == menu.menu->children().front() ? bottom : bottom + 18.0)
-            << child->name() << ": rows 18 apart";
+        EXPECT_DOUBLE_EQ(r.position.y, child == menu.menu->children().front() ? bottom : bottom + 10.0)
+            << child->name() << ": rows 10 apart";
         EXPECT_DOUBLE_EQ(r.size.x, 280.0);
         EXPECT_GE(r.size.y, 50.0);
         bottom = r.end().y;

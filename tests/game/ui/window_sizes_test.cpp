@@ -159,8 +159,8 @@ TEST_P(WindowSizes, EveryMainMenuButtonAndTheMapPopupsStartAnswerTheClick) {
         const char* name;
         engine::Node* column;
     } columns[] = {
-        {2, "OPTIONS", main_menu()->options_menu},
-        {3, "CREDITS", main_menu()->credits_menu},
+        {3, "OPTIONS", main_menu()->options_menu},
+        {4, "CREDITS", main_menu()->credits_menu},
         {0, "NEW GAME", main_menu()->new_game_confirm_menu},
     };
     for (const Opens& o : columns) {
@@ -189,8 +189,15 @@ TEST_P(WindowSizes, EveryMainMenuButtonAndTheMapPopupsStartAnswerTheClick) {
     app_->tree().change_scene("MainMenu");
     frames(3);
     ASSERT_NE(main_menu(), nullptr);
-    ASSERT_EQ(menu_button(5).text(), "EXIT");
-    click(menu_button(5));
+    ASSERT_EQ(menu_button(2).text(), "DAILY");
+    click(menu_button(2));
+    EXPECT_TRUE(run_until([&] { return app_->tree().current_scene_name() == "DailyBattle"; })) << "DAILY missed";
+
+    app_->tree().change_scene("MainMenu");
+    frames(3);
+    ASSERT_NE(main_menu(), nullptr);
+    ASSERT_EQ(menu_button(6).text(), "EXIT");
+    click(menu_button(6));
     EXPECT_TRUE(run_until([&] { return app_->tree().quit_requested(); })) << "EXIT missed";
 }
 
