@@ -76,10 +76,6 @@ public:
     }
 
     skyrend::MainMenu* main_menu() { return app().tree().current_scene_as<skyrend::MainMenu>(); }
-    engine::Button* menu_button(int index) {
-        return dynamic_cast<engine::Button*>(main_menu()->menu->children().at(static_cast<std::size_t>(index)).get());
-    }
-
     /// The point of the screen that shows a logical point, from the window's place and the
     /// letterbox alone.
     POINT screen_point(Vec2 logical) {
@@ -126,7 +122,7 @@ TEST_P(WindowSizes, TheButtonUnderThePointerAnswersTheClick) {
     for (int i = 0; i < 20; ++i) game.app().run_frame(DT);  // the window manager settles its place
     ASSERT_NE(game.main_menu(), nullptr);
 
-    engine::Button* options = game.menu_button(2);
+    engine::Button* options = game.main_menu()->options_button;
     ASSERT_NE(options, nullptr);
     ASSERT_EQ(options->text(), "OPTIONS");
     ASSERT_TRUE(game.click(options->global_rect().center()));
