@@ -68,7 +68,8 @@ void DailyMenuCard::place_beside(const engine::Rect2& panel) {
             label->set_custom_minimum_size({width - 2 * CONTENT_MARGIN, 0.0});
     column->set_custom_minimum_size({width - 2 * CONTENT_MARGIN, 0.0});
     const double height = column->combined_minimum_size().y + 2 * CONTENT_MARGIN;
-    set_rect({{x, panel.position.y + (panel.size.y - height) / 2.0}, {width, height}});
+    // Level with the panel's top: centred, a tall card reached down into the turret's barrel.
+    set_rect({{x, panel.position.y}, {width, height}});
 }
 
 void DailyMenuCard::_process(double) {
