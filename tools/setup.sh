@@ -15,7 +15,7 @@ PACKAGES=(
   nginx-light
   postgresql
   clang-14 libclang-rt-14-dev
-  xvfb openbox xdotool x11-utils imagemagick
+  xvfb openbox xdotool x11-utils imagemagick openssl
   dpkg-dev file
 )
 

@@ -6,6 +6,14 @@ set(SKYREND_WINDOWS_PREFIX "$ENV{SKYREND_WINDOWS_PREFIX}" CACHE PATH "Libraries 
 if(NOT EXISTS "${SKYREND_WINDOWS_PREFIX}/bin/SDL2.dll")
   message(FATAL_ERROR "No Windows libraries in '${SKYREND_WINDOWS_PREFIX}': run 'make windows', which runs tools/setup_windows.sh")
 endif()
+# A package CMake found in an earlier library folder (the libraries' recipe has changed since,
+# and with it the folder) is looked for again in this one, never taken from the old.
+foreach(_package GTest nlohmann_json)
+  string(FIND "${${_package}_DIR}" "${SKYREND_WINDOWS_PREFIX}/" _at)
+  if(${_package}_DIR AND NOT _at EQUAL 0)
+    unset(${_package}_DIR CACHE)
+  endif()
+endforeach()
 list(APPEND CMAKE_FIND_ROOT_PATH "${SKYREND_WINDOWS_PREFIX}")
 list(APPEND CMAKE_PREFIX_PATH "${SKYREND_WINDOWS_PREFIX}")
 

@@ -21,6 +21,8 @@ void SceneTree::register_scene(const std::string& name, SceneFactory factory) {
     scene_registry()[name] = std::move(factory);
 }
 
+void SceneTree::unregister_all_scenes() { scene_registry().clear(); }
+
 bool SceneTree::has_scene(const std::string& name) { return scene_registry().count(name) > 0; }
 
 std::unique_ptr<Node> SceneTree::instantiate(const std::string& name) {

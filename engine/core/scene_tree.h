@@ -48,6 +48,9 @@ public:
     // --- scenes -------------------------------------------------------------------------
     /// Registers a scene builder under the name the game uses ("Main", "scenes/effects/Explosion").
     static void register_scene(const std::string& name, SceneFactory factory);
+    /// Forgets every registered scene, so that the next registrations are the only ones (tests
+    /// that share one process start from none, as a fresh program does).
+    static void unregister_all_scenes();
     static bool has_scene(const std::string& name);
     /// Builds a registered scene (for instancing parts such as effects); null if unknown.
     static std::unique_ptr<Node> instantiate(const std::string& name);

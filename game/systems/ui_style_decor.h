@@ -39,7 +39,7 @@ namespace skyrend {
 /// The game's title as the title screens show it.
 inline constexpr const char* GAME_TITLE = "Korvania: Skyrend";
 /// Base line of the title letters, pixels from the top.
-inline constexpr double TITLE_BASE_Y = 44.0;
+inline constexpr double TITLE_BASE_Y = 30.0;
 /// Seconds between one letter's glow and the next one's.
 inline constexpr double TITLE_GLOW_LETTER_STEP = 0.04;
 /// How far a glow brightens a letter (red, green, blue, alpha factors).

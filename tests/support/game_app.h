@@ -9,7 +9,9 @@
 #include <string>
 
 #include "engine/app/application.h"
+#include "engine/core/scene_tree.h"
 #include "engine/files/paths.h"
+#include "engine/render/font.h"
 #include "game/daily/daily_challenge.h"
 #include "game/daily/daily_store.h"
 #include "game/game_setup.h"
@@ -43,6 +45,10 @@ public:
         app.reset();
         reset_game_stores();
         skyrend::DailyClock::set({});  // a test's clock lasts as long as its game
+        // What start() registered for the whole process goes too: the next test of the same
+        // program (the Windows suites run in one) starts as a fresh program would.
+        engine::SceneTree::unregister_all_scenes();
+        engine::set_default_font_path({});
         engine::set_pack_dir({});
         engine::set_save_dir({});
     }

@@ -5,8 +5,10 @@
 #      the renderer's rounding; an autopilot battle's --battle-report and its saved scores byte
 #      for byte against the Linux ones, with the saves in the Wine prefix's AppData under a user
 #      folder whose name is not ASCII;
-#   3. a kill -9 loop on a process saving as the victory does, every file whole after each kill;
-#   4. the packages: the portable zip unpacked and played, the installer installed and
+#   3. replays recorded by each build played by the other; HTTPS through Schannel against a local
+#      TLS server; the game's window (resized, full screen, mouse and F11) under Xvfb;
+#   4. a kill -9 loop on a process saving as the victory does, every file whole after each kill;
+#   5. the packages: the portable zip unpacked and played, the installer installed and
 #      uninstalled silently (saves kept, then removed when asked).
 #
 #   windows_test.sh BUILD_WINDOWS BUILD_LINUX
@@ -28,7 +30,10 @@ export WINEPREFIX="$WIN/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,ms
 unset DISPLAY WAYLAND_DISPLAY
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/skyrend-windows-test.XXXXXX")"
+# Servers this script starts (the TLS server, Xvfb, openbox), stopped however it ends.
+STARTED=()
 cleanup() {
+  for pid in "${STARTED[@]}"; do kill "$pid" 2>/dev/null || true; done
   "$WINESERVER" -k 2>/dev/null || true  # this prefix's server only
   rm -rf "$WORK"
 }
@@ -91,6 +96,10 @@ print(f"   .rsrc with version {version}, {count} icon pictures and the manifest"
 PY
 
 step "The cross-built suite under Wine"
+# Wine's server and its services start here, their output going nowhere: started by the first
+# test instead, they would hold that test's output open (and its CTest slot) until the last
+# test is done.
+"$WINE" cmd /c exit >/dev/null 2>&1 </dev/null || true
 ctest --test-dir "$WIN" -j "$JOBS" --output-on-failure || fail "the cross-built suite"
 
 step "A battle's screenshot at frame 600, Linux and Windows"
@@ -124,6 +133,86 @@ cmp <(undated "$WORK/linux-battle/scores.cfg") <(undated "$SAVES/scores.cfg") ||
 leftover="$(find "$SAVES" -name '*.tmp-*' | head -n 1)"
 [ -z "$leftover" ] || fail "a temporary file was left: $leftover"
 
+step "Replays across builds: Linux's played on Windows, Windows' played on Linux"
+# "played as recorded" means every state checksum the replay holds matched as it played; the
+# line also names the outcome, the score and the frame count, which must be the same word for
+# word. A novice on a late location: a short battle with plenty of input.
+REPLAY_BATTLE=(--autoplay novice --location 10 --seed 3)
+verdict() { grep -m 1 '^replay:' "$1" | tr -d '\r' || true; }
+mkdir -p "$WORK/linux-replay" "$WORK/windows-replay"
+"$LINUX/skyrend" --headless --no-draw "${REPLAY_BATTLE[@]}" --save-dir "$WORK/linux-replay" \
+  >"$WORK/linux-record.log" 2>&1 || fail "the Linux game's recorded battle ($(tail -n 3 "$WORK/linux-record.log"))"
+"$WINE" "$WIN/skyrend.exe" --headless --no-draw "${REPLAY_BATTLE[@]}" --save-dir "$(winpath "$WORK/windows-replay")" \
+  >"$WORK/windows-record.log" 2>&1 || fail "the Windows game's recorded battle ($(tail -n 3 "$WORK/windows-record.log"))"
+LINUX_REPLAY="$WORK/linux-replay/replays/recent-0.skyreplay" WINDOWS_REPLAY="$WORK/windows-replay/replays/recent-0.skyreplay"
+[ -s "$LINUX_REPLAY" ] && [ -s "$WINDOWS_REPLAY" ] || fail "a build kept no replay of its battle"
+"$LINUX/skyrend" --headless --no-draw --replay "$LINUX_REPLAY" --save-dir "$WORK/linux-replay" >"$WORK/linux-linux.log" 2>&1 || true
+"$WINE" "$WIN/skyrend.exe" --headless --no-draw --replay "$(winpath "$LINUX_REPLAY")" \
+  --save-dir "$(winpath "$WORK/windows-replay")" >"$WORK/linux-windows.log" 2>&1 || true
+"$LINUX/skyrend" --headless --no-draw --replay "$WINDOWS_REPLAY" --save-dir "$WORK/linux-replay" >"$WORK/windows-linux.log" 2>&1 || true
+story="$(verdict "$WORK/linux-linux.log")"
+case "$story" in "replay: played as recorded"*) ;; *) fail "Linux does not play its own replay back: ${story:-no verdict}" ;; esac
+[ "$(verdict "$WORK/linux-windows.log")" = "$story" ] ||
+  fail "Windows plays Linux's replay otherwise: $(verdict "$WORK/linux-windows.log") / $story"
+[ "$(verdict "$WORK/windows-linux.log")" = "$story" ] ||
+  fail "Linux plays Windows' replay otherwise: $(verdict "$WORK/windows-linux.log") / $story"
+echo "   $story"
+
+step "HTTPS through Schannel, against a local TLS server on 127.0.0.1"
+# A certificate for 127.0.0.1 made for this run, and the game's HTTP client (libcurl over
+# Schannel) fetching a file over TLS from it, as the leaderboard's requests go.
+TLS="$WORK/tls"
+mkdir -p "$TLS/site"
+printf 'korvania over tls\n' >"$TLS/site/hello.txt"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1" \
+  -keyout "$TLS/key.pem" -out "$TLS/cert.pem" >"$TLS/openssl.log" 2>&1 || fail "openssl could not make a certificate"
+python3 "$SOURCE/tests/windows/tls_server.py" "$TLS/cert.pem" "$TLS/key.pem" "$TLS/site" >"$TLS/port" 2>"$TLS/server.log" &
+TLS_SERVER=$!
+STARTED+=("$TLS_SERVER")
+for _ in $(seq 1 100); do [ -s "$TLS/port" ] && break; sleep 0.05; done
+TLS_PORT="$(head -n 1 "$TLS/port")"
+[ -n "$TLS_PORT" ] || fail "the TLS server did not start ($(tail -n 3 "$TLS/server.log"))"
+fetched="$("$WINE" "$WIN/tests/https_fetch.exe" "https://127.0.0.1:$TLS_PORT/hello.txt" 2>&1 | tr -d '\r')" || true
+kill "$TLS_SERVER" 2>/dev/null; wait "$TLS_SERVER" 2>/dev/null || true
+[ "$fetched" = "$(printf 'status 200\nkorvania over tls')" ] || fail "the HTTPS request through Schannel: $fetched"
+# Wine's Schannel completes the handshake with a certificate that nothing trusts (on Windows,
+# Schannel's own check refuses it), so the certificate check itself cannot be shown here.
+echo "   status 200 and the file, over TLS (Wine does not check the server's certificate)"
+
+step "The game's window under Wine: resized, full screen, the mouse and F11 (Xvfb and openbox)"
+# A display of its own, on the first free number from a random high one (as the Linux window
+# tests pick theirs), for this step only.
+display=""
+for n in $(seq $((500 + RANDOM % 300)) 900); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  XVFB=$!
+  STARTED+=("$XVFB")
+  for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; kill -0 "$XVFB" 2>/dev/null || break; sleep 0.05; done
+  if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$XVFB" 2>/dev/null; then display=":$n"; break; fi
+  kill "$XVFB" 2>/dev/null; wait "$XVFB" 2>/dev/null || true
+done
+[ -n "$display" ] || fail "no Xvfb could start ($(tail -n 3 "$WORK/xvfb.log"))"
+DISPLAY="$display" openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+OPENBOX=$!
+STARTED+=("$OPENBOX")
+for _ in $(seq 1 100); do
+  DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
+  sleep 0.05
+done
+# Wine picks its display driver when its server starts: a server still up from the headless
+# steps would give the game no window.
+"$WINESERVER" -k 2>/dev/null || true
+"$WINESERVER" -w
+window_ok=0
+DISPLAY="$display" "$WINE" "$WIN/tests/test_windows_window.exe" >"$WORK/window.log" 2>&1 && window_ok=1
+# Wine's desktop process for that display goes with its server, before the display does.
+"$WINESERVER" -k 2>/dev/null || true
+"$WINESERVER" -w
+kill "$OPENBOX" "$XVFB" 2>/dev/null; wait "$OPENBOX" "$XVFB" 2>/dev/null || true
+[ "$window_ok" = 1 ] || { grep -E 'Failure|FAILED|missed|did not|never' "$WORK/window.log" | head -n 20 >&2; fail "the window tests"; }
+echo "   $(grep -c '^\[       OK \]' "$WORK/window.log") window cases passed"
+
 step "kill -9 during saves, $ROUNDS rounds"
 PACK="$WORK/kill-pack" KILL_SAVE="$WORK/kill-save"
 mkdir -p "$PACK" "$KILL_SAVE"
@@ -144,7 +233,10 @@ for round in $(seq 1 "$ROUNDS"); do
   sleep "0.$(printf '%03d' $((RANDOM % 1000)))"
   if kill -9 "$child" 2>/dev/null; then kills=$((kills + 1)); fi
   wait "$child" 2>/dev/null || true
-  "$WINESERVER" -w  # the killed process's handles closed before the folder is looked at
+  # The killed process's handles closed before the folder is looked at: the server goes at once
+  # (waiting for it to end by itself costs two seconds a round), the check starts a fresh one.
+  "$WINESERVER" -k 2>/dev/null || true
+  "$WINESERVER" -w
   landed="$({ grep -o '^landed [0-9]*' "$out" || true; } | tail -n 1 | cut -d' ' -f2)"  # none yet: 0
   found="$("$WINE" "$WIN/tests/save_kill_check.exe" "$(winpath "$KILL_SAVE")" "${landed:-0}" "$seen" 2>"$WORK/check.err")" ||
     { cat "$WORK/check.err" >&2; fail "round $round: the save folder is not whole after the kill"; }

@@ -146,6 +146,12 @@ TEST(SceneTree, SceneChangeReloadAndQuitWaitForTheEndOfTheFrame) {
     EXPECT_EQ(capture.count_containing("NoSuchScene"), 1u);
     tree.quit();
     EXPECT_TRUE(tree.quit_requested());
+
+    // Tests sharing a process forget the scenes (and this one's builder, which holds `builds`).
+    SceneTree::unregister_all_scenes();
+    EXPECT_FALSE(SceneTree::has_scene("TestMenu"));
+    EXPECT_EQ(SceneTree::instantiate("TestMenu"), nullptr);
+    EXPECT_FALSE(tree.change_scene("TestMenu"));
 }
 
 TEST(SceneTree, InputGoesLastNodesFirstAndStopsWhenHandled) {

@@ -314,7 +314,8 @@ TEST_F(SaveQueueTest, AGroupLeftInPartByARefusedRenameIsCompletedBeforeAnythingE
 TEST_F(SaveQueueTest, AGroupAStartCannotCompleteGoesBeforeEverySaveAfterIt) {
     std::ofstream(save.path() / "scores.cfg") << "old scores";
     std::ofstream(save.path() / "campaign.cfg") << "old campaign";
-    std::ofstream(save.path() / engine::JOURNAL_FILE_NAME)
+    // Binary, as the game writes it: a text stream on Windows would turn each \n into \r\n.
+    std::ofstream(save.path() / engine::JOURNAL_FILE_NAME, std::ios::binary)
         << engine::format_journal({{"scores.cfg", "new scores"}, {"campaign.cfg", "new campaign"}});
     {
         FullDiskFor full({"campaign.cfg"});

@@ -12,11 +12,14 @@
 namespace {
 
 TEST(Platform, NamesTheSystemItWasBuiltFor) {
-#if defined(__linux__) && !defined(__ANDROID__)
+#if defined(_WIN32)
+    EXPECT_EQ(engine::platform_name(), "windows");
+    EXPECT_FALSE(engine::is_mobile_platform());
+#elif defined(__linux__) && !defined(__ANDROID__)
     EXPECT_EQ(engine::platform_name(), "linux");
     EXPECT_FALSE(engine::is_mobile_platform());
 #else
-    GTEST_SKIP() << "checked on Linux builds";
+    GTEST_SKIP() << "checked on Linux and Windows builds";
 #endif
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // A fresh pack folder (for game.ini) and save folder per test, with every store reset and the
-// log captured. Saves land on their own thread: the helpers that look at the disk wait for them.
+// log captured, and no scene or default font left by an earlier test of the same process (the
+// Windows suites run a whole program's cases in one). Saves land on their own thread: the
+// helpers that look at the disk wait for them.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,8 +11,10 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/scene_tree.h"
 #include "engine/files/paths.h"
 #include "engine/files/save_queue.h"
+#include "engine/render/font.h"
 #include "game/daily/daily_challenge.h"
 #include "game/daily/daily_store.h"
 #include "game/systems/campaign_state.h"
@@ -27,6 +31,7 @@ protected:
         engine::set_pack_dir(pack_.path());
         engine::set_save_dir(save_.path());
         reset_stores();
+        forget_process_state();
         // Tests here watch the hook themselves; whatever the program registered comes back after.
         saved_hook_ = std::move(skyrend::CampaignState::on_new_game_data_version);
         skyrend::CampaignState::on_new_game_data_version = nullptr;
@@ -34,6 +39,7 @@ protected:
     void TearDown() override {
         engine::wait_for_saves();  // nothing lands in the folder after it is gone
         reset_stores();
+        forget_process_state();
         skyrend::CampaignState::on_new_game_data_version = std::move(saved_hook_);
         engine::set_pack_dir({});
         engine::set_save_dir({});
@@ -47,6 +53,12 @@ protected:
         skyrend::DailyChallenge::reset();
         skyrend::DailyClock::set({});
         skyrend::ControlBindings::reset();
+    }
+
+    /// What a test registers beyond the stores: the scenes it builds, the game's default font.
+    static void forget_process_state() {
+        engine::SceneTree::unregister_all_scenes();
+        engine::set_default_font_path({});
     }
 
     /// Writes game.ini and makes the next lookup read it.
