@@ -2,21 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/text/utc_date.h"
+
 namespace skyrend::server {
 
 namespace {
-// Days since 1970-01-01 of a civil date (H. Hinnant's algorithm), whole numbers only.
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-bool is_leap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 DailyVerdict refused(int status, std::string error) {
     DailyVerdict v;
     v.status = status;
@@ -26,20 +16,9 @@ DailyVerdict refused(int status, std::string error) {
 }  // namespace
 
 std::optional<std::int64_t> daily_date_start(std::string_view date) {
-    if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::nullopt;
-    unsigned parts[3] = {};
-    const std::size_t at[3] = {0, 5, 8}, len[3] = {4, 2, 2};
-    for (int i = 0; i < 3; ++i) {
-        for (std::size_t k = at[i]; k < at[i] + len[i]; ++k) {
-            if (date[k] < '0' || date[k] > '9') return std::nullopt;
-            parts[i] = parts[i] * 10 + static_cast<unsigned>(date[k] - '0');
-        }
-    }
-    const unsigned y = parts[0], m = parts[1], d = parts[2];
-    static constexpr unsigned DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1970 || m < 1 || m > 12 || d < 1) return std::nullopt;
-    if (d > DAYS[m - 1] + (m == 2 && is_leap(y) ? 1 : 0)) return std::nullopt;
-    return days_from_civil(y, m, d) * 86'400;
+    const auto day = engine::parse_utc_date(date);
+    if (!day) return std::nullopt;
+    return *day * 86'400;
 }
 
 DailyVerdict validate_daily_submission(std::string_view body, const SubmissionRules& rules, std::int64_t now) {

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/text/base64.h"
+
 namespace skyrend::server {
 
 struct ReplayClaim {
@@ -54,9 +56,9 @@ struct ReplayVerifierOptions {
     std::size_t max_replay_bytes = 512 * 1024;  ///< a bigger replay is refused unread
 };
 
-/// Standard base64 (padding required, no line breaks) decoded; nothing for any other text.
-std::optional<std::string> decode_base64(const std::string& text);
-std::string encode_base64(const std::string& bytes);
+/// Replays travel as standard base64 (padding required, no line breaks), as the game sends them.
+using engine::decode_base64;
+using engine::encode_base64;
 
 /// What the game's last line says about a replay it played, and whether it fits the claim.
 ReplayCheckResult judge_replay_output(int exit_code, const std::string& output, const ReplayClaim& claim);

@@ -22,6 +22,7 @@
 #include "engine/files/save_queue.h"
 #include "engine/net/http_request.h"
 #include "engine/platform/platform.h"
+#include "engine/text/base64.h"
 #include "game/systems/campaign_state.h"
 #include "game/systems/game_config.h"
 
@@ -37,52 +38,6 @@ LeaderboardClient::ReplayProvider& replay_provider() {
     return provider;
 }
 
-std::string base64_text(const std::string& bytes) {
-    static constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const unsigned b0 = static_cast<unsigned char>(bytes[i]);
-        const unsigned b1 = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-        const unsigned b2 = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
-        const unsigned n = (b0 << 16) | (b1 << 8) | b2;
-        out.push_back(ALPHABET[(n >> 18) & 63]);
-        out.push_back(ALPHABET[(n >> 12) & 63]);
-        out.push_back(i + 1 < bytes.size() ? ALPHABET[(n >> 6) & 63] : '=');
-        out.push_back(i + 2 < bytes.size() ? ALPHABET[n & 63] : '=');
-    }
-    return out;
-}
-
-// Standard base64 with its padding, as the service sends a replay; nothing for any other text.
-std::optional<std::string> bytes_of_base64(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    const auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        const int pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=' && text[i + 3] == '=') : 0;
-        int n = 0;
-        for (int k = 0; k < 4 - pad; ++k) {
-            const int v = value(text[i + static_cast<std::size_t>(k)]);
-            if (v < 0) return std::nullopt;
-            n = (n << 6) | v;
-        }
-        n <<= 6 * pad;
-        out.push_back(static_cast<char>((n >> 16) & 0xFF));
-        if (pad < 2) out.push_back(static_cast<char>((n >> 8) & 0xFF));
-        if (pad < 1) out.push_back(static_cast<char>(n & 0xFF));
-    }
-    return out;
-}
 }  // namespace
 
 void LeaderboardClient::set_replay_provider(ReplayProvider provider) { replay_provider() = std::move(provider); }
@@ -453,7 +408,7 @@ void LeaderboardClient::_on_replay_completed(engine::HttpResultKind kind, int st
         replay->get_ref<const std::string&>().size() > MAX_FETCHED_REPLAY_BYTES / 3 * 4) {
         return replay_failed.emit(std::string(REPLAY_UNAVAILABLE_TEXT));
     }
-    std::optional<std::string> bytes = bytes_of_base64(replay->get_ref<const std::string&>());
+    std::optional<std::string> bytes = engine::decode_base64(replay->get_ref<const std::string&>());
     if (!bytes || bytes->empty()) return replay_failed.emit(std::string(REPLAY_UNAVAILABLE_TEXT));
     replay_loaded.emit(*bytes);
 }
@@ -483,7 +438,7 @@ nlohmann::json LeaderboardClient::_build_submission_record(int location_id, std:
     record["created_at"] = engine::format_date_time(engine::local_date_time());
     if (const auto& provider = replay_provider()) {
         const std::string replay = provider(location_id, location_score);
-        if (!replay.empty()) record["replay"] = base64_text(replay);
+        if (!replay.empty()) record["replay"] = engine::encode_base64(replay);
     }
     return record;
 }
@@ -499,7 +454,7 @@ void LeaderboardClient::queue_daily_score(const std::string& daily_date, int loc
     record["daily_date"] = daily_date;
     record["outcome"] = won ? "won" : "lost";
     record.erase("replay");  // the provider's is a campaign win's; this battle brings its own
-    if (!replay.empty()) record["replay"] = base64_text(replay);
+    if (!replay.empty()) record["replay"] = engine::encode_base64(replay);
     // One record per day waits: a better result of the same day replaces the one not yet sent.
     std::erase_if(_pending_scores, [&](const nlohmann::json& r) {
         const auto d = r.find("daily_date");
