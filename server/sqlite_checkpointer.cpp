@@ -11,6 +11,11 @@ namespace {
 // How long a checkpoint waits for another process's transaction (an operator's command).
 constexpr int BUSY_TIMEOUT_MS = 2'000;
 
+// Unheld rounds before the writer is held: at most this many, and done once a round finds no
+// more than this many pages new since the one before.
+constexpr int CATCH_UP_ROUNDS = 8;
+constexpr int CATCH_UP_PAGES = 256;
+
 }  // namespace
 
 SqliteCheckpointer::SqliteCheckpointer(std::string path, std::mutex* write_gate, std::chrono::milliseconds interval,
@@ -82,6 +87,19 @@ bool SqliteCheckpointer::_checkpoint(sqlite3*& db) {
     const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log_pages, &copied_pages);
     if (rc != SQLITE_OK && rc != SQLITE_BUSY) return failed("passive checkpoint");
     bool held = false;
+    if (log_pages > log_limit_pages_ && write_gate_ != nullptr) {
+        // A round copies the log as it stood when the round began; what the writer appended
+        // meanwhile is left for the next. Copying that under the gate held the writer (and every
+        // submission queued behind it) as long as the round before had taken, tens of ms. So
+        // catch up unheld first, until a round finds little new: the held round then has less to copy.
+        for (int round = 0; round < CATCH_UP_ROUNDS; ++round) {
+            const int before = log_pages;
+            const int next = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log_pages, &copied_pages);
+            if (next != SQLITE_OK && next != SQLITE_BUSY) return failed("passive checkpoint");
+            if (log_pages <= log_limit_pages_) break;     // the writer started the log over meanwhile
+            if (log_pages - before <= CATCH_UP_PAGES) break;  // little was new: hold the writer now
+        }
+    }
     if (log_pages > log_limit_pages_ && write_gate_ != nullptr) {
         // With the writer held between transactions this round copies everything committed.
         std::lock_guard gate(*write_gate_);

@@ -5,8 +5,10 @@
 // Here the writer only appends to the log, and this thread copies it back a few times a second
 // (PASSIVE: it never stops the writer). Under a load that never pauses, the log cannot start
 // over by itself (the writer restarts it only when a checkpoint has copied all of it), so past
-// `log_limit_pages` one more PASSIVE round runs while this process's writer waits at its gate:
-// it copies the little that is new, and the writer's next transaction starts the log over.
+// `log_limit_pages` more PASSIVE rounds run unheld until one finds little new (each copies what
+// was appended during the one before), and then one more while this process's writer waits at
+// its gate: it copies the little that is left, and the writer's next transaction starts the log
+// over. The writer is not held while the bulk of a full log is copied.
 //
 //   SqliteCheckpointer checkpoints("/var/lib/skyrend/scores.db", &write_gate);
 //   ...                                                              // runs until destroyed

@@ -4,6 +4,7 @@
 // (nothing answered ok lost) and a hung database (how soon 503 comes). Prints one table.
 //
 //   skyrend-server-figures [--seconds 5] [--threads 4] [--skip-postgres | --postgres-only]
+//   skyrend-server-figures --sqlite-submissions-only   // just the SQLite submission rows
 //
 // The load comes from a small epoll client of our own (a few threads, each with many
 // keep-alive connections and one request in flight on each), so the client is not what limits.
@@ -33,6 +34,7 @@ struct Options {
     int threads = 4;
     bool postgres = true;
     bool sqlite = true;  ///< nginx, the SQLite server and the slow connections
+    bool submissions_only = false;  ///< of the SQLite rows, only the two submission loads
 };
 
 Options parse(int argc, char** argv) {
@@ -44,8 +46,10 @@ Options parse(int argc, char** argv) {
         else if (a == "--threads") o.threads = std::max(1, next());
         else if (a == "--skip-postgres") o.postgres = false;
         else if (a == "--postgres-only") o.sqlite = false;
+        else if (a == "--sqlite-submissions-only") o.postgres = false, o.submissions_only = true;
         else {
-            std::cerr << "usage: skyrend-server-figures [--seconds N] [--threads N] [--skip-postgres | --postgres-only]\n";
+            std::cerr << "usage: skyrend-server-figures [--seconds N] [--threads N] [--skip-postgres | --postgres-only"
+                         " | --sqlite-submissions-only]\n";
             std::exit(2);
         }
     }
@@ -415,26 +419,28 @@ int main(int argc, char** argv) {
         const std::string body = fetched_body(port);
 
         Nginx nginx;
-        const bool have_nginx = nginx.start(body, 4);
+        const bool have_nginx = !o.submissions_only && nginx.start(body, 4);
         if (!have_nginx) std::fprintf(stderr, "nginx did not start (tools/setup.sh installs nginx-light)\n");
 
         double nginx_64 = 0;
-        if (have_nginx) {
+        if (have_nginx && !o.submissions_only) {
             Load n64 = run_load(nginx.port, threads, 64, o.seconds, fetches("/leaderboard.json"));
             Load n256 = run_load(nginx.port, threads, 256, o.seconds, fetches("/leaderboard.json"));
             nginx_64 = static_cast<double>(n64.ok) / o.seconds;
             rows.push_back({"nginx static JSON, 64 connections", per_second(nginx_64) + ", p99 " + millis(n64.latency.percentile(99)), "(reference)", true});
             rows.push_back({"nginx static JSON, 256 connections", per_second(static_cast<double>(n256.ok) / o.seconds) + ", p99 " + millis(n256.latency.percentile(99)), "(reference)", true});
         }
-        Load f64 = run_load(port, threads, 64, o.seconds, fetches("/leaderboard.php"));
-        const double fetch_rate = static_cast<double>(f64.ok) / o.seconds;
-        char share[64];
-        std::snprintf(share, sizeof share, " (%.0f %% of nginx)", nginx_64 > 0 ? 100.0 * fetch_rate / nginx_64 : 0.0);
-        rows.push_back({"fetches, 64 connections", per_second(fetch_rate) + share + ", " + std::to_string(f64.failed) + " failed",
-                        ">= 50 % of nginx", nginx_64 > 0 && fetch_rate >= 0.5 * nginx_64 && f64.failed == 0});
-        Load f256 = run_load(port, threads, 256, o.seconds, fetches("/leaderboard.php"));
-        rows.push_back({"fetches, 256 connections: p99", millis(f256.latency.percentile(99)) + " at " + per_second(static_cast<double>(f256.ok) / o.seconds), "<= 20 ms",
-                        f256.latency.percentile(99) <= 20'000 && f256.failed == 0});
+        if (!o.submissions_only) {
+            Load f64 = run_load(port, threads, 64, o.seconds, fetches("/leaderboard.php"));
+            const double fetch_rate = static_cast<double>(f64.ok) / o.seconds;
+            char share[64];
+            std::snprintf(share, sizeof share, " (%.0f %% of nginx)", nginx_64 > 0 ? 100.0 * fetch_rate / nginx_64 : 0.0);
+            rows.push_back({"fetches, 64 connections", per_second(fetch_rate) + share + ", " + std::to_string(f64.failed) + " failed",
+                            ">= 50 % of nginx", nginx_64 > 0 && fetch_rate >= 0.5 * nginx_64 && f64.failed == 0});
+            Load f256 = run_load(port, threads, 256, o.seconds, fetches("/leaderboard.php"));
+            rows.push_back({"fetches, 256 connections: p99", millis(f256.latency.percentile(99)) + " at " + per_second(static_cast<double>(f256.ok) / o.seconds), "<= 20 ms",
+                            f256.latency.percentile(99) <= 20'000 && f256.failed == 0});
+        }
         Load s64 = run_load(port, threads, 64, o.seconds, submissions(), true);
         const double submit_rate = static_cast<double>(s64.ok) / o.seconds;
         rows.push_back({"SQLite submissions, 64 connections", per_second(submit_rate) + ", " + std::to_string(s64.failed) + " failed", ">= 50,000/s",
@@ -448,7 +454,7 @@ int main(int argc, char** argv) {
         // For comparison, --sqlite-sync full: the log synced to the disk at every commit (nothing
         // lost even to a power cut; the default syncs it at checkpoints, which no crash can undo).
         Load n64;
-        {
+        if (!o.submissions_only) {
             std::unique_ptr<ChildProcess> synced;
             const int synced_port =
                 start_bench_server(synced, *sqlite, {"--max-connections-per-address", "4096", "--sqlite-sync", "full"});
@@ -467,7 +473,7 @@ int main(int argc, char** argv) {
         }
 
         // 1,000 slow connections against a server with its default limits.
-        {
+        if (!o.submissions_only) {
             std::unique_ptr<ChildProcess> guarded;
             const int guarded_port = start_bench_server(guarded, *sqlite);
             const auto [p99, refused] = normal_among_slow(guarded_port, 1000, o.seconds);
