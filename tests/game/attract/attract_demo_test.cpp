@@ -25,6 +25,7 @@
 #include "game/ui/main_menu.h"
 #include "tests/engine/files/temp_dir.h"
 #include "tests/support/game_app.h"
+#include "tests/support/sdl_events.h"
 #include "tests/support/short_battle_pack.h"
 #include "tests/support/virtual_gamepad.h"
 
@@ -46,49 +47,12 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& folder)
     return files;
 }
 
-void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-
-SDL_Event key_event(SDL_Keycode key, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    return e;
-}
-SDL_Event mouse_button_event(engine::Vec2 at, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = static_cast<Sint32>(at.x);
-    e.button.y = static_cast<Sint32>(at.y);
-    return e;
-}
-SDL_Event mouse_motion_event(engine::Vec2 at) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = static_cast<Sint32>(at.x);
-    e.motion.y = static_cast<Sint32>(at.y);
-    return e;
-}
-SDL_Event finger_event(engine::Vec2 at, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
-    e.tfinger.touchId = 1;
-    e.tfinger.fingerId = 3;
-    e.tfinger.x = static_cast<float>(at.x / 1280.0);
-    e.tfinger.y = static_cast<float>(at.y / 720.0);
-    e.tfinger.pressure = 1.0f;
-    return e;
-}
-SDL_Event focus_lost_event() {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    return e;
-}
+using skyrend_test::focus_lost_event;
+using skyrend_test::key_event;
+using skyrend_test::mouse_button_event;
+using skyrend_test::mouse_motion_event;
+using skyrend_test::push;
+SDL_Event finger_event(engine::Vec2 at, bool down) { return skyrend_test::finger_event(at, down, 3); }
 
 class AttractDemoTest : public ::testing::Test {
 public:

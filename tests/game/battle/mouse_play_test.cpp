@@ -14,6 +14,7 @@
 #include "game/battle/battle_controller.h"
 #include "game/systems/options_manager.h"
 #include "tests/support/headless_battle.h"
+#include "tests/support/sdl_events.h"
 
 namespace {
 
@@ -33,43 +34,12 @@ protected:
     }
 
     /// A mouse event as SDL reports it; `which` is SDL_TOUCH_MOUSEID for one made up from a touch.
-    static void push_motion(engine::Vec2 at, Uint32 which = 0) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.which = which;
-        e.motion.x = static_cast<Sint32>(at.x);
-        e.motion.y = static_cast<Sint32>(at.y);
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    }
+    static void push_motion(engine::Vec2 at, Uint32 which = 0) { skyrend_test::push(skyrend_test::mouse_motion_event(at, which)); }
     static void push_button(bool down, engine::Vec2 at, Uint32 which = 0, Uint8 button = SDL_BUTTON_LEFT) {
-        SDL_Event e{};
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.which = which;
-        e.button.button = button;
-        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = static_cast<Sint32>(at.x);
-        e.button.y = static_cast<Sint32>(at.y);
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        skyrend_test::push(skyrend_test::mouse_button_event(at, down, which, button));
     }
-    static void push_key(SDL_Keycode key, bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.sym = key;
-        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    }
-    static void push_finger(bool down, engine::Vec2 at) {
-        SDL_Event e{};
-        e.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
-        e.tfinger.touchId = 1;
-        e.tfinger.fingerId = 7;
-        e.tfinger.x = static_cast<float>(at.x / 1280.0);
-        e.tfinger.y = static_cast<float>(at.y / 720.0);
-        e.tfinger.pressure = 1.0f;
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    }
+    static void push_key(SDL_Keycode key, bool down) { skyrend_test::push_key(key, down); }
+    static void push_finger(bool down, engine::Vec2 at) { skyrend_test::push(skyrend_test::finger_event(at, down)); }
 
     /// A point up and to one side of the barrel's pivot, at `degrees` from straight up.
     engine::Vec2 point_at(double degrees, double distance = 300.0) {

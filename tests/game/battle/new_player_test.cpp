@@ -20,6 +20,7 @@
 #include "game/systems/how_to_play.h"
 #include "game/systems/options_manager.h"
 #include "tests/support/game_app.h"
+#include "tests/support/sdl_events.h"
 
 namespace {
 
@@ -51,37 +52,12 @@ protected:
         ASSERT_FALSE(battle().countdown_active);
     }
 
-    static void push_key(SDL_Keycode key, bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.sym = key;
-        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    }
+    static void push_key(SDL_Keycode key, bool down) { skyrend_test::push_key(key, down); }
     static void push_mouse(Uint32 type, engine::Vec2 at) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.x = static_cast<Sint32>(at.x);
-            e.motion.y = static_cast<Sint32>(at.y);
-        } else {
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.x = static_cast<Sint32>(at.x);
-            e.button.y = static_cast<Sint32>(at.y);
-        }
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        skyrend_test::push(type == SDL_MOUSEMOTION ? skyrend_test::mouse_motion_event(at)
+                                                   : skyrend_test::mouse_button_event(at, type == SDL_MOUSEBUTTONDOWN));
     }
-    static void push_finger(bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
-        e.tfinger.touchId = 1;
-        e.tfinger.fingerId = 3;
-        e.tfinger.x = 0.5f;
-        e.tfinger.y = 0.5f;
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    }
+    static void push_finger(bool down) { skyrend_test::push(skyrend_test::finger_event({640, 360}, down, 3)); }
 
     skyrend_test::GameApp game_;
     engine::Application* app_ = nullptr;

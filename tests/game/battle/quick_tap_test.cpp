@@ -12,6 +12,7 @@
 #include "game/battle/battle_controller.h"
 #include "game/systems/options_manager.h"
 #include "tests/support/headless_battle.h"
+#include "tests/support/sdl_events.h"
 
 namespace {
 
@@ -29,24 +30,8 @@ protected:
         ASSERT_TRUE(battle().touch.is_visible());
     }
 
-    static void push_key(SDL_Keycode key, bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.sym = key;
-        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    }
-    static void push_finger(bool down, engine::Vec2 at) {
-        SDL_Event e{};
-        e.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
-        e.tfinger.touchId = 1;
-        e.tfinger.fingerId = 7;
-        e.tfinger.x = static_cast<float>(at.x / 1280.0);
-        e.tfinger.y = static_cast<float>(at.y / 720.0);
-        e.tfinger.pressure = 1.0f;
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    }
+    static void push_key(SDL_Keycode key, bool down) { skyrend_test::push_key(key, down); }
+    static void push_finger(bool down, engine::Vec2 at) { skyrend_test::push(skyrend_test::finger_event(at, down)); }
 };
 
 TEST_F(QuickTapTest, AKeyPressedAndReleasedInOneFrameFiresOneShell) {

@@ -23,6 +23,7 @@
 #include "game/systems/how_to_play.h"
 #include "game/systems/options_manager.h"
 #include "tests/game/replay/replay_battle_support.h"
+#include "tests/support/sdl_events.h"
 #include "tests/support/short_battle_pack.h"
 
 namespace {
@@ -34,32 +35,8 @@ using skyrend::ReplayOutcome;
 constexpr double DT = 1.0 / 60.0;
 constexpr double BATTLE_SECONDS = 24.0;
 
-void push_key(SDL_Keycode key, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-}
-void tap_key(SDL_Keycode key) {
-    push_key(key, true);
-    push_key(key, false);
-}
-void push_mouse(Uint32 type, engine::Vec2 at) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = static_cast<Sint32>(at.x);
-        e.motion.y = static_cast<Sint32>(at.y);
-    } else {
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = static_cast<Sint32>(at.x);
-        e.button.y = static_cast<Sint32>(at.y);
-    }
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-}
+using skyrend_test::push_key;
+using skyrend_test::tap_key;
 /// A click in the middle of the battle's button at `path` (it must show).
 void click_button(const char* path) {
     auto* battle = engine::SceneTree::instance()->current_scene_as<BattleController>();
@@ -67,17 +44,9 @@ void click_button(const char* path) {
     const auto* b = battle->get_node_as<engine::Control>(path);
     ASSERT_NE(b, nullptr) << path;
     ASSERT_TRUE(b->is_visible_in_tree()) << path;
-    const engine::Vec2 at = b->global_rect().position + b->global_rect().size * 0.5;
-    push_mouse(SDL_MOUSEMOTION, at);
-    push_mouse(SDL_MOUSEBUTTONDOWN, at);
-    push_mouse(SDL_MOUSEBUTTONUP, at);
+    skyrend_test::click_at(b->global_rect().position + b->global_rect().size * 0.5);
 }
-void push_focus_lost() {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-}
+void push_focus_lost() { skyrend_test::push(skyrend_test::focus_lost_event()); }
 
 /// What the player does at a frame of the battle (counted from its first).
 struct Cue {
@@ -263,8 +232,8 @@ TEST_F(OverlayReplay, TheRulesTheWindowGoingAwayOverThemAndHowToPlayFromThePause
     // them away; mid-battle the pause menu's HOW TO PLAY is clicked, read, dismissed, and Escape
     // resumes.
     const auto fought = fight(Campaign::new_game, {{100, [] { push_focus_lost(); }},
-                                                    {200, [] { push_mouse(SDL_MOUSEBUTTONDOWN, {640, 360}); }},
-                                                    {201, [] { push_mouse(SDL_MOUSEBUTTONUP, {640, 360}); }},
+                                                    {200, [] { skyrend_test::push(skyrend_test::mouse_button_event({640, 360}, true)); }},
+                                                    {201, [] { skyrend_test::push(skyrend_test::mouse_button_event({640, 360}, false)); }},
                                                     {700, [] { tap_key(SDLK_ESCAPE); }},
                                                     {760, [] { click_button("PauseOverlay/HowToPlayButton"); }},
                                                     {900, [] { tap_key(SDLK_SPACE); }},

@@ -26,6 +26,7 @@
 #include "game/systems/how_to_play.h"
 #include "game/ui/main_menu.h"
 #include "tests/support/game_app.h"
+#include "tests/support/sdl_events.h"
 #include "tests/support/virtual_gamepad.h"
 
 namespace {
@@ -76,47 +77,26 @@ protected:
     engine::Control* focused() { return engine::Gui::of(&app_->tree())->focused(); }
 
     void key(SDL_Keycode code, bool down) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.sym = code;
-        e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        skyrend_test::push_key(code, down);
         frames(1);
     }
     void tap(SDL_Keycode code) {
         key(code, true);
         key(code, false);
     }
+    // A click and a touch each reach the game one event a frame, as a real hand's do.
     void click(const engine::Control& control) {
-        const engine::Rect2 r = control.global_rect();
-        for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event e{};
-            e.type = type;
-            const auto x = static_cast<Sint32>(r.position.x + r.size.x / 2), y = static_cast<Sint32>(r.position.y + r.size.y / 2);
-            if (type == SDL_MOUSEMOTION) {
-                e.motion.x = x;
-                e.motion.y = y;
-            } else {
-                e.button.button = SDL_BUTTON_LEFT;
-                e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-                e.button.x = x;
-                e.button.y = y;
-            }
-            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        const engine::Vec2 at = control.global_rect().position + control.global_rect().size * 0.5;
+        for (const SDL_Event& e : {skyrend_test::mouse_motion_event(at), skyrend_test::mouse_button_event(at, true),
+                                   skyrend_test::mouse_button_event(at, false)}) {
+            skyrend_test::push(e);
             frames(1);
         }
     }
     void touch(const engine::Control& control) {
-        const engine::Rect2 r = control.global_rect();
-        for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.tfinger.touchId = 1;
-            e.tfinger.fingerId = 4;
-            e.tfinger.x = static_cast<float>((r.position.x + r.size.x / 2) / 1280.0);
-            e.tfinger.y = static_cast<float>((r.position.y + r.size.y / 2) / 720.0);
-            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        const engine::Vec2 at = control.global_rect().position + control.global_rect().size * 0.5;
+        for (const bool down : {true, false}) {
+            skyrend_test::push(skyrend_test::finger_event(at, down, 4));
             frames(1);
         }
     }
