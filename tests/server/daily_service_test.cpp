@@ -67,22 +67,7 @@ TEST(DailyWindow, ADaysRecordsAreTakenFromItsStartToTwoDaysAfterItsEnd) {
     EXPECT_FALSE(daily_date_start("2027-1-04"));
 }
 
-class DailyBoardTest : public ::testing::TestWithParam<SqlDialect> {
-protected:
-    void SetUp() override {
-        if (GetParam() == SqlDialect::sqlite) {
-            url = "sqlite:" + dir.file("scores.db");
-            return;
-        }
-        std::string error;
-        postgres = PostgresInstance::start(error);
-        ASSERT_TRUE(postgres) << error;
-        url = postgres->url();
-    }
-    TempDir dir;
-    std::unique_ptr<PostgresInstance> postgres;
-    std::string url;
-};
+class DailyBoardTest : public EachDatabaseTest {};
 
 TEST_P(DailyBoardTest, EachClientsBestRanksWithTiesInArrivalOrderAndTheAskerSeesItsPlace) {
     RunningService service(test_config(url));

@@ -21,25 +21,7 @@ StoredSubmission stored(const std::string& id, std::int64_t score, int level, co
     return {.record = *verdict.submission, .address = "127.0.0.1", .received_at = 1767000000};
 }
 
-// A fresh database of the kind the test's parameter names.
-class StorageTest : public ::testing::TestWithParam<SqlDialect> {
-protected:
-    void SetUp() override {
-        if (GetParam() == SqlDialect::sqlite) {
-            url = "sqlite:" + dir.file("scores.db");
-            return;
-        }
-        std::string error;
-        postgres = PostgresInstance::start(error);
-        ASSERT_TRUE(postgres) << error;
-        url = postgres->url();
-    }
-    std::unique_ptr<ScoreDatabase> open() { return std::make_unique<ScoreDatabase>(*parse_database_url(url)); }
-
-    TempDir dir;
-    std::unique_ptr<PostgresInstance> postgres;
-    std::string url;
-};
+class StorageTest : public EachDatabaseTest {};
 
 TEST_P(StorageTest, RepeatedSubmissionIdsAreStoredOnceAndTheTableRanksTies) {
     auto db = open();

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -465,6 +466,27 @@ private:
     fs::path bin_;
     int port_ = 0;
     bool durable_ = false;
+};
+
+/// A fresh database of the kind the test's parameter names: an SQLite file in a temporary folder,
+/// or a PostgreSQL started for the test.
+class EachDatabaseTest : public ::testing::TestWithParam<SqlDialect> {
+protected:
+    void SetUp() override {
+        if (GetParam() == SqlDialect::sqlite) {
+            url = "sqlite:" + dir.file("scores.db");
+            return;
+        }
+        std::string error;
+        postgres = PostgresInstance::start(error);
+        ASSERT_TRUE(postgres) << error;
+        url = postgres->url();
+    }
+    std::unique_ptr<ScoreDatabase> open() { return std::make_unique<ScoreDatabase>(*parse_database_url(url)); }
+
+    TempDir dir;
+    std::unique_ptr<PostgresInstance> postgres;
+    std::string url;
 };
 
 }  // namespace skyrend::server::testing

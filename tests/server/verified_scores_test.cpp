@@ -26,24 +26,7 @@ StoredSubmission stored(const std::string& id, std::int64_t score, int level, co
             .replay_base64 = replay.empty() ? std::string() : encode_base64(replay)};
 }
 
-class VerifiedStorage : public ::testing::TestWithParam<SqlDialect> {
-protected:
-    void SetUp() override {
-        if (GetParam() == SqlDialect::sqlite) {
-            url = "sqlite:" + dir.file("scores.db");
-            return;
-        }
-        std::string error;
-        postgres = PostgresInstance::start(error);
-        ASSERT_TRUE(postgres) << error;
-        url = postgres->url();
-    }
-    std::unique_ptr<ScoreDatabase> open() { return std::make_unique<ScoreDatabase>(*parse_database_url(url)); }
-
-    TempDir dir;
-    std::unique_ptr<PostgresInstance> postgres;
-    std::string url;
-};
+class VerifiedStorage : public EachDatabaseTest {};
 
 TEST_P(VerifiedStorage, TheFlagAndTheReplayAreStoredWithARecordAndNamedByTheTable) {
     auto db = open();
