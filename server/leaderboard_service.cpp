@@ -375,15 +375,21 @@ void LeaderboardService::_invalidate_snapshot() {
 // submit-score.php
 // ---------------------------------------------------------------------------------------------
 
-void LeaderboardService::_submit(HttpRequest& req, HttpResponder respond, HttpResponse base) {
-    const std::string address = _sender_address(req);
+std::optional<HttpResponse> LeaderboardService::_refuse_sender(const HttpRequest& req, const std::string& address,
+                                                               HttpResponse& base) {
     if (!address_limiter_.try_take(address)) {
-        return respond(_too_many(std::move(base), Refusal::submissions_per_address,
-                                 address_limiter_.seconds_until_token(address), "too many submissions; try again later"));
+        return _too_many(std::move(base), Refusal::submissions_per_address, address_limiter_.seconds_until_token(address),
+                         "too many submissions; try again later");
     }
     if (!config_.keys.accepts(std::string(req.header("x-api-key").value_or("")))) {
-        return respond(refusal(std::move(base), 401, "X-API-Key: missing or not accepted"));
+        return refusal(std::move(base), 401, "X-API-Key: missing or not accepted");
     }
+    return std::nullopt;
+}
+
+void LeaderboardService::_submit(HttpRequest& req, HttpResponder respond, HttpResponse base) {
+    const std::string address = _sender_address(req);
+    if (auto refused = _refuse_sender(req, address, base)) return respond(std::move(*refused));
     SubmissionVerdict verdict = validate_submission(req.body, config_.rules);
     if (!verdict.accepted()) return respond(refusal(std::move(base), verdict.http_status(), verdict.error));
     if (!client_limiter_.try_take(verdict.submission->client_id)) {

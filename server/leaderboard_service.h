@@ -117,6 +117,9 @@ private:
     void _healthz(HttpResponder respond, HttpResponse base);
     void _metrics(const HttpRequest& req, HttpResponder respond, HttpResponse base);
     HttpResponse _too_many(HttpResponse base, Refusal kind, double wait_seconds, const std::string& error);
+    /// What every submission (campaign or daily) passes before its body is read: the sender's
+    /// `address` (`_sender_address`) within its rate, then the key. The refusal to send, or none.
+    std::optional<HttpResponse> _refuse_sender(const HttpRequest& req, const std::string& address, HttpResponse& base);
     std::string _sender_address(const HttpRequest& req) const;
     HttpResponse _cors(const HttpRequest& req) const;
 

@@ -47,13 +47,7 @@ Json place_json(const DailyPlace& p) {
 
 void LeaderboardService::_submit_daily(HttpRequest& req, HttpResponder respond, HttpResponse base) {
     const std::string address = _sender_address(req);
-    if (!address_limiter_.try_take(address)) {
-        return respond(_too_many(std::move(base), Refusal::submissions_per_address,
-                                 address_limiter_.seconds_until_token(address), "too many submissions; try again later"));
-    }
-    if (!config_.keys.accepts(std::string(req.header("x-api-key").value_or("")))) {
-        return respond(refusal(std::move(base), 401, "X-API-Key: missing or not accepted"));
-    }
+    if (auto refused = _refuse_sender(req, address, base)) return respond(std::move(*refused));
     const std::int64_t fixed_now = daily_now_.load();
     DailyVerdict verdict = validate_daily_submission(req.body, config_.rules, fixed_now != 0 ? fixed_now : unix_now());
     if (!verdict.accepted()) return respond(refusal(std::move(base), verdict.http_status(), verdict.error));
