@@ -546,6 +546,16 @@ HttpServer::~HttpServer() {
         loop->restart();
         loop->run_for(impl_->limits.stop_grace + std::chrono::seconds(1));
     }
+    // A connection closed by a later loop posts to an earlier one (the last one out cancels the
+    // grace timer on the first): run them again until none has anything left, or that handler,
+    // holding the server, would stay queued in a loop the server owns and never be freed.
+    for (bool ran = true; ran;) {
+        ran = false;
+        for (auto& loop : impl_->loops) {
+            loop->restart();
+            if (loop->poll() > 0) ran = true;
+        }
+    }
 }
 
 bool HttpServer::bind(const std::string& host, int port, std::string& error) {
